@@ -1,0 +1,128 @@
+#include "app_state.h"
+
+#include "services/auth_service.h"
+#include "services/maps_repo.h"
+#include "services/sync_service.h"
+
+#include <QSet>
+#include <algorithm>
+
+AppState::AppState(AuthService &auth, MapsRepo &maps, SyncService &sync, UserTemplatesRepo &templates,
+                   QObject *parent)
+    : QObject(parent), m_auth(auth), m_mapsRepo(maps), m_sync(sync), m_templatesRepo(templates) {
+    // The repositories already deliver their snapshots from the event loop.
+    connect(&m_mapsRepo, &MapsRepo::changes, this, &AppState::changed);
+    connect(&m_templatesRepo, &UserTemplatesRepo::changes, this, &AppState::changed);
+    connect(&m_auth, &AuthService::changed, this, &AppState::changed);
+    connect(&m_sync, &SyncService::changed, this, &AppState::changed);
+}
+
+MapList AppState::_all() const { return m_mapsRepo.all(); }
+
+MapList AppState::activeMaps() const {
+    MapList out;
+    for (const MapPtr &m : m_mapsRepo.all())
+        if (!m->trashed)
+            out.append(m);
+    return out;
+}
+
+MapList AppState::trashedMaps() const {
+    MapList out;
+    for (const MapPtr &m : m_mapsRepo.all())
+        if (m->trashed)
+            out.append(m);
+    return out;
+}
+
+int AppState::trashCount() const {
+    const MapList all = m_mapsRepo.all();
+    return int(std::count_if(all.begin(), all.end(), [](const MapPtr &m) { return m->trashed; }));
+}
+
+QStringList AppState::allTags() const {
+    QSet<QString> seen;
+    for (const MapPtr &m : m_mapsRepo.all())
+        if (!m->trashed)
+            for (const QString &t : m->tags)
+                seen.insert(t);
+    QStringList tags(seen.begin(), seen.end());
+    // Code-unit order, case-sensitive: "A" < "a" < "z" < "Ä" < "Å" < "Ö".
+    std::sort(tags.begin(), tags.end(),
+              [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseSensitive) < 0; });
+    return tags;
+}
+
+MapList AppState::_filteredMaps() const {
+    if (m_showingTrash)
+        return trashedMaps();
+    MapList active = activeMaps();
+    if (!m_filterTag)
+        return active;
+    MapList out;
+    for (const MapPtr &m : active)
+        if (m->tags.contains(*m_filterTag, Qt::CaseSensitive))
+            out.append(m);
+    return out;
+}
+
+TemplateList AppState::userTemplates() const { return m_templatesRepo.all(); }
+
+QCoro::Task<> AppState::save(MapPtr map) { co_await m_mapsRepo.save(std::move(map)); }
+
+QCoro::Task<> AppState::deleteMap(QString id) { co_await m_mapsRepo.remove(std::move(id)); }
+
+QCoro::Task<> AppState::setTrashed(QString id, bool trashed) {
+    MapPtr map = m_mapsRepo.byId(id);
+    if (!map)
+        co_return;
+    map->trashed = trashed;
+    co_await save(std::move(map));
+}
+
+QCoro::Task<> AppState::sendToTrash(QString id) { co_await setTrashed(std::move(id), true); }
+
+QCoro::Task<> AppState::restoreFromTrash(QString id) { co_await setTrashed(std::move(id), false); }
+
+QCoro::Task<> AppState::emptyTrash() {
+    // The ids of this moment: maps trashed while this runs stay in the trash.
+    QStringList ids;
+    for (const MapPtr &m : trashedMaps())
+        ids.append(m->id);
+    for (const QString &id : ids)
+        co_await deleteMap(id);
+}
+
+QCoro::Task<> AppState::saveTemplate(TemplatePtr tpl) { co_await m_templatesRepo.save(std::move(tpl)); }
+
+QCoro::Task<> AppState::deleteTemplate(QString id) { co_await m_templatesRepo.remove(std::move(id)); }
+
+void AppState::setFilterTag(std::optional<QString> tag) {
+    m_filterTag = std::move(tag);
+    emit changed();
+}
+
+void AppState::setFilterTagValue(const QVariant &tag) {
+    if (tag.isNull() || !tag.isValid())
+        setFilterTag(std::nullopt);
+    else
+        setFilterTag(tag.toString());
+}
+
+void AppState::setTheme(ThemeChoice choice) {
+    m_theme = choice;
+    emit changed();
+}
+
+void AppState::showTrash() {
+    m_showingTrash = true;
+    m_filterTag.reset();
+    emit changed();
+}
+
+void AppState::showActive() {
+    m_showingTrash = false;
+    emit changed();
+}
+
+QString AppState::generateId() { return Corvala::_id(); }

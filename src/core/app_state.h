@@ -1,0 +1,88 @@
+#pragma once
+
+#include "models/corvala.h"
+#include "services/auth_service.h"
+#include "services/maps_repo.h"
+#include "services/sync_service.h"
+#include "services/user_templates_repo.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QVariant>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+// The one observable object every screen reads: the little state of the whole
+// interface, the lists derived from the repositories, and the operations
+// screens use to change maps and templates. Nothing here is kept between runs.
+class AppState : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(ThemeChoice theme READ theme WRITE setTheme NOTIFY changed)
+    Q_PROPERTY(bool showingTrash READ showingTrash NOTIFY changed)
+    Q_PROPERTY(QVariant filterTag READ filterTagValue NOTIFY changed)
+    Q_PROPERTY(int trashCount READ trashCount NOTIFY changed)
+    Q_PROPERTY(QStringList allTags READ allTags NOTIFY changed)
+    Q_PROPERTY(AuthService *auth READ authService CONSTANT)
+    Q_PROPERTY(SyncService *sync READ syncService CONSTANT)
+
+public:
+    enum class ThemeChoice { System, Light, Dark };
+    Q_ENUM(ThemeChoice)
+
+    AppState(AuthService &auth, MapsRepo &maps, SyncService &sync, UserTemplatesRepo &templates,
+             QObject *parent = nullptr);
+
+    AuthService &auth() const { return m_auth; }
+    SyncService &sync() const { return m_sync; }
+
+    ThemeChoice theme() const { return m_theme; }
+    bool showingTrash() const { return m_showingTrash; }
+    std::optional<QString> filterTag() const { return m_filterTag; }
+
+    // Each call computes its list afresh from the repositories.
+    MapList _all() const;
+    MapList activeMaps() const;
+    MapList trashedMaps() const;
+    int trashCount() const;
+    QStringList allTags() const;
+    MapList _filteredMaps() const;
+    MapList maps() const { return _filteredMaps(); }
+    TemplateList userTemplates() const;
+
+    QCoro::Task<> save(MapPtr map);
+    QCoro::Task<> deleteMap(QString id);
+    QCoro::Task<> sendToTrash(QString id);
+    QCoro::Task<> restoreFromTrash(QString id);
+    QCoro::Task<> emptyTrash();
+    QCoro::Task<> saveTemplate(TemplatePtr tpl);
+    QCoro::Task<> deleteTemplate(QString id);
+
+    void setFilterTag(std::optional<QString> tag);
+    Q_INVOKABLE void setTheme(ThemeChoice choice);
+    Q_INVOKABLE void showTrash();
+    Q_INVOKABLE void showActive();
+    // For QML: a string sets the filter, null or undefined clears it.
+    Q_INVOKABLE void setFilterTagValue(const QVariant &tag);
+
+    static QString generateId();
+
+signals:
+    void changed();
+
+private:
+    QVariant filterTagValue() const { return m_filterTag ? QVariant(*m_filterTag) : QVariant(); }
+    AuthService *authService() const { return &m_auth; }
+    SyncService *syncService() const { return &m_sync; }
+    QCoro::Task<> setTrashed(QString id, bool trashed);
+
+    AuthService &m_auth;
+    MapsRepo &m_mapsRepo;
+    SyncService &m_sync;
+    UserTemplatesRepo &m_templatesRepo;
+
+    ThemeChoice m_theme = ThemeChoice::Dark;
+    bool m_showingTrash = false;
+    std::optional<QString> m_filterTag;
+};
+
+using ThemeChoice = AppState::ThemeChoice;

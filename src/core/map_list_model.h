@@ -1,0 +1,43 @@
+#pragma once
+
+#include "models/corvala.h"
+
+#include <QAbstractListModel>
+#include <QPointer>
+
+class AppState;
+
+// The maps of the gallery's current view, for QML. It follows the state's
+// notifications, and however many arrive within one pass of the event loop,
+// the list is rebuilt once.
+class MapListModel : public QAbstractListModel {
+    Q_OBJECT
+    Q_PROPERTY(AppState *state READ state WRITE setState NOTIFY stateChanged)
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    enum Role { IdRole = Qt::UserRole + 1, TitleRole, NodeCountRole, EdgeCountRole, TagsRole, TrashedRole };
+
+    explicit MapListModel(QObject *parent = nullptr);
+
+    AppState *state() const { return m_state; }
+    void setState(AppState *state);
+    int count() const { return int(m_maps.size()); }
+    MapPtr mapAt(int row) const { return m_maps.value(row); }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+signals:
+    void stateChanged();
+    void countChanged();
+
+private:
+    void scheduleRefresh();
+    void refresh();
+
+    QPointer<AppState> m_state;
+    MapList m_maps;
+    bool m_refreshPending = false;
+};

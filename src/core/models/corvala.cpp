@@ -1,0 +1,161 @@
+#include "corvala.h"
+
+#include "util/json_reader.h"
+#include "util/json_writer.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QRandomGenerator>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace JsonReader;
+
+MapNode MapNode::fromJson(const QJsonObject &o) {
+    MapNode n;
+    n.id = requiredString(o, "id"_L1);
+    n.text = optionalString(o, "text"_L1);
+    n.x = requiredNumber(o, "x"_L1);
+    n.y = requiredNumber(o, "y"_L1);
+    n.w = optionalNumber(o, "w"_L1, kDefaultWidth);
+    n.h = optionalNumber(o, "h"_L1, kDefaultHeight);
+    return n;
+}
+
+void MapNode::writeJson(JsonWriter &out) const {
+    out.beginObject();
+    out.key("id");
+    out.value(id);
+    out.key("text");
+    out.value(text);
+    out.key("x");
+    out.value(x);
+    out.key("y");
+    out.value(y);
+    out.key("w");
+    out.value(w);
+    out.key("h");
+    out.value(h);
+    out.endObject();
+}
+
+QByteArray MapNode::toJson() const {
+    JsonWriter out;
+    writeJson(out);
+    return out.take();
+}
+
+MapEdge MapEdge::fromJson(const QJsonObject &o) {
+    return MapEdge{requiredString(o, "from"_L1), requiredString(o, "to"_L1)};
+}
+
+void MapEdge::writeJson(JsonWriter &out) const {
+    out.beginObject();
+    out.key("from");
+    out.value(from);
+    out.key("to");
+    out.value(to);
+    out.endObject();
+}
+
+QByteArray MapEdge::toJson() const {
+    JsonWriter out;
+    writeJson(out);
+    return out.take();
+}
+
+MapPtr Corvala::empty(const QString &title) {
+    auto map = std::make_shared<Corvala>();
+    map->id = _id();
+    map->title = title;
+    map->createdAt = map->updatedAt = DateTime::nowLocal();
+    return map;
+}
+
+MapPtr Corvala::fromJson(const QJsonObject &o) {
+    auto map = std::make_shared<Corvala>();
+    map->id = requiredString(o, "id"_L1);
+    map->title = optionalString(o, "title"_L1, kDefaultTitle);
+    map->createdAt = requiredDate(o, "createdAt"_L1);
+    map->updatedAt = requiredDate(o, "updatedAt"_L1);
+
+    const QJsonArray nodes = requiredArray(o, "nodes"_L1);
+    map->nodes.reserve(nodes.size());
+    for (const QJsonValue &v : nodes)
+        map->nodes.append(MapNode::fromJson(objectElement(v, "nodes"_L1)));
+
+    const QJsonArray edges = requiredArray(o, "edges"_L1);
+    map->edges.reserve(edges.size());
+    for (const QJsonValue &v : edges)
+        map->edges.append(MapEdge::fromJson(objectElement(v, "edges"_L1)));
+
+    map->tags = optionalStringList(o, "tags"_L1);
+    map->trashed = optionalBool(o, "trashed"_L1, false);
+    return map;
+}
+
+void Corvala::writeJson(JsonWriter &out) const {
+    out.beginObject();
+    out.key("id");
+    out.value(id);
+    out.key("title");
+    out.value(title);
+    out.key("createdAt");
+    out.value(createdAt);
+    out.key("updatedAt");
+    out.value(updatedAt);
+    out.key("nodes");
+    out.beginArray();
+    for (const MapNode &n : nodes)
+        n.writeJson(out);
+    out.endArray();
+    out.key("edges");
+    out.beginArray();
+    for (const MapEdge &e : edges)
+        e.writeJson(out);
+    out.endArray();
+    out.key("tags");
+    out.value(tags);
+    out.key("trashed");
+    out.value(trashed);
+    out.endObject();
+}
+
+QByteArray Corvala::toJson() const {
+    JsonWriter out;
+    writeJson(out);
+    return out.take();
+}
+
+MapPtr Corvala::cloneAsNew(const QString &newTitle) const {
+    auto copy = std::make_shared<Corvala>();
+    copy->createdAt = copy->updatedAt = DateTime::nowLocal();
+
+    QHash<QString, QString> newIds;
+    newIds.reserve(nodes.size());
+    copy->nodes.reserve(nodes.size());
+    for (const MapNode &n : nodes) {
+        MapNode c = n;
+        c.id = _id();
+        newIds.insert(n.id, c.id); // a repeated id keeps the later pair
+        copy->nodes.append(std::move(c));
+    }
+    for (const MapEdge &e : edges) {
+        const auto from = newIds.constFind(e.from);
+        const auto to = newIds.constFind(e.to);
+        if (from != newIds.cend() && to != newIds.cend())
+            copy->edges.append(MapEdge{*from, *to});
+    }
+
+    copy->id = _id();
+    copy->title = newTitle;
+    copy->tags = tags;
+    copy->tags.detach();
+    copy->trashed = false;
+    return copy;
+}
+
+QString Corvala::_id() {
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    const quint32 random = QRandomGenerator::global()->generate();
+    return QString::number(ms, 36) + QString::number(random, 36);
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "util/date_time.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class JsonWriter;
+
+// One box on the canvas; x and y are its centre in canvas units.
+struct MapNode {
+    static constexpr double kDefaultWidth = 140;
+    static constexpr double kDefaultHeight = 64;
+
+    QString id;
+    QString text;
+    double x = 0;
+    double y = 0;
+    double w = kDefaultWidth;
+    double h = kDefaultHeight;
+
+    static MapNode fromJson(const QJsonObject &object);
+    QByteArray toJson() const;
+    void writeJson(JsonWriter &out) const;
+
+    friend bool operator==(const MapNode &, const MapNode &) = default;
+};
+
+// A directed link between two node ids; either end may name no node.
+struct MapEdge {
+    QString from;
+    QString to;
+
+    static MapEdge fromJson(const QJsonObject &object);
+    QByteArray toJson() const;
+    void writeJson(JsonWriter &out) const;
+
+    friend bool operator==(const MapEdge &, const MapEdge &) = default;
+};
+
+class Corvala;
+using MapPtr = std::shared_ptr<Corvala>;
+using MapList = QList<MapPtr>;
+
+// One map. A plain mutable record shared by reference: the repository, the
+// editor and the sync engine hold the same instance.
+class Corvala {
+public:
+    QString id;
+    QString title;
+    DateTime createdAt;
+    DateTime updatedAt;
+    QList<MapNode> nodes;
+    QList<MapEdge> edges;
+    QStringList tags;
+    bool trashed = false;
+
+    static inline const QString kDefaultTitle = QStringLiteral("Ny map");
+
+    // A fresh map: new id, both times now, nothing in it.
+    static MapPtr empty(const QString &title);
+    // Raises CorvalaError when a required key is missing, a value has the
+    // wrong type or a date cannot be read.
+    static MapPtr fromJson(const QJsonObject &object);
+
+    // The map file text: compact UTF-8 JSON. Raises CorvalaError for a
+    // coordinate that JSON cannot hold (NaN, infinity).
+    QByteArray toJson() const;
+    void writeJson(JsonWriter &out) const;
+
+    // An independent copy with fresh ids throughout; edges whose ends are not
+    // both among the nodes are dropped.
+    MapPtr cloneAsNew(const QString &title) const;
+
+    // An id for a node about to be added to this map.
+    QString newNodeId() const { return _id(); }
+
+    // The one id form for maps, nodes and user templates: the time in
+    // milliseconds in base 36 followed by a random 32-bit number in base 36.
+    static QString _id();
+
+    friend bool operator==(const Corvala &, const Corvala &) = default;
+};

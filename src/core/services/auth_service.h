@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+struct AuthUser {
+    QString id;
+    std::optional<QString> email;
+};
+
+struct AuthSession {
+    AuthUser user;
+};
+
+// Who is signed in. Every getter reads the backend client's session at the
+// moment it is called. Without a configured backend nobody ever is.
+class AuthService : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isLoggedIn READ isLoggedIn NOTIFY changed)
+    Q_PROPERTY(QString email READ emailText NOTIFY changed)
+
+public:
+    explicit AuthService(QObject *parent = nullptr);
+
+    std::optional<AuthSession> session() const;
+    std::optional<AuthUser> user() const;
+    std::optional<QString> email() const;
+    bool isLoggedIn() const { return session().has_value(); }
+
+    // Raise CorvalaError with the text to show.
+    QCoro::Task<> requestOtp(QString email);
+    QCoro::Task<> verifyOtp(QString email, QString code);
+    QCoro::Task<> signOut();
+
+signals:
+    // After every change of the sign-in state.
+    void changed();
+
+private:
+    QString emailText() const { return email().value_or(QString()); }
+};

@@ -1,0 +1,57 @@
+#include "file_queue.h"
+
+#include "util/corvala_error.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+
+namespace {
+// QFileDevice may fail without a reason; the caller still must see a failure.
+QString reason(const QString &text) {
+    return text.isEmpty() ? QStringLiteral("okänt fel") : text;
+}
+} // namespace
+
+FileQueue::FileQueue() {
+    m_pool.setMaxThreadCount(1);
+}
+
+FileQueue::~FileQueue() {
+    m_pool.waitForDone();
+}
+
+void FileQueue::waitForIdle() {
+    m_pool.waitForDone();
+}
+
+QCoro::Task<> FileQueue::write(QString path, QByteArray content) {
+    const QString error = co_await QtConcurrent::run(&m_pool, [path, content]() -> QString {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return reason(file.errorString());
+        if (file.write(content) != content.size()) {
+            const QString why = reason(file.errorString());
+            file.cancelWriting();
+            return why;
+        }
+        if (!file.commit())
+            return reason(file.errorString());
+        return {};
+    });
+    if (!error.isNull())
+        throw CorvalaError(QStringLiteral("Kunde inte spara %1: %2").arg(QFileInfo(path).fileName(), error));
+}
+
+QCoro::Task<> FileQueue::remove(QString path) {
+    const QString error = co_await QtConcurrent::run(&m_pool, [path]() -> QString {
+        QFile file(path);
+        if (!file.exists() || file.remove())
+            return {};
+        return reason(file.errorString());
+    });
+    if (!error.isNull())
+        throw CorvalaError(QStringLiteral("Kunde inte ta bort %1: %2").arg(QFileInfo(path).fileName(), error));
+}

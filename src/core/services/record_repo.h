@@ -1,0 +1,174 @@
+#pragma once
+
+#include "services/file_queue.h"
+#include "util/corvala_error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
+#include <QStandardPaths>
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <qcoro/qcorotask.h>
+
+struct SaveOptions {
+    // Keeps the record's own change time and tells no hook: what arrives from
+    // the backend is stored this way so that it is not sent back.
+    bool silent = false;
+};
+
+// The store shared by the map and template repositories: one JSON file per
+// record in one directory, and the in-memory list of every record, kept in the
+// order the subclass defines. Records are shared by pointer with their users.
+//
+// Record must offer: `static std::shared_ptr<Record> fromJson(const QJsonObject &)`,
+// `QByteArray toJson() const`, and the fields `id` and `updatedAt`.
+template <typename Record>
+class RecordRepo : public QObject {
+public:
+    using Ptr = std::shared_ptr<Record>;
+    using List = QList<Ptr>;
+
+    // Started, never awaited, after each save or delete that is not silent.
+    std::function<QCoro::Task<>(Ptr)> onSaved;
+    std::function<QCoro::Task<>(QString)> onDeleted;
+
+    // Creates the directory when needed and reads every file in it. Raises
+    // CorvalaError when the directory cannot be found, made or listed.
+    QCoro::Task<> init() {
+        QString base = m_baseDir;
+        if (base.isEmpty())
+            base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        if (base.isEmpty())
+            throw CorvalaError(QStringLiteral("Hittar ingen plats att spara data på för den här användaren."));
+        const QString dir = QDir(base).filePath(m_subdir);
+        if (!QDir().mkpath(dir))
+            throw CorvalaError(QStringLiteral("Kunde inte skapa mappen %1.").arg(QDir::toNativeSeparators(dir)));
+        if (!QDir(dir).isReadable())
+            throw CorvalaError(QStringLiteral("Kan inte läsa mappen %1.").arg(QDir::toNativeSeparators(dir)));
+        m_dir = dir;
+        _loadAll();
+        co_return;
+    }
+
+    List all() const { return m_records; }
+
+    Ptr byId(const QString &id) const {
+        for (const Ptr &r : m_records)
+            if (r->id == id)
+                return r;
+        return nullptr;
+    }
+
+    QCoro::Task<> save(Ptr record, SaveOptions options = {}) {
+        if (!options.silent)
+            record->updatedAt = DateTime::nowLocal();
+        const QString path = _fileFor(record->id);
+        co_await m_files.write(path, record->toJson());
+
+        auto held = std::find_if(m_records.begin(), m_records.end(),
+                                 [&](const Ptr &r) { return r->id == record->id; });
+        if (held != m_records.end())
+            *held = record;
+        else
+            m_records.append(record);
+        sortRecords();
+        publish();
+
+        if (!options.silent && onSaved)
+            startHook([&] { return onSaved(record); });
+    }
+
+    QCoro::Task<> remove(QString id, SaveOptions options = {}) {
+        const QString path = _fileFor(id);
+        co_await m_files.remove(path);
+
+        m_records.removeIf([&](const Ptr &r) { return r->id == id; });
+        publish();
+
+        if (!options.silent && onDeleted)
+            startHook([&] { return onDeleted(id); });
+    }
+
+    // The record's file. Only an id that is a plain file name is accepted, so
+    // that no id, whatever its source, reaches outside the directory.
+    QString _fileFor(const QString &id) const {
+        if (m_dir.isEmpty())
+            throw CorvalaError(QStringLiteral("Lagringen är inte startad."));
+        if (id.isEmpty() || id == u"." || id == u".." || id.contains(u'/') || id.contains(u'\\'))
+            throw CorvalaError(QStringLiteral("Ogiltigt id: \"%1\".").arg(id));
+        return m_dir + u'/' + id + QStringLiteral(".json");
+    }
+
+    // The directory in use; empty before init.
+    QString directory() const { return m_dir; }
+
+    // Blocks until every file operation already asked for has reached the disk.
+    void waitForFiles() { m_files.waitForIdle(); }
+
+protected:
+    // subdir: the directory inside the application data directory. baseDir:
+    // that data directory; empty means the platform's per-user location.
+    RecordRepo(QString subdir, QString baseDir, QObject *parent)
+        : QObject(parent), m_subdir(std::move(subdir)), m_baseDir(std::move(baseDir)) {}
+
+    // Sorts in place into the order the list is kept in.
+    virtual void sortRecords(List &records) const = 0;
+    // Called from the event loop with a snapshot, never inside an operation.
+    virtual void emitChanges(const List &snapshot) = 0;
+
+private:
+    void sortRecords() { sortRecords(m_records); }
+
+    void _loadAll() {
+        m_records.clear();
+        const QDir dir(m_dir);
+        // The whole listing first; then each file on its own. A file that
+        // cannot be read or understood is skipped and left as it is.
+        const QStringList names =
+            dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
+        for (const QString &name : names) {
+            if (!name.endsWith(u".json", Qt::CaseSensitive))
+                continue;
+            QFile file(dir.filePath(name));
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            QJsonParseError error;
+            const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+            if (error.error != QJsonParseError::NoError || !doc.isObject())
+                continue;
+            try {
+                m_records.append(Record::fromJson(doc.object()));
+            } catch (const CorvalaError &) {
+            }
+        }
+        sortRecords();
+        publish();
+    }
+
+    void publish() {
+        QMetaObject::invokeMethod(this, [this, snapshot = all()] { emitChanges(snapshot); },
+                                  Qt::QueuedConnection);
+    }
+
+    template <typename Start>
+    static void startHook(Start start) {
+        // What the hook does later, or how it fails, is none of the caller's
+        // business; dropping the task lets the coroutine run on by itself.
+        try {
+            auto task = start();
+        } catch (...) {
+        }
+    }
+
+    QString m_subdir;
+    QString m_baseDir;
+    QString m_dir;
+    List m_records;
+    FileQueue m_files;
+};

@@ -1,0 +1,235 @@
+#include "date_time.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+constexpr qint64 kMicrosPerSecond = 1'000'000;
+constexpr qint64 kMicrosPerDay = 86'400 * kMicrosPerSecond;
+constexpr qint64 kJulianDayOfEpoch = 2'440'588;
+
+qint64 floorDiv(qint64 a, qint64 b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+qint64 floorMod(qint64 a, qint64 b) { return a - floorDiv(a, b) * b; }
+
+struct Fields {
+    QDate date;
+    int hour, minute, second, micro;
+};
+
+Fields splitWall(qint64 wall) {
+    const qint64 day = floorDiv(wall, kMicrosPerDay);
+    qint64 rest = floorMod(wall, kMicrosPerDay);
+    Fields f;
+    f.date = QDate::fromJulianDay(day + kJulianDayOfEpoch);
+    f.micro = int(rest % kMicrosPerSecond);
+    rest /= kMicrosPerSecond;
+    f.second = int(rest % 60);
+    rest /= 60;
+    f.minute = int(rest % 60);
+    f.hour = int(rest / 60);
+    return f;
+}
+
+qint64 joinWall(QDate date, int hour, int minute, int second, int micro) {
+    return (date.toJulianDay() - kJulianDayOfEpoch) * kMicrosPerDay
+        + ((qint64(hour) * 60 + minute) * 60 + second) * kMicrosPerSecond + micro;
+}
+
+qint64 localWallToInstant(qint64 wall) {
+    const Fields f = splitWall(wall);
+    const QDateTime local(f.date, QTime(f.hour, f.minute, f.second, f.micro / 1000), Qt::LocalTime);
+    return local.toMSecsSinceEpoch() * 1000 + f.micro % 1000;
+}
+
+qint64 instantToLocalWall(qint64 instant) {
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(floorDiv(instant, 1000), Qt::LocalTime);
+    const QTime t = local.time();
+    return joinWall(local.date(), t.hour(), t.minute(), t.second(), t.msec() * 1000)
+        + floorMod(instant, 1000);
+}
+
+qint64 nowMicros() {
+    using namespace std::chrono;
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+// A small cursor over the text; each reader consumes only on success.
+struct Scanner {
+    QStringView s;
+    qsizetype i = 0;
+
+    bool atEnd() const { return i >= s.size(); }
+    QChar peek() const { return atEnd() ? QChar() : s[i]; }
+    bool take(char c) {
+        if (!atEnd() && s[i] == QLatin1Char(c)) {
+            ++i;
+            return true;
+        }
+        return false;
+    }
+    int digitRun() const {
+        qsizetype j = i;
+        while (j < s.size() && s[j] >= u'0' && s[j] <= u'9')
+            ++j;
+        return int(j - i);
+    }
+    int number(int digits) {
+        int v = 0;
+        for (int k = 0; k < digits; ++k)
+            v = v * 10 + (s[i++].unicode() - u'0');
+        return v;
+    }
+};
+
+} // namespace
+
+DateTime DateTime::nowLocal() { return fromLocalMicros(nowMicros()); }
+
+DateTime DateTime::nowUtc() { return fromUtcMicros(nowMicros()); }
+
+DateTime DateTime::fromUtcMicros(qint64 micros) {
+    DateTime t;
+    t.m_wall = t.m_instant = micros;
+    t.m_utc = true;
+    return t;
+}
+
+DateTime DateTime::fromLocalMicros(qint64 micros) {
+    DateTime t;
+    t.m_instant = micros;
+    t.m_wall = instantToLocalWall(micros);
+    t.m_utc = false;
+    return t;
+}
+
+std::optional<DateTime> DateTime::fromFields(int year, int month, int day, int hour, int minute,
+                                             int second, int micro, bool utc) {
+    const QDate date(year, month, day);
+    if (!date.isValid() || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0
+        || second > 59 || micro < 0 || micro >= kMicrosPerSecond)
+        return std::nullopt;
+    DateTime t;
+    t.m_wall = joinWall(date, hour, minute, second, micro);
+    t.m_utc = utc;
+    t.m_instant = utc ? t.m_wall : localWallToInstant(t.m_wall);
+    return t;
+}
+
+std::optional<DateTime> DateTime::parse(QStringView text) {
+    Scanner sc{text};
+
+    int sign = 1;
+    if (sc.take('-'))
+        sign = -1;
+    else
+        sc.take('+');
+
+    // Extended form 2025-03-07, or basic form 20250307.
+    int year, month, day;
+    const int run = sc.digitRun();
+    if (run >= 4 && run <= 6 && sc.s.size() > sc.i + run && sc.s[sc.i + run] == u'-') {
+        year = sc.number(run);
+        sc.take('-');
+        if (sc.digitRun() < 2)
+            return std::nullopt;
+        month = sc.number(2);
+        if (!sc.take('-') || sc.digitRun() != 2)
+            return std::nullopt;
+        day = sc.number(2);
+    } else if (run >= 8 && run <= 10) {
+        year = sc.number(run - 4);
+        month = sc.number(2);
+        day = sc.number(2);
+    } else {
+        return std::nullopt;
+    }
+    year *= sign;
+
+    int hour = 0, minute = 0, second = 0, micro = 0;
+    bool utc = false;
+    qint64 offsetMinutes = 0;
+    if (!sc.atEnd()) {
+        if (!sc.take('T') && !sc.take(' '))
+            return std::nullopt;
+        // Each later field may follow with or without its colon.
+        auto nextField = [&sc](int &out) -> int {
+            const bool colon = sc.take(':');
+            if (sc.digitRun() >= 2) {
+                out = sc.number(2);
+                return 1;
+            }
+            return colon ? -1 : 0;
+        };
+        if (sc.digitRun() < 2)
+            return std::nullopt;
+        hour = sc.number(2);
+        int got = nextField(minute);
+        if (got == 1)
+            got = nextField(second);
+        if (got < 0)
+            return std::nullopt;
+        if (got == 1 && (sc.take('.') || sc.take(','))) {
+            const int digits = sc.digitRun();
+            if (digits == 0)
+                return std::nullopt;
+            for (int k = 0; k < 6; ++k)
+                micro = micro * 10 + (k < digits ? sc.s[sc.i + k].unicode() - u'0' : 0);
+            sc.i += digits;
+        }
+
+        sc.take(' ');
+        if (sc.take('Z') || sc.take('z')) {
+            utc = true;
+        } else if (sc.peek() == u'+' || sc.peek() == u'-') {
+            const int offSign = sc.take('-') ? -1 : (sc.take('+'), 1);
+            if (sc.digitRun() < 2)
+                return std::nullopt;
+            const int offHours = sc.number(2);
+            int offMins = 0;
+            const bool colon = sc.take(':');
+            if (sc.digitRun() >= 2)
+                offMins = sc.number(2);
+            else if (colon)
+                return std::nullopt;
+            if (offHours > 23 || offMins > 59)
+                return std::nullopt;
+            utc = true;
+            offsetMinutes = offSign * (offHours * 60 + offMins);
+        }
+    }
+    if (!sc.atEnd())
+        return std::nullopt;
+
+    auto t = fromFields(year, month, day, hour, minute, second, micro, utc);
+    if (t && offsetMinutes != 0)
+        t = fromUtcMicros(t->m_instant - offsetMinutes * 60 * kMicrosPerSecond);
+    return t;
+}
+
+void DateTime::appendTo(QByteArray &out) const {
+    const Fields f = splitWall(m_wall);
+    const int year = f.date.year();
+    char buf[48];
+    int n;
+    if (year >= 0 && year <= 9999)
+        n = std::snprintf(buf, sizeof buf, "%04d", year);
+    else
+        n = std::snprintf(buf, sizeof buf, "%c%06d", year < 0 ? '-' : '+', std::abs(year));
+    n += std::snprintf(buf + n, sizeof buf - n, "-%02d-%02dT%02d:%02d:%02d.%03d", f.date.month(),
+                       f.date.day(), f.hour, f.minute, f.second, f.micro / 1000);
+    if (f.micro % 1000 != 0)
+        n += std::snprintf(buf + n, sizeof buf - n, "%03d", f.micro % 1000);
+    if (m_utc)
+        buf[n++] = 'Z';
+    out.append(buf, n);
+}
+
+QString DateTime::toString() const {
+    QByteArray out;
+    appendTo(out);
+    return QString::fromLatin1(out);
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "app_state.h"
+#include "map_list_model.h"
+
+#include <QtQml/qqml.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+// Makes the core's types known to QML without the core depending on it.
+
+// The single application state, given to every screen.
+struct AppStateForeign {
+    Q_GADGET
+    QML_FOREIGN(AppState)
+    QML_NAMED_ELEMENT(AppState)
+    QML_SINGLETON
+
+public:
+    // Set once at start-up (or by a test) before any QML is loaded.
+    static inline AppState *instance = nullptr;
+    static AppState *create(QQmlEngine *, QJSEngine *engine);
+};
+
+struct MapListModelForeign {
+    Q_GADGET
+    QML_FOREIGN(MapListModel)
+    QML_NAMED_ELEMENT(MapListModel)
+};
+
+struct AuthServiceForeign {
+    Q_GADGET
+    QML_FOREIGN(AuthService)
+    QML_NAMED_ELEMENT(AuthService)
+    QML_UNCREATABLE("Reached through AppState.auth")
+};
+
+struct SyncServiceForeign {
+    Q_GADGET
+    QML_FOREIGN(SyncService)
+    QML_NAMED_ELEMENT(SyncService)
+    QML_UNCREATABLE("Reached through AppState.sync")
+};

@@ -1,0 +1,209 @@
+#include "models/corvala.h"
+#include "test_support.h"
+#include "util/json_writer.h"
+
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTest>
+
+namespace {
+
+QJsonObject parse(const QByteArray &json) { return QJsonDocument::fromJson(json).object(); }
+
+const QByteArray kMinimalMap =
+    R"({"id":"m1","createdAt":"2025-03-07T09:05:02.153412","updatedAt":"2025-03-07T09:05:02.153","nodes":[],"edges":[]})";
+
+} // namespace
+
+class TestCorvala : public QObject {
+    Q_OBJECT
+
+private slots:
+    void readsGoodObjects_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QByteArray>("written");
+
+        QTest::newRow("defaults filled in")
+            << kMinimalMap
+            << QByteArray(R"({"id":"m1","title":"Ny map","createdAt":"2025-03-07T09:05:02.153412",)"
+                          R"("updatedAt":"2025-03-07T09:05:02.153","nodes":[],"edges":[],"tags":[],"trashed":false})");
+        QTest::newRow("nulls take defaults")
+            << QByteArray(R"({"id":"m1","title":null,"createdAt":"2025-03-07T09:05:02.153","updatedAt":"2025-03-07T09:05:02.153",)"
+                          R"("nodes":[{"id":"n","text":null,"x":1,"y":2,"w":null,"h":null}],"edges":[],"tags":null,"trashed":null})")
+            << QByteArray(R"({"id":"m1","title":"Ny map","createdAt":"2025-03-07T09:05:02.153","updatedAt":"2025-03-07T09:05:02.153",)"
+                          R"("nodes":[{"id":"n","text":"","x":1.0,"y":2.0,"w":140.0,"h":64.0}],"edges":[],"tags":[],"trashed":false})");
+        QTest::newRow("full map, unknown keys dropped, key order restored")
+            << QByteArray(R"({"trashed":true,"tags":["b","a"],"extra":{"x":1},"edges":[{"to":"n2","from":"n1","w":3}],)"
+                          R"("nodes":[{"h":50,"w":100.5,"y":-0.5,"x":12,"text":"Hej “du”","id":"n1"},{"id":"n2","x":1e-7,"y":2e21}],)"
+                          R"("updatedAt":"2025-03-07T08:05:02.153412+00:00","createdAt":"2025-03-07T08:05:02Z","title":"Träd","id":"m2"})")
+            << QByteArray(R"({"id":"m2","title":"Träd","createdAt":"2025-03-07T08:05:02.000Z","updatedAt":"2025-03-07T08:05:02.153412Z",)"
+                          R"("nodes":[{"id":"n1","text":"Hej “du”","x":12.0,"y":-0.5,"w":100.5,"h":50.0},)"
+                          R"({"id":"n2","text":"","x":1e-7,"y":2e+21,"w":140.0,"h":64.0}],)"
+                          R"("edges":[{"from":"n1","to":"n2"}],"tags":["b","a"],"trashed":true})");
+        QTest::newRow("edge to a missing node is kept")
+            << QByteArray(R"({"id":"m","createdAt":"2025-01-01","updatedAt":"2025-01-01","nodes":[],"edges":[{"from":"a","to":"b"}]})")
+            << QByteArray(R"({"id":"m","title":"Ny map","createdAt":"2025-01-01T00:00:00.000","updatedAt":"2025-01-01T00:00:00.000",)"
+                          R"("nodes":[],"edges":[{"from":"a","to":"b"}],"tags":[],"trashed":false})");
+    }
+
+    void readsGoodObjects() {
+        QFETCH(QByteArray, json);
+        QFETCH(QByteArray, written);
+        const MapPtr map = Corvala::fromJson(parse(json));
+        QCOMPARE(map->toJson(), written);
+        // Reading what was written gives the same map and the same text.
+        const MapPtr again = Corvala::fromJson(parse(written));
+        QVERIFY(*again == *map);
+        QCOMPARE(again->toJson(), written);
+    }
+
+    void refusesBadObjects_data() {
+        QTest::addColumn<QByteArray>("json");
+        auto withMap = [](const char *key, const char *value) {
+            QJsonObject o = parse(kMinimalMap);
+            QByteArray text = QJsonDocument(o).toJson(QJsonDocument::Compact);
+            text.chop(1);
+            return text + ",\"" + key + "\":" + value + "}";
+        };
+        auto without = [](const char *key) {
+            QJsonObject o = parse(kMinimalMap);
+            o.remove(QLatin1String(key));
+            return QJsonDocument(o).toJson(QJsonDocument::Compact);
+        };
+        for (const char *key : {"id", "createdAt", "updatedAt", "nodes", "edges"})
+            QTest::newRow(qPrintable(QStringLiteral("missing %1").arg(key))) << without(key);
+        QTest::newRow("null id") << withMap("id", "null");
+        QTest::newRow("number title") << withMap("title", "5");
+        QTest::newRow("string trashed") << withMap("trashed", "\"true\"");
+        QTest::newRow("number in tags") << withMap("tags", "[\"a\",1]");
+        QTest::newRow("tags not a list") << withMap("tags", "\"a\"");
+        QTest::newRow("nodes not a list") << withMap("nodes", "{}");
+        QTest::newRow("node not an object") << withMap("nodes", "[1]");
+        QTest::newRow("node without id") << withMap("nodes", R"([{"x":1,"y":2}])");
+        QTest::newRow("node without x") << withMap("nodes", R"([{"id":"n","y":2}])");
+        QTest::newRow("node with null y") << withMap("nodes", R"([{"id":"n","x":1,"y":null}])");
+        QTest::newRow("string x") << withMap("nodes", R"([{"id":"n","x":"1","y":2}])");
+        QTest::newRow("bool w") << withMap("nodes", R"([{"id":"n","x":1,"y":2,"w":true}])");
+        QTest::newRow("number text") << withMap("nodes", R"([{"id":"n","text":3,"x":1,"y":2}])");
+        QTest::newRow("edge not an object") << withMap("edges", R"(["a"])");
+        QTest::newRow("edge without to") << withMap("edges", R"([{"from":"a"}])");
+        QTest::newRow("edge with number end") << withMap("edges", R"([{"from":"a","to":2}])");
+        QTest::newRow("unreadable date") << withMap("createdAt", R"("yesterday")");
+        QTest::newRow("number date") << withMap("updatedAt", "1741334702");
+    }
+
+    void refusesBadObjects() {
+        QFETCH(QByteArray, json);
+        const QJsonObject o = parse(json);
+        QVERIFY(!o.isEmpty());
+        QVERIFY_THROWS_EXCEPTION(CorvalaError, Corvala::fromJson(o));
+    }
+
+    void emptyMapIsWrittenAsDescribed() {
+        const MapPtr map = Corvala::empty(QStringLiteral("Ny map"));
+        map->createdAt = map->updatedAt = *DateTime::parse(u"2025-03-07T09:05:02.153412");
+        MapNode node;
+        node.id = map->newNodeId();
+        map->nodes.append(node);
+        const QByteArray expected =
+            QByteArray(R"({"id":"@map","title":"Ny map","createdAt":"2025-03-07T09:05:02.153412",)"
+                       R"("updatedAt":"2025-03-07T09:05:02.153412","nodes":[{"id":"@node","text":"","x":0.0,)"
+                       R"("y":0.0,"w":140.0,"h":64.0}],"edges":[],"tags":[],"trashed":false})")
+                .replace("@map", map->id.toUtf8())
+                .replace("@node", node.id.toUtf8());
+        QCOMPARE(map->toJson(), expected);
+    }
+
+    void emptyMapStartsBlank() {
+        const MapPtr map = Corvala::empty(QStringLiteral("Idéer"));
+        QCOMPARE(map->title, QStringLiteral("Idéer"));
+        QCOMPARE(map->createdAt, map->updatedAt);
+        QVERIFY(!map->createdAt.isUtc());
+        QVERIFY(map->nodes.isEmpty() && map->edges.isEmpty() && map->tags.isEmpty());
+        QVERIFY(!map->trashed);
+        QVERIFY(Corvala::empty(QString())->id != map->id);
+    }
+
+    void nonFiniteCoordinateCannotBeWritten() {
+        const MapPtr map = Corvala::empty(QStringLiteral("x"));
+        map->nodes.append(MapNode{QStringLiteral("n"), QString(), std::nan(""), 0, 140, 64});
+        QVERIFY_THROWS_EXCEPTION(CorvalaError, map->toJson());
+    }
+
+    void idsHaveTheirForm() {
+        static const QRegularExpression form(QStringLiteral("^[0-9a-z]{9,15}$"));
+        QSet<QString> seen;
+        for (int i = 0; i < 2000; ++i) {
+            const QString id = Corvala::_id();
+            QVERIFY2(form.match(id).hasMatch(), qPrintable(id));
+            seen.insert(id);
+        }
+        QCOMPARE(seen.size(), 2000);
+
+        // The first part is the time in base 36; ids of one millisecond share it.
+        const qint64 before = QDateTime::currentMSecsSinceEpoch();
+        const QString a = Corvala::_id();
+        const QString b = Corvala::_id();
+        const qint64 after = QDateTime::currentMSecsSinceEpoch();
+        bool ok = false;
+        const qint64 stamp = a.left(8).toLongLong(&ok, 36);
+        QVERIFY(ok);
+        QVERIFY(stamp >= before && stamp <= after);
+        if (before == after)
+            QCOMPARE(a.left(8), b.left(8));
+    }
+
+    void cloneAsNewMakesAnIndependentCopy() {
+        const MapPtr src = Corvala::fromJson(parse(
+            R"({"id":"src","title":"Källa","createdAt":"2020-01-01","updatedAt":"2020-01-02","trashed":true,"tags":["x","y"],)"
+            R"("nodes":[{"id":"a","text":"A","x":1,"y":2,"w":150,"h":70},{"id":"b","text":"B","x":3,"y":4},)"
+            R"({"id":"c","text":"C","x":5,"y":6}],)"
+            R"("edges":[{"from":"a","to":"b"},{"from":"b","to":"gone"},{"from":"c","to":"a"}]})"));
+        const QByteArray before = src->toJson();
+
+        const MapPtr copy = src->cloneAsNew(QStringLiteral("Kopia"));
+        QCOMPARE(src->toJson(), before); // the source is untouched
+        QVERIFY(copy->id != src->id);
+        QCOMPARE(copy->title, QStringLiteral("Kopia"));
+        QVERIFY(!copy->trashed);
+        QCOMPARE(copy->tags, src->tags);
+        QCOMPARE(copy->createdAt, copy->updatedAt);
+        QVERIFY(copy->createdAt > src->updatedAt);
+
+        QCOMPARE(copy->nodes.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            const MapNode &n = copy->nodes[i];
+            const MapNode &o = src->nodes[i];
+            QVERIFY(n.id != o.id);
+            QCOMPARE(n.text, o.text);
+            QCOMPARE(n.x, o.x);
+            QCOMPARE(n.y, o.y);
+            QCOMPARE(n.w, o.w);
+            QCOMPARE(n.h, o.h);
+        }
+        // The dangling edge is dropped; the others join the new nodes.
+        QCOMPARE(copy->edges.size(), 2);
+        QCOMPARE(copy->edges[0], (MapEdge{copy->nodes[0].id, copy->nodes[1].id}));
+        QCOMPARE(copy->edges[1], (MapEdge{copy->nodes[2].id, copy->nodes[0].id}));
+
+        copy->tags.append(QStringLiteral("z"));
+        copy->nodes[0].text = QStringLiteral("ändrad");
+        QCOMPARE(src->tags.size(), 2);
+        QCOMPARE(src->nodes[0].text, QStringLiteral("A"));
+    }
+
+    void cloneAsNewWithRepeatedNodeIdsFollowsTheLaterNode() {
+        const MapPtr src = Corvala::fromJson(parse(
+            R"({"id":"s","createdAt":"2020-01-01","updatedAt":"2020-01-01",)"
+            R"("nodes":[{"id":"a","x":0,"y":0},{"id":"a","x":1,"y":1},{"id":"b","x":2,"y":2}],)"
+            R"("edges":[{"from":"b","to":"a"}]})"));
+        const MapPtr copy = src->cloneAsNew(QStringLiteral("k"));
+        QCOMPARE(copy->nodes.size(), 3);
+        QCOMPARE(copy->edges.size(), 1);
+        QCOMPARE(copy->edges[0].to, copy->nodes[1].id);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCorvala)
+#include "tst_corvala.moc"
