@@ -3,21 +3,48 @@
 #include "util/corvala_error.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <exception>
+#include <optional>
 #include <QDir>
 #include <QFile>
 #include <QTest>
 #include <qcoro/qcorotask.h>
 
-// Runs a task to completion inside a test, turning the event loop meanwhile.
+// Runs a task to completion inside a test, turning the event loop meanwhile,
+// and passes on its exception. (QCoro::waitFor never returns when the task
+// throws.)
 template <typename T>
 T await(QCoro::Task<T> &&task) {
-    return QCoro::waitFor(std::move(task));
+    QEventLoop loop;
+    bool done = false;
+    std::exception_ptr error;
+    std::optional<std::conditional_t<std::is_void_v<T>, int, T>> result;
+    auto run = [&](QCoro::Task<T> t) -> QCoro::Task<> {
+        try {
+            if constexpr (std::is_void_v<T>)
+                co_await t;
+            else
+                result = co_await t;
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+        loop.quit();
+    };
+    auto runner = run(std::move(task));
+    if (!done)
+        loop.exec();
+    if (error)
+        std::rethrow_exception(error);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*result);
 }
 
 // The CorvalaError text a task ends with, or a null string when it succeeds.
 inline QString failureOf(QCoro::Task<> &&task) {
     try {
-        QCoro::waitFor(std::move(task));
+        await(std::move(task));
     } catch (const CorvalaError &e) {
         return e.message();
     }

@@ -28,7 +28,9 @@ void FileQueue::waitForIdle() {
 }
 
 QCoro::Task<> FileQueue::write(QString path, QByteArray content) {
-    const QString error = co_await QtConcurrent::run(&m_pool, [path, content]() -> QString {
+    // The job and its future are named locals: g++ 12 destroys a capturing
+    // lambda written inside a co_await expression twice.
+    auto job = [path, content]() -> QString {
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly))
             return reason(file.errorString());
@@ -40,18 +42,22 @@ QCoro::Task<> FileQueue::write(QString path, QByteArray content) {
         if (!file.commit())
             return reason(file.errorString());
         return {};
-    });
+    };
+    QFuture<QString> done = QtConcurrent::run(&m_pool, std::move(job));
+    const QString error = co_await done;
     if (!error.isNull())
         throw CorvalaError(QStringLiteral("Kunde inte spara %1: %2").arg(QFileInfo(path).fileName(), error));
 }
 
 QCoro::Task<> FileQueue::remove(QString path) {
-    const QString error = co_await QtConcurrent::run(&m_pool, [path]() -> QString {
+    auto job = [path]() -> QString {
         QFile file(path);
         if (!file.exists() || file.remove())
             return {};
         return reason(file.errorString());
-    });
+    };
+    QFuture<QString> done = QtConcurrent::run(&m_pool, std::move(job));
+    const QString error = co_await done;
     if (!error.isNull())
         throw CorvalaError(QStringLiteral("Kunde inte ta bort %1: %2").arg(QFileInfo(path).fileName(), error));
 }

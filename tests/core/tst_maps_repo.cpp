@@ -1,0 +1,398 @@
+#include "services/maps_repo.h"
+#include "test_support.h"
+
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <qcoro/qcorotimer.h>
+#include <QTest>
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+MapPtr mapAt(const QString &id, const char *updatedAt) {
+    auto map = std::make_shared<Corvala>();
+    map->id = id;
+    map->title = id;
+    map->createdAt = map->updatedAt = *DateTime::parse(QString::fromLatin1(updatedAt));
+    return map;
+}
+
+QByteArray mapJson(const QString &id, const char *updatedAt) { return mapAt(id, updatedAt)->toJson(); }
+
+QStringList ids(const MapList &maps) {
+    QStringList out;
+    for (const MapPtr &m : maps)
+        out.append(m->id);
+    return out;
+}
+
+// Every file below a directory with a hash of its content.
+QMap<QString, QByteArray> snapshotTree(const QString &root) {
+    QMap<QString, QByteArray> out;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info(path);
+        out.insert(QDir(root).relativeFilePath(path),
+                   info.isDir() ? QByteArray("<dir>")
+                                : QCryptographicHash::hash(readFile(path), QCryptographicHash::Sha256));
+    }
+    return out;
+}
+
+} // namespace
+
+class TestMapsRepo : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_tmp;
+    QString base() const { return m_tmp->path(); }
+    QString mapsDir() const { return base() + "/maps"; }
+
+private slots:
+    void init() { m_tmp = std::make_unique<QTemporaryDir>(); }
+
+    void firstStartCreatesTheDirectoryAndPublishesOnce() {
+        MapsRepo repo(base() + "/not/yet/there");
+        QSignalSpy changes(&repo, &MapsRepo::changes);
+        await(repo.init());
+        QVERIFY(QFileInfo(base() + "/not/yet/there/maps").isDir());
+        QCOMPARE(changes.count(), 0); // delivered later, never inside the operation
+        drainEvents();
+        QCOMPARE(changes.count(), 1);
+        QVERIFY(changes.at(0).at(0).value<MapList>().isEmpty());
+    }
+
+    void usesThePlatformDataDirectory() {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(base() + "/xdg"));
+        MapsRepo repo;
+        await(repo.init());
+        qunsetenv("XDG_DATA_HOME");
+        QVERIFY(repo.directory().startsWith(base() + "/xdg/"));
+        QVERIFY(repo.directory().endsWith("/maps"));
+        QVERIFY(QFileInfo(repo.directory()).isDir());
+    }
+
+    void unusableDirectoryFailsInit() {
+        writeFile(base() + "/maps", "a file where the directory should be");
+        MapsRepo repo(base());
+        const QString error = failureOf(repo.init());
+        QVERIFY2(error.contains("maps"), qPrintable(error));
+    }
+
+    void badFilesAreSkippedAndLeftAlone() {
+        QDir().mkpath(mapsDir());
+        writeFile(mapsDir() + "/good.json", mapJson("good", "2025-01-02T00:00:00.000"));
+        writeFile(mapsDir() + "/other-name.json", mapJson("inside", "2025-01-01T00:00:00.000"));
+        writeFile(mapsDir() + "/notes.txt", "just notes");
+        writeFile(mapsDir() + "/broken.json", "{\"id\":");
+        writeFile(mapsDir() + "/array.json", "[1,2,3]");
+        writeFile(mapsDir() + "/string.json", "\"a map\"");
+        writeFile(mapsDir() + "/empty.json", "");
+        writeFile(mapsDir() + "/NOTES.JSON", mapJson("upper", "2025-01-01T00:00:00.000"));
+        writeFile(mapsDir() + "/no-nodes.json",
+                  R"({"id":"x","createdAt":"2025-01-01","updatedAt":"2025-01-01","edges":[]})");
+        writeFile(mapsDir() + "/wrong-type.json",
+                  R"({"id":"x","createdAt":"2025-01-01","updatedAt":"2025-01-01","nodes":{},"edges":[]})");
+        writeFile(mapsDir() + "/bad-utf8.json", "{\"id\":\"a\xff\xfe\",\"createdAt\":\"2025-01-01\","
+                                                "\"updatedAt\":\"2025-01-01\",\"nodes\":[],\"edges\":[]}");
+        QDir().mkpath(mapsDir() + "/old.json");
+        writeFile(mapsDir() + "/old.json/inner.json", mapJson("nested", "2025-01-01T00:00:00.000"));
+        const auto before = snapshotTree(mapsDir());
+
+        MapsRepo repo(base());
+        QSignalSpy changes(&repo, &MapsRepo::changes);
+        await(repo.init());
+        drainEvents();
+
+        // The file name is not checked against the id inside.
+        QCOMPARE(ids(repo.all()), QStringList({"good", "inside"}));
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(snapshotTree(mapsDir()), before);
+    }
+
+    void duplicateIdsInTwoFilesBothLoad() {
+        QDir().mkpath(mapsDir());
+        writeFile(mapsDir() + "/a.json", mapJson("same", "2025-01-01T00:00:00.000"));
+        writeFile(mapsDir() + "/b.json", mapJson("same", "2025-01-02T00:00:00.000"));
+        MapsRepo repo(base());
+        await(repo.init());
+        QCOMPARE(repo.all().size(), 2);
+        QCOMPARE(repo.byId("same")->updatedAt, *DateTime::parse(u"2025-01-02T00:00:00.000"));
+    }
+
+    void loadSortsNewestFirstAcrossZones() {
+        QDir().mkpath(mapsDir());
+        writeFile(mapsDir() + "/a.json", mapJson("a", "2025-01-01T10:00:00.000Z"));
+        writeFile(mapsDir() + "/b.json", mapJson("b", "2025-01-01T10:00:00.000001Z"));
+        writeFile(mapsDir() + "/c.json", mapJson("c", "2024-12-31T00:00:00.000"));
+        MapsRepo repo(base());
+        await(repo.init());
+        QCOMPARE(ids(repo.all()), QStringList({"b", "a", "c"}));
+    }
+
+    void saveWritesStampsAndPublishes() {
+        MapsRepo repo(base());
+        await(repo.init());
+        await(repo.save(mapAt("old", "2025-01-01T00:00:00.000"), {.silent = true}));
+        drainEvents();
+        QSignalSpy changes(&repo, &MapsRepo::changes);
+        int hookCalls = 0;
+        repo.onSaved = [&](MapPtr) -> QCoro::Task<> {
+            ++hookCalls;
+            co_return;
+        };
+
+        const MapPtr map = mapAt("new", "2020-01-01T00:00:00.000");
+        const DateTime before = DateTime::nowLocal();
+        await(repo.save(map));
+        QVERIFY(map->updatedAt >= before);
+        QVERIFY(!map->updatedAt.isUtc());
+        QCOMPARE(ids(repo.all()), QStringList({"new", "old"}));
+        QVERIFY(repo.byId("new") == map); // the very instance, shared
+        QCOMPARE(readFile(mapsDir() + "/new.json"), map->toJson());
+        QCOMPARE(hookCalls, 1);
+        drainEvents();
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(ids(changes.at(0).at(0).value<MapList>()), QStringList({"new", "old"}));
+    }
+
+    void saveReplacesTheHeldInstance() {
+        MapsRepo repo(base());
+        await(repo.init());
+        await(repo.save(mapAt("m", "2025-01-01T00:00:00.000")));
+        const MapPtr replacement = mapAt("m", "2025-01-01T00:00:00.000");
+        replacement->title = "Ersatt";
+        await(repo.save(replacement));
+        QCOMPARE(repo.all().size(), 1);
+        QVERIFY(repo.byId("m") == replacement);
+    }
+
+    void silentSaveKeepsTimeAndSkipsHook() {
+        MapsRepo repo(base());
+        await(repo.init());
+        await(repo.save(mapAt("a", "2025-02-01T00:00:00.000"), {.silent = true}));
+        await(repo.save(mapAt("b", "2025-03-01T00:00:00.000"), {.silent = true}));
+        bool hooked = false;
+        repo.onSaved = [&](MapPtr) -> QCoro::Task<> {
+            hooked = true;
+            co_return;
+        };
+        const MapPtr older = mapAt("c", "2025-01-01T00:00:00.000");
+        await(repo.save(older, {.silent = true}));
+        QCOMPARE(older->updatedAt, *DateTime::parse(u"2025-01-01T00:00:00.000"));
+        QCOMPARE(ids(repo.all()), QStringList({"b", "a", "c"}));
+        QVERIFY(!hooked);
+        QVERIFY(readFile(mapsDir() + "/c.json").contains("2025-01-01T00:00:00.000"));
+    }
+
+    void listsHandedOutDoNotChange() {
+        MapsRepo repo(base());
+        await(repo.init());
+        await(repo.save(mapAt("a", "2025-01-01T00:00:00.000")));
+        const MapList before = repo.all();
+        await(repo.save(mapAt("b", "2025-01-01T00:00:00.000")));
+        await(repo.remove("a"));
+        QCOMPARE(ids(before), QStringList({"a"}));
+        QCOMPARE(ids(repo.all()), QStringList({"b"}));
+    }
+
+    void removeDeletesPublishesAndCallsHook() {
+        MapsRepo repo(base());
+        await(repo.init());
+        await(repo.save(mapAt("a", "2025-01-01T00:00:00.000")));
+        QStringList deleted;
+        repo.onDeleted = [&](QString id) -> QCoro::Task<> {
+            deleted.append(id);
+            co_return;
+        };
+        drainEvents();
+        QSignalSpy changes(&repo, &MapsRepo::changes);
+        await(repo.remove("a"));
+        QVERIFY(!QFile::exists(mapsDir() + "/a.json"));
+        QVERIFY(repo.all().isEmpty());
+
+        // An id that is not held still publishes and still tells the hook.
+        await(repo.remove("never-seen"));
+        await(repo.remove("silent", {.silent = true}));
+        drainEvents();
+        QCOMPARE(changes.count(), 3);
+        QCOMPARE(deleted, QStringList({"a", "never-seen"}));
+    }
+
+    void unsafeIdsNeverReachTheFileSystem_data() {
+        QTest::addColumn<QString>("id");
+        QTest::newRow("empty") << "";
+        QTest::newRow("dot") << ".";
+        QTest::newRow("two dots") << "..";
+        QTest::newRow("climbs out") << "../x";
+        QTest::newRow("slash") << "a/b";
+        QTest::newRow("backslash") << "a\\b";
+        QTest::newRow("absolute") << "/tmp/x";
+    }
+
+    void unsafeIdsNeverReachTheFileSystem() {
+        QFETCH(QString, id);
+        writeFile(base() + "/x.json", "outside");
+        QDir().mkpath(mapsDir() + "/a");
+        writeFile(mapsDir() + "/a/b.json", "inside a subdirectory");
+        MapsRepo repo(base());
+        await(repo.init());
+        const auto before = snapshotTree(base());
+        bool hooked = false;
+        repo.onSaved = [&](MapPtr) -> QCoro::Task<> {
+            hooked = true;
+            co_return;
+        };
+        repo.onDeleted = [&](QString) -> QCoro::Task<> {
+            hooked = true;
+            co_return;
+        };
+        QSignalSpy changes(&repo, &MapsRepo::changes);
+        drainEvents();
+        changes.clear();
+
+        QVERIFY_THROWS_EXCEPTION(CorvalaError, repo._fileFor(id));
+        QVERIFY(!failureOf(repo.save(mapAt(id, "2025-01-01T00:00:00.000"))).isNull());
+        QVERIFY(!failureOf(repo.remove(id)).isNull());
+        drainEvents();
+        QCOMPARE(snapshotTree(base()), before);
+        QVERIFY(repo.all().isEmpty());
+        QCOMPARE(changes.count(), 0);
+        QVERIFY(!hooked);
+    }
+
+    void failedWriteReportsAndChangesNothing() {
+        MapsRepo repo(base());
+        await(repo.init());
+        // A directory where the file should go: the write cannot succeed.
+        QDir().mkpath(mapsDir() + "/blocked.json");
+        bool hooked = false;
+        repo.onSaved = [&](MapPtr) -> QCoro::Task<> {
+            hooked = true;
+            co_return;
+        };
+        QSignalSpy changes(&repo, &MapsRepo::changes);
+        drainEvents();
+        changes.clear();
+
+        const QString error = failureOf(repo.save(mapAt("blocked", "2025-01-01T00:00:00.000")));
+        QVERIFY2(error.contains("blocked.json"), qPrintable(error));
+        drainEvents();
+        QVERIFY(repo.all().isEmpty());
+        QCOMPARE(changes.count(), 0);
+        QVERIFY(!hooked);
+    }
+
+    void mapThatCannotBeWrittenLeavesTheFileAlone() {
+        MapsRepo repo(base());
+        await(repo.init());
+        const MapPtr map = mapAt("m", "2025-01-01T00:00:00.000");
+        map->nodes.append(MapNode{"n", "", 1, 2, 140, 64});
+        await(repo.save(map));
+        const QByteArray good = readFile(mapsDir() + "/m.json");
+
+        map->nodes[0].x = std::numeric_limits<double>::infinity();
+        QVERIFY(!failureOf(repo.save(map)).isNull());
+        QCOMPARE(readFile(mapsDir() + "/m.json"), good);
+    }
+
+    void fullDiskKeepsTheOldFile() {
+        MapsRepo repo(base());
+        await(repo.init());
+        const MapPtr map = mapAt("m", "2025-01-01T00:00:00.000");
+        await(repo.save(map));
+        const QByteArray good = readFile(mapsDir() + "/m.json");
+
+        // Too little room for the new content: the file-size limit makes the
+        // write fail part-way, as a full disk would.
+        for (int i = 0; i < 200; ++i)
+            map->nodes.append(MapNode{QString::number(i), QString(200, 'x'), 0, 0, 140, 64});
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = old;
+        small.rlim_cur = 4096;
+        setrlimit(RLIMIT_FSIZE, &small);
+        const QString error = failureOf(repo.save(map));
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+
+        QVERIFY(!error.isNull());
+        QCOMPARE(readFile(mapsDir() + "/m.json"), good);
+        // Nothing half-written is left beside it.
+        QCOMPARE(QDir(mapsDir()).entryList(QDir::Files), QStringList({"m.json"}));
+    }
+
+    void savesInFlightEndWithTheLastOneAsked() {
+        MapsRepo repo(base());
+        await(repo.init());
+        QList<MapPtr> versions;
+        std::vector<QCoro::Task<>> tasks;
+        for (int i = 0; i < 20; ++i) {
+            const MapPtr v = mapAt("m", "2025-01-01T00:00:00.000");
+            v->title = QString::number(i);
+            for (int n = 0; n < 50 * (20 - i); ++n) // earlier writes are the larger ones
+                v->nodes.append(MapNode{QString::number(n), "text", 0, 0, 140, 64});
+            versions.append(v);
+            tasks.push_back(repo.save(v));
+        }
+        for (auto &t : tasks)
+            await(std::move(t));
+        QCOMPARE(Corvala::fromJson(QJsonDocument::fromJson(readFile(mapsDir() + "/m.json")).object())->title,
+                 QStringLiteral("19"));
+        QVERIFY(repo.byId("m") == versions.last());
+    }
+
+    void removeAfterSaveInFlightStaysRemoved() {
+        MapsRepo repo(base());
+        await(repo.init());
+        auto save = repo.save(mapAt("m", "2025-01-01T00:00:00.000"));
+        auto remove = repo.remove("m");
+        await(std::move(save));
+        await(std::move(remove));
+        QVERIFY(!QFile::exists(mapsDir() + "/m.json"));
+        QVERIFY(repo.all().isEmpty());
+
+        MapsRepo again(base());
+        await(again.init());
+        QVERIFY(again.all().isEmpty());
+    }
+
+    void hookIsStartedNotAwaitedAndRunsOn() {
+        MapsRepo repo(base());
+        await(repo.init());
+        bool started = false, finished = false;
+        repo.onSaved = [&](MapPtr map) -> QCoro::Task<> {
+            started = true;
+            QTimer timer;
+            timer.setSingleShot(true);
+            timer.start(50);
+            co_await timer;
+            finished = map->id == "m";
+        };
+        repo.onDeleted = [&](QString) -> QCoro::Task<> {
+            throw CorvalaError("backend down"); // never reaches the caller
+            co_return;
+        };
+        await(repo.save(mapAt("m", "2025-01-01T00:00:00.000")));
+        QVERIFY(started);
+        QVERIFY(!finished);
+        QTRY_VERIFY(finished);
+        QVERIFY(failureOf(repo.remove("m")).isNull());
+    }
+
+    void useBeforeInitIsAnError() {
+        MapsRepo repo(base());
+        QVERIFY(!failureOf(repo.save(mapAt("m", "2025-01-01T00:00:00.000"))).isNull());
+        QVERIFY(!QFile::exists(mapsDir() + "/m.json"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMapsRepo)
+#include "tst_maps_repo.moc"
