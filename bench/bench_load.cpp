@@ -1,1 +1,81 @@
-int main() {}
+// How much MapsRepo::init costs beyond the unavoidable: reading every map
+// file and parsing it with the same JSON reader.
+#include "bench_common.h"
+#include "services/maps_repo.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace {
+
+constexpr int kMaps = 2000;
+constexpr int kNodes = 30;
+const int kRuns = qEnvironmentVariableIntValue("BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("BENCH_RUNS") : 9;
+
+// The floor: list the directory, read each file, parse it. Nothing else.
+int readAndParse(const QString &dir) {
+    int objects = 0;
+    const QDir d(dir);
+    for (const QString &name : d.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort)) {
+        if (!name.endsWith(u".json"))
+            continue;
+        QFile f(d.filePath(name));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &error);
+        objects += doc.isObject();
+    }
+    return objects;
+}
+
+int loadRepo(const QString &base) {
+    MapsRepo repo(base);
+    bool done = false;
+    auto task = [&]() -> QCoro::Task<> {
+        co_await repo.init();
+        done = true;
+    }();
+    while (!done)
+        QCoreApplication::processEvents();
+    return int(repo.all().size());
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir tmp;
+    const QString mapsDir = tmp.path() + QStringLiteral("/maps");
+    writeMaps(mapsDir, kMaps, kNodes);
+    readAndParse(mapsDir); // warm the page cache
+
+    std::vector<double> floorTimes, initTimes, ratios;
+    for (int run = 0; run < kRuns; ++run) {
+        // Alternate which goes first, so neither always meets a warmer cache.
+        double floorTime = 0, initTime = 0;
+        for (int half = 0; half < 2; ++half) {
+            const bool floorNow = (run + half) % 2 == 0;
+            const auto start = std::chrono::steady_clock::now();
+            const int n = floorNow ? readAndParse(mapsDir) : loadRepo(tmp.path());
+            (floorNow ? floorTime : initTime) = secondsSince(start);
+            if (n != kMaps) {
+                std::fprintf(stderr, "expected %d maps, got %d\n", kMaps, n);
+                return 1;
+            }
+        }
+        floorTimes.push_back(floorTime);
+        initTimes.push_back(initTime);
+        ratios.push_back(initTime / floorTime);
+    }
+
+    std::printf("maps: %d of %d nodes and %d links\n", kMaps, kNodes, kNodes);
+    std::printf("floor (read + parse): median %.1f ms\n", median(floorTimes) * 1e3);
+    std::printf("MapsRepo.init: median %.1f ms, %.1f us per map\n", median(initTimes) * 1e3,
+                median(initTimes) * 1e6 / kMaps);
+    std::printf("peak memory: %.1f MiB\n", peakMemoryMiB());
+    std::printf("load_ratio %.3f\n", median(ratios));
+    return 0;
+}

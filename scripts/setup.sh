@@ -40,5 +40,5 @@ build="$root/build"
 if [ ! -f "$build/build.ninja" ]; then
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
-# Ninja prints progress only when it has work; drop its "no work to do" line.
-cmake --build "$build" -- --quiet
+# Ninja prints only when it has work; its "no work to do" line is dropped too.
+cmake --build "$build" -- --quiet | { grep -v '^ninja: no work to do\.$' || true; }

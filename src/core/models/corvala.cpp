@@ -121,7 +121,8 @@ void Corvala::writeJson(JsonWriter &out) const {
 }
 
 QByteArray Corvala::toJson() const {
-    JsonWriter out;
+    // Room for the usual map, so that writing rarely has to grow the buffer.
+    JsonWriter out(256 + nodes.size() * 128 + edges.size() * 64 + tags.size() * 16);
     writeJson(out);
     return out.take();
 }

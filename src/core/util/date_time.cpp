@@ -3,7 +3,9 @@
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
+#include <array>
 #include <chrono>
+#include <limits>
 #include <cstdio>
 
 namespace {
@@ -39,10 +41,35 @@ qint64 joinWall(QDate date, int hour, int minute, int second, int micro) {
         + ((qint64(hour) * 60 + minute) * 60 + second) * kMicrosPerSecond + micro;
 }
 
-qint64 localWallToInstant(qint64 wall) {
+qint64 localWallToInstantUncached(qint64 wall) {
     const Fields f = splitWall(wall);
     const QDateTime local(f.date, QTime(f.hour, f.minute, f.second, f.micro / 1000), Qt::LocalTime);
     return local.toMSecsSinceEpoch() * 1000 + f.micro % 1000;
+}
+
+// Asking the zone database costs microseconds, and loading the maps asks it
+// for every date. Zones change their offset only at whole quarter hours, so
+// every wall time in one quarter hour has the offset of the quarter's start.
+// A time inside a gap or an overlap is left to QDateTime.
+qint64 localWallToInstant(qint64 wall) {
+    constexpr qint64 kQuarter = 15 * 60 * kMicrosPerSecond;
+    struct Entry {
+        qint64 quarter = std::numeric_limits<qint64>::min();
+        qint64 offset = 0;
+        bool usable = false;
+    };
+    thread_local std::array<Entry, 64> cache;
+
+    const qint64 quarter = floorDiv(wall, kQuarter);
+    Entry &e = cache[size_t(floorMod(quarter, qint64(cache.size())))];
+    if (e.quarter != quarter) {
+        const qint64 start = quarter * kQuarter;
+        const qint64 end = start + kQuarter - 1;
+        const qint64 startOffset = localWallToInstantUncached(start) - start;
+        const qint64 endOffset = localWallToInstantUncached(end) - end;
+        e = Entry{quarter, startOffset, startOffset == endOffset};
+    }
+    return e.usable ? wall + e.offset : localWallToInstantUncached(wall);
 }
 
 qint64 instantToLocalWall(qint64 instant) {

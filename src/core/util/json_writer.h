@@ -13,6 +13,8 @@
 // number text, so files written by it would not match those of other devices.
 class JsonWriter {
 public:
+    explicit JsonWriter(qsizetype expectedSize = 256) { m_out.reserve(expectedSize); }
+
     void beginObject();
     void endObject();
     void beginArray();

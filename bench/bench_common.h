@@ -1,0 +1,63 @@
+#pragma once
+
+#include "models/corvala.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+// A map of `nodes` boxes with as many links, spread like a real one.
+inline MapPtr generatedMap(int index, int nodes, QRandomGenerator &rng) {
+    MapPtr map = Corvala::empty(QStringLiteral("Karta %1").arg(index));
+    map->tags = {QStringLiteral("tagg%1").arg(index % 7), QStringLiteral("projekt")};
+    for (int i = 0; i < nodes; ++i) {
+        MapNode n;
+        n.id = map->newNodeId();
+        n.text = QStringLiteral("Idé nummer %1 i karta %2").arg(i).arg(index);
+        n.x = rng.bounded(3000.0) - 1500.0;
+        n.y = rng.bounded(3000.0) - 1500.0;
+        map->nodes.append(n);
+    }
+    for (int i = 0; i < nodes; ++i)
+        map->edges.append(MapEdge{map->nodes[i].id, map->nodes[rng.bounded(nodes)].id});
+    return map;
+}
+
+inline void writeMaps(const QString &mapsDir, int count, int nodes) {
+    QDir().mkpath(mapsDir);
+    QRandomGenerator rng(42);
+    for (int i = 0; i < count; ++i) {
+        const MapPtr map = generatedMap(i, nodes, rng);
+        QFile f(mapsDir + u'/' + map->id + QStringLiteral(".json"));
+        f.open(QIODevice::WriteOnly);
+        f.write(map->toJson());
+    }
+}
+
+inline double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+inline double percentile(std::vector<double> v, double p) {
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(p / 100.0 * double(v.size())))];
+}
+
+inline double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The process's peak resident memory in MiB.
+inline double peakMemoryMiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+    return 0;
+}
