@@ -22,6 +22,7 @@ Item {
 
     ListView {
         id: list
+        objectName: "mapList"
         anchors { left: parent.left; right: parent.right; top: heading.bottom; bottom: parent.bottom
                   margins: 24 }
         clip: true
@@ -38,6 +39,7 @@ Item {
     }
 
     Label {
+        objectName: "emptyHint"
         anchors.centerIn: parent
         visible: maps.count === 0
         text: "Skapa din första map"

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Starts Corvala in a virtual X display, waits, and saves a screenshot.
+#   scripts/screenshot.sh OUT.png [SECONDS] [WIDTHxHEIGHT]
+# Set XDG_DATA_HOME to show other data.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+out=$(realpath -m "${1:?output png}")
+wait=${2:-3}
+size=${3:-1280x800}
+"$root/scripts/setup.sh"
+xvfb-run -a -s "-screen 0 ${size}x24" bash -c "
+    '$root/build/src/app/corvala' & app=\$!
+    sleep $wait
+    import -window root '$out'
+    kill \$app
+"
+echo "$out"
