@@ -4,7 +4,7 @@
 #include "services/maps_repo.h"
 
 #include <QCoreApplication>
-#include <QJsonDocument>
+#include "util/json_tree.h"
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -14,7 +14,8 @@ constexpr int kMaps = 2000;
 constexpr int kNodes = 30;
 const int kRuns = qEnvironmentVariableIntValue("BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("BENCH_RUNS") : 9;
 
-// The floor: list the directory, read each file, parse it. Nothing else.
+// The floor: list the directory, read each file, parse it with the reader
+// the repository uses. Nothing else.
 int readAndParse(const QString &dir) {
     int objects = 0;
     const QDir d(dir);
@@ -24,9 +25,8 @@ int readAndParse(const QString &dir) {
         QFile f(d.filePath(name));
         if (!f.open(QIODevice::ReadOnly))
             continue;
-        QJsonParseError error;
-        const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &error);
-        objects += doc.isObject();
+        const auto tree = JsonTree::parse(f.readAll());
+        objects += tree && tree->root().isObject();
     }
     return objects;
 }

@@ -3,6 +3,7 @@
 #include "util/json_writer.h"
 
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
@@ -10,6 +11,7 @@
 namespace {
 
 QJsonObject parse(const QByteArray &json) { return QJsonDocument::fromJson(json).object(); }
+MapPtr read(const QByteArray &json) { return Corvala::fromJson(json); }
 
 const QByteArray kMinimalMap =
     R"({"id":"m1","createdAt":"2025-03-07T09:05:02.153412","updatedAt":"2025-03-07T09:05:02.153","nodes":[],"edges":[]})";
@@ -35,10 +37,10 @@ private slots:
                           R"("nodes":[{"id":"n","text":"","x":1.0,"y":2.0,"w":140.0,"h":64.0}],"edges":[],"tags":[],"trashed":false})");
         QTest::newRow("full map, unknown keys dropped, key order restored")
             << QByteArray(R"({"trashed":true,"tags":["b","a"],"extra":{"x":1},"edges":[{"to":"n2","from":"n1","w":3}],)"
-                          R"("nodes":[{"h":50,"w":100.5,"y":-0.5,"x":12,"text":"Hej “du”","id":"n1"},{"id":"n2","x":1e-7,"y":2e21}],)"
+                          R"("nodes":[{"h":50,"w":100.5,"y":-0.0,"x":12,"text":"Hej “du”","id":"n1"},{"id":"n2","x":1e-7,"y":2e21}],)"
                           R"("updatedAt":"2025-03-07T08:05:02.153412+00:00","createdAt":"2025-03-07T08:05:02Z","title":"Träd","id":"m2"})")
             << QByteArray(R"({"id":"m2","title":"Träd","createdAt":"2025-03-07T08:05:02.000Z","updatedAt":"2025-03-07T08:05:02.153412Z",)"
-                          R"("nodes":[{"id":"n1","text":"Hej “du”","x":12.0,"y":-0.5,"w":100.5,"h":50.0},)"
+                          R"("nodes":[{"id":"n1","text":"Hej “du”","x":12.0,"y":-0.0,"w":100.5,"h":50.0},)"
                           R"({"id":"n2","text":"","x":1e-7,"y":2e+21,"w":140.0,"h":64.0}],)"
                           R"("edges":[{"from":"n1","to":"n2"}],"tags":["b","a"],"trashed":true})");
         QTest::newRow("edge to a missing node is kept")
@@ -50,10 +52,10 @@ private slots:
     void readsGoodObjects() {
         QFETCH(QByteArray, json);
         QFETCH(QByteArray, written);
-        const MapPtr map = Corvala::fromJson(parse(json));
+        const MapPtr map = read(json);
         QCOMPARE(map->toJson(), written);
         // Reading what was written gives the same map and the same text.
-        const MapPtr again = Corvala::fromJson(parse(written));
+        const MapPtr again = read(written);
         QVERIFY(*again == *map);
         QCOMPARE(again->toJson(), written);
     }
@@ -95,9 +97,8 @@ private slots:
 
     void refusesBadObjects() {
         QFETCH(QByteArray, json);
-        const QJsonObject o = parse(json);
-        QVERIFY(!o.isEmpty());
-        QVERIFY_THROWS_EXCEPTION(CorvalaError, Corvala::fromJson(o));
+        QVERIFY(!parse(json).isEmpty());
+        QVERIFY_THROWS_EXCEPTION(CorvalaError, read(json));
     }
 
     void emptyMapIsWrittenAsDescribed() {
@@ -155,7 +156,7 @@ private slots:
     }
 
     void cloneAsNewMakesAnIndependentCopy() {
-        const MapPtr src = Corvala::fromJson(parse(
+        const MapPtr src = read((
             R"({"id":"src","title":"Källa","createdAt":"2020-01-01","updatedAt":"2020-01-02","trashed":true,"tags":["x","y"],)"
             R"("nodes":[{"id":"a","text":"A","x":1,"y":2,"w":150,"h":70},{"id":"b","text":"B","x":3,"y":4},)"
             R"({"id":"c","text":"C","x":5,"y":6}],)"
@@ -194,7 +195,7 @@ private slots:
     }
 
     void cloneAsNewWithRepeatedNodeIdsFollowsTheLaterNode() {
-        const MapPtr src = Corvala::fromJson(parse(
+        const MapPtr src = read((
             R"({"id":"s","createdAt":"2020-01-01","updatedAt":"2020-01-01",)"
             R"("nodes":[{"id":"a","x":0,"y":0},{"id":"a","x":1,"y":1},{"id":"b","x":2,"y":2}],)"
             R"("edges":[{"from":"b","to":"a"}]})"));

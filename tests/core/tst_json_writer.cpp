@@ -1,4 +1,5 @@
 #include "test_support.h"
+#include "util/json_tree.h"
 #include "util/json_writer.h"
 
 #include <QJsonArray>
@@ -46,13 +47,12 @@ private slots:
         appendJsonNumber(out, value);
         QCOMPARE(QString::fromLatin1(out), text);
 
-        // Reads back to the very same double. (Qt's reader stores a whole
-        // number as an integer and so returns -0.0 as 0.0, the same position.)
-        const QJsonDocument doc = QJsonDocument::fromJson("[" + out + "]");
-        const double back = doc.array().at(0).toDouble();
+        // Reads back to the very same double, sign of zero included.
+        const auto tree = JsonTree::parse("[" + out + "]");
+        QVERIFY(tree);
+        const double back = tree->root().at(0).toDouble();
         QCOMPARE(back, value);
-        if (value != 0)
-            QCOMPARE(std::signbit(back), std::signbit(value));
+        QCOMPARE(std::signbit(back), std::signbit(value));
     }
 
     void nonFiniteNumbersAreRefused_data() {

@@ -130,6 +130,13 @@ private slots:
         }
     }
 
+    void fishboneKeepsItsNegativeZeroThroughAFile() {
+        const MapPtr map = MapTemplates::_fishbone();
+        const QByteArray text = map->toJson();
+        QVERIFY(text.contains(R"("x":300.0,"y":-0.0,)"));
+        QCOMPARE(Corvala::fromJson(text)->toJson(), text);
+    }
+
     void everyBuildIsFresh() {
         for (const MapTemplate &t : MapTemplates::all()) {
             const MapPtr a = t.builder();

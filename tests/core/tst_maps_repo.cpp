@@ -344,7 +344,7 @@ private slots:
         }
         for (auto &t : tasks)
             await(std::move(t));
-        QCOMPARE(Corvala::fromJson(QJsonDocument::fromJson(readFile(mapsDir() + "/m.json")).object())->title,
+        QCOMPARE(Corvala::fromJson(readFile(mapsDir() + "/m.json"))->title,
                  QStringLiteral("19"));
         QVERIFY(repo.byId("m") == versions.last());
     }

@@ -64,7 +64,7 @@ private slots:
     void writesTheTemplateFormat() {
         UserTemplatesRepo repo(m_tmp->path());
         await(repo.init());
-        const MapPtr snapshot = Corvala::fromJson(QJsonDocument::fromJson(kSnapshot).object());
+        const MapPtr snapshot = Corvala::fromJson(QByteArray(kSnapshot));
         auto tpl = std::make_shared<UserTemplate>("t1", "Mall", "Beskrivning \"citat\"", snapshot,
                                                   *DateTime::parse(u"2020-01-01T00:00:00.000"));
         await(repo.save(tpl, {.silent = true}));

@@ -1,5 +1,6 @@
 #include "corvala.h"
 
+#include "util/corvala_error.h"
 #include "util/json_reader.h"
 #include "util/json_writer.h"
 
@@ -10,7 +11,7 @@
 using namespace Qt::Literals::StringLiterals;
 using namespace JsonReader;
 
-MapNode MapNode::fromJson(const QJsonObject &o) {
+MapNode MapNode::fromJson(const JsonValue &o) {
     MapNode n;
     n.id = requiredString(o, "id"_L1);
     n.text = optionalString(o, "text"_L1);
@@ -44,7 +45,7 @@ QByteArray MapNode::toJson() const {
     return out.take();
 }
 
-MapEdge MapEdge::fromJson(const QJsonObject &o) {
+MapEdge MapEdge::fromJson(const JsonValue &o) {
     return MapEdge{requiredString(o, "from"_L1), requiredString(o, "to"_L1)};
 }
 
@@ -71,26 +72,36 @@ MapPtr Corvala::empty(const QString &title) {
     return map;
 }
 
-MapPtr Corvala::fromJson(const QJsonObject &o) {
+MapPtr Corvala::fromJson(const JsonValue &o) {
     auto map = std::make_shared<Corvala>();
     map->id = requiredString(o, "id"_L1);
     map->title = optionalString(o, "title"_L1, kDefaultTitle);
     map->createdAt = requiredDate(o, "createdAt"_L1);
     map->updatedAt = requiredDate(o, "updatedAt"_L1);
 
-    const QJsonArray nodes = requiredArray(o, "nodes"_L1);
+    const JsonValue nodes = requiredArray(o, "nodes"_L1);
     map->nodes.reserve(nodes.size());
-    for (const QJsonValue &v : nodes)
-        map->nodes.append(MapNode::fromJson(objectElement(v, "nodes"_L1)));
+    for (qsizetype i = 0; i < nodes.size(); ++i)
+        map->nodes.append(MapNode::fromJson(objectElement(nodes.at(i), "nodes"_L1)));
 
-    const QJsonArray edges = requiredArray(o, "edges"_L1);
+    const JsonValue edges = requiredArray(o, "edges"_L1);
     map->edges.reserve(edges.size());
-    for (const QJsonValue &v : edges)
-        map->edges.append(MapEdge::fromJson(objectElement(v, "edges"_L1)));
+    for (qsizetype i = 0; i < edges.size(); ++i)
+        map->edges.append(MapEdge::fromJson(objectElement(edges.at(i), "edges"_L1)));
 
     map->tags = optionalStringList(o, "tags"_L1);
     map->trashed = optionalBool(o, "trashed"_L1, false);
     return map;
+}
+
+MapPtr Corvala::fromJson(const QByteArray &json) {
+    QString error;
+    const auto tree = JsonTree::parse(json, &error);
+    if (!tree)
+        throw CorvalaError(QStringLiteral("Ogiltig JSON: %1").arg(error));
+    if (!tree->root().isObject())
+        throw CorvalaError(QStringLiteral("En map måste vara ett JSON-objekt."));
+    return fromJson(tree->root());
 }
 
 void Corvala::writeJson(JsonWriter &out) const {

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "util/date_time.h"
+#include "util/json_tree.h"
 
 #include <QByteArray>
-#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -23,7 +23,7 @@ struct MapNode {
     double w = kDefaultWidth;
     double h = kDefaultHeight;
 
-    static MapNode fromJson(const QJsonObject &object);
+    static MapNode fromJson(const JsonTree::Value &object);
     QByteArray toJson() const;
     void writeJson(JsonWriter &out) const;
 
@@ -35,7 +35,7 @@ struct MapEdge {
     QString from;
     QString to;
 
-    static MapEdge fromJson(const QJsonObject &object);
+    static MapEdge fromJson(const JsonTree::Value &object);
     QByteArray toJson() const;
     void writeJson(JsonWriter &out) const;
 
@@ -65,7 +65,9 @@ public:
     static MapPtr empty(const QString &title);
     // Raises CorvalaError when a required key is missing, a value has the
     // wrong type or a date cannot be read.
-    static MapPtr fromJson(const QJsonObject &object);
+    static MapPtr fromJson(const JsonTree::Value &object);
+    // The same from JSON text, which must hold one object.
+    static MapPtr fromJson(const QByteArray &json);
 
     // The map file text: compact UTF-8 JSON. Raises CorvalaError for a
     // coordinate that JSON cannot hold (NaN, infinity).

@@ -2,11 +2,10 @@
 
 #include "services/file_queue.h"
 #include "util/corvala_error.h"
+#include "util/json_tree.h"
 
 #include <QDir>
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
@@ -26,7 +25,7 @@ struct SaveOptions {
 // record in one directory, and the in-memory list of every record, kept in the
 // order the subclass defines. Records are shared by pointer with their users.
 //
-// Record must offer: `static std::shared_ptr<Record> fromJson(const QJsonObject &)`,
+// Record must offer: `static std::shared_ptr<Record> fromJson(const JsonTree::Value &)`,
 // `QByteArray toJson() const`, and the fields `id` and `updatedAt`.
 template <typename Record>
 class RecordRepo : public QObject {
@@ -138,12 +137,11 @@ private:
             QFile file(dir.filePath(name));
             if (!file.open(QIODevice::ReadOnly))
                 continue;
-            QJsonParseError error;
-            const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
-            if (error.error != QJsonParseError::NoError || !doc.isObject())
+            const auto tree = JsonTree::parse(file.readAll());
+            if (!tree || !tree->root().isObject())
                 continue;
             try {
-                m_records.append(Record::fromJson(doc.object()));
+                m_records.append(Record::fromJson(tree->root()));
             } catch (const CorvalaError &) {
             }
         }

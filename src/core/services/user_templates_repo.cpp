@@ -1,5 +1,6 @@
 #include "user_templates_repo.h"
 
+#include "util/corvala_error.h"
 #include "util/json_reader.h"
 #include "util/json_writer.h"
 
@@ -11,7 +12,14 @@ UserTemplate::UserTemplate(QString id_, QString name_, QString description_, Map
     : id(std::move(id_)), name(std::move(name_)), description(std::move(description_)),
       snapshot(std::move(snapshot_)), updatedAt(updatedAt_ ? *updatedAt_ : DateTime::nowLocal()) {}
 
-TemplatePtr UserTemplate::fromJson(const QJsonObject &o) {
+TemplatePtr UserTemplate::fromJson(const QByteArray &json) {
+    const auto tree = JsonTree::parse(json);
+    if (!tree || !tree->root().isObject())
+        throw CorvalaError(QStringLiteral("En template måste vara ett JSON-objekt."));
+    return fromJson(tree->root());
+}
+
+TemplatePtr UserTemplate::fromJson(const JsonValue &o) {
     QString id = requiredString(o, "id"_L1);
     QString name = requiredString(o, "name"_L1);
     QString description = optionalString(o, "description"_L1);

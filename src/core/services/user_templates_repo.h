@@ -22,7 +22,8 @@ public:
 
     // Raises CorvalaError as Corvala::fromJson does; an error inside
     // "snapshot" fails the whole template.
-    static TemplatePtr fromJson(const QJsonObject &object);
+    static TemplatePtr fromJson(const JsonTree::Value &object);
+    static TemplatePtr fromJson(const QByteArray &json);
     QByteArray toJson() const;
     void writeJson(JsonWriter &out) const;
 };

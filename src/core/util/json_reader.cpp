@@ -13,12 +13,12 @@ namespace {
     throw CorvalaError(QStringLiteral("Nyckeln \"%1\" är inte %2.").arg(key, QLatin1StringView(expected)));
 }
 
-bool absent(const QJsonValue &v) { return v.isUndefined() || v.isNull(); }
+bool absent(const JsonValue &v) { return v.isUndefined() || v.isNull(); }
 
 } // namespace
 
-QString requiredString(const QJsonObject &o, QLatin1StringView key) {
-    const QJsonValue v = o.value(key);
+QString requiredString(const JsonValue &o, QLatin1StringView key) {
+    const JsonValue v = o.value(key);
     if (absent(v))
         missing(key);
     if (!v.isString())
@@ -26,8 +26,8 @@ QString requiredString(const QJsonObject &o, QLatin1StringView key) {
     return v.toString();
 }
 
-QString optionalString(const QJsonObject &o, QLatin1StringView key, const QString &fallback) {
-    const QJsonValue v = o.value(key);
+QString optionalString(const JsonValue &o, QLatin1StringView key, const QString &fallback) {
+    const JsonValue v = o.value(key);
     if (absent(v))
         return fallback;
     if (!v.isString())
@@ -35,26 +35,26 @@ QString optionalString(const QJsonObject &o, QLatin1StringView key, const QStrin
     return v.toString();
 }
 
-double requiredNumber(const QJsonObject &o, QLatin1StringView key) {
-    const QJsonValue v = o.value(key);
+double requiredNumber(const JsonValue &o, QLatin1StringView key) {
+    const JsonValue v = o.value(key);
     if (absent(v))
         missing(key);
-    if (!v.isDouble())
+    if (!v.isNumber())
         wrongType(key, "ett tal");
     return v.toDouble();
 }
 
-double optionalNumber(const QJsonObject &o, QLatin1StringView key, double fallback) {
-    const QJsonValue v = o.value(key);
+double optionalNumber(const JsonValue &o, QLatin1StringView key, double fallback) {
+    const JsonValue v = o.value(key);
     if (absent(v))
         return fallback;
-    if (!v.isDouble())
+    if (!v.isNumber())
         wrongType(key, "ett tal");
     return v.toDouble();
 }
 
-bool optionalBool(const QJsonObject &o, QLatin1StringView key, bool fallback) {
-    const QJsonValue v = o.value(key);
+bool optionalBool(const JsonValue &o, QLatin1StringView key, bool fallback) {
+    const JsonValue v = o.value(key);
     if (absent(v))
         return fallback;
     if (!v.isBool())
@@ -62,7 +62,7 @@ bool optionalBool(const QJsonObject &o, QLatin1StringView key, bool fallback) {
     return v.toBool();
 }
 
-static DateTime readDate(const QJsonValue &v, QLatin1StringView key) {
+static DateTime readDate(const JsonValue &v, QLatin1StringView key) {
     if (!v.isString())
         wrongType(key, "en tidpunkt");
     const auto t = DateTime::parse(v.toString());
@@ -71,48 +71,48 @@ static DateTime readDate(const QJsonValue &v, QLatin1StringView key) {
     return *t;
 }
 
-DateTime requiredDate(const QJsonObject &o, QLatin1StringView key) {
-    const QJsonValue v = o.value(key);
+DateTime requiredDate(const JsonValue &o, QLatin1StringView key) {
+    const JsonValue v = o.value(key);
     if (absent(v))
         missing(key);
     return readDate(v, key);
 }
 
-std::optional<DateTime> optionalDate(const QJsonObject &o, QLatin1StringView key) {
-    const QJsonValue v = o.value(key);
+std::optional<DateTime> optionalDate(const JsonValue &o, QLatin1StringView key) {
+    const JsonValue v = o.value(key);
     if (absent(v))
         return std::nullopt;
     return readDate(v, key);
 }
 
-QJsonArray requiredArray(const QJsonObject &o, QLatin1StringView key) {
-    const QJsonValue v = o.value(key);
+JsonValue requiredArray(const JsonValue &o, QLatin1StringView key) {
+    const JsonValue v = o.value(key);
     if (absent(v))
         missing(key);
     if (!v.isArray())
         wrongType(key, "en lista");
-    return v.toArray();
+    return v;
 }
 
-QJsonObject requiredObject(const QJsonObject &o, QLatin1StringView key) {
-    const QJsonValue v = o.value(key);
+JsonValue requiredObject(const JsonValue &o, QLatin1StringView key) {
+    const JsonValue v = o.value(key);
     if (absent(v))
         missing(key);
     if (!v.isObject())
         wrongType(key, "ett objekt");
-    return v.toObject();
+    return v;
 }
 
-QStringList optionalStringList(const QJsonObject &o, QLatin1StringView key) {
-    const QJsonValue v = o.value(key);
+QStringList optionalStringList(const JsonValue &o, QLatin1StringView key) {
+    const JsonValue v = o.value(key);
     if (absent(v))
         return {};
     if (!v.isArray())
         wrongType(key, "en lista");
-    const QJsonArray a = v.toArray();
     QStringList out;
-    out.reserve(a.size());
-    for (const QJsonValue &e : a) {
+    out.reserve(v.size());
+    for (qsizetype i = 0; i < v.size(); ++i) {
+        const JsonValue e = v.at(i);
         if (!e.isString())
             throw CorvalaError(QStringLiteral("Listan \"%1\" innehåller något annat än text.").arg(key));
         out.append(e.toString());
@@ -120,10 +120,10 @@ QStringList optionalStringList(const QJsonObject &o, QLatin1StringView key) {
     return out;
 }
 
-QJsonObject objectElement(const QJsonValue &v, QLatin1StringView arrayKey) {
+JsonValue objectElement(const JsonValue &v, QLatin1StringView arrayKey) {
     if (!v.isObject())
         throw CorvalaError(QStringLiteral("Listan \"%1\" innehåller något annat än objekt.").arg(arrayKey));
-    return v.toObject();
+    return v;
 }
 
 } // namespace JsonReader
