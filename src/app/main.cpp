@@ -7,6 +7,7 @@
 #include "util/corvala_error.h"
 
 #include <QGuiApplication>
+#include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickStyle>
@@ -50,6 +51,9 @@ int main(int argc, char *argv[]) {
     QGuiApplication::setApplicationName(QStringLiteral("corvala"));
     QGuiApplication::setOrganizationName(QString());
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    // The toolkit's own texts (context menus, standard tooltips) stay in
+    // English; every text of the application itself is Swedish.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
     Services services;
     QQmlApplicationEngine engine;

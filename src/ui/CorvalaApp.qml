@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import Corvala
 
-// The root view: one window, one navigation stack, the state for every screen.
+// The root view: one window, one navigation stack, the state and the theme for
+// every screen below it.
 ApplicationWindow {
     id: window
 
@@ -12,11 +13,32 @@ ApplicationWindow {
     minimumHeight: 360
     visible: true
     title: "Corvala"
-    color: "#0B0B12"
+    color: Theme.colors.windowBackground
+
+    // The theme follows the state's choice; Theme fades the colours itself.
+    Binding {
+        target: Theme
+        property: "choice"
+        value: AppState.theme
+    }
 
     StackView {
         id: stack
+        objectName: "stack"
         anchors.fill: parent
-        initialItem: HomeScreen {}
+        initialItem: IntroScreen {}
+
+        // A screen that replaces another fades in over it.
+        replaceEnter: Transition {
+            NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 300; easing.type: Easing.OutCubic }
+        }
+        replaceExit: Transition {
+            PauseAnimation { duration: 300 }
+        }
+    }
+
+    Snackbar {
+        id: snackbar
+        objectName: "snackbar"
     }
 }

@@ -15,7 +15,7 @@ Item {
         id: heading
         anchors { left: parent.left; top: parent.top; margins: 24 }
         text: "Corvala"
-        color: "#E3E2E9"
+        color: Theme.colors.onSurface
         font.pixelSize: 22
         font.weight: Font.Bold
     }
@@ -32,7 +32,7 @@ Item {
             required property string title
             width: ListView.view.width
             text: title
-            color: "#C5C6D0"
+            color: Theme.colors.onSurface
             font.pixelSize: 15
             elide: Text.ElideRight
         }
@@ -43,7 +43,7 @@ Item {
         anchors.centerIn: parent
         visible: maps.count === 0
         text: "Skapa din första map"
-        color: "#8F909A"
+        color: Theme.colors.onSurfaceVariant
         font.pixelSize: 18
     }
 }

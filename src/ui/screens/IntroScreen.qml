@@ -1,0 +1,152 @@
+import QtQuick
+import QtQuick.Controls
+import Corvala
+
+// The first screen of every run: the picture fading in, a loading line and a
+// progress bar that run for five seconds, then the gallery. A click anywhere
+// hands over at once. Nothing is loaded here: the data is already read.
+Item {
+    id: screen
+
+    property url picture: "qrc:/Corvala/assets/intro.png"
+    // The loading line's and the bar's progress, 0 to 1, each animated on its own.
+    property real lineProgress: 0
+    property real barProgress: 0
+    readonly property string loadingText: loadingTextAt(lineProgress)
+    property bool handedOver: false
+    property Component next: Component { HomeScreen {} }
+
+    // The loading line at progress t: the percentage rounded half away from zero.
+    function loadingTextAt(t) {
+        return "Laddar Corvala · " + percentAt(t) + "%"
+    }
+
+    function percentAt(t) {
+        const p = t * 100
+        return p < 0 ? -Math.round(-p) : Math.round(p)
+    }
+
+    function _goNext() {
+        // Once only, and only while this screen is still on the stack.
+        if (handedOver || !StackView.view || StackView.status === StackView.Inactive)
+            return
+        handedOver = true
+        StackView.view.replace(screen, next)
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: "black"
+    }
+
+    Image {
+        id: image
+        objectName: "introPicture"
+        // Centred, and reduced to fit when larger than the window; never enlarged.
+        readonly property real fit: implicitWidth > 0
+                                    ? Math.min(1, screen.width / implicitWidth, screen.height / implicitHeight) : 1
+        anchors.centerIn: parent
+        width: implicitWidth * fit
+        height: implicitHeight * fit
+        source: screen.picture
+        asynchronous: false
+        smooth: true
+        opacity: 0
+        visible: status !== Image.Error
+
+        NumberAnimation on opacity {
+            from: 0; to: 1; duration: 900
+            easing.type: Easing.Bezier; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
+        }
+    }
+
+    Rectangle {
+        objectName: "introFallback"
+        anchors.fill: parent
+        visible: image.status === Image.Error
+        color: "#0B0B12"
+
+        Text {
+            anchors.centerIn: parent
+            text: "Corvala"
+            color: "white"
+            font.pixelSize: 32
+            font.weight: Font.Bold
+        }
+    }
+
+    Column {
+        anchors { left: parent.left; right: parent.right; bottom: parent.bottom; margins: 48 }
+        spacing: 10
+
+        // Digits in cells of one width, so the line does not jitter as they change.
+        Row {
+            id: loadingLine
+            objectName: "loadingLine"
+            readonly property string text: screen.loadingText
+            readonly property font lineFont: Qt.font({ pixelSize: 11, weight: Font.DemiBold, letterSpacing: 1.2 })
+            readonly property real digitWidth: Math.max(...[..."0123456789"].map(d => digitMetrics.advanceWidth(d)))
+                                                + lineFont.letterSpacing
+
+            FontMetrics { id: digitMetrics; font: loadingLine.lineFont }
+
+            Repeater {
+                model: loadingLine.text.length
+                Text {
+                    required property int index
+                    readonly property string ch: loadingLine.text.charAt(index)
+                    readonly property bool digit: ch >= "0" && ch <= "9"
+                    width: digit ? loadingLine.digitWidth : implicitWidth
+                    horizontalAlignment: Text.AlignHCenter
+                    text: ch
+                    color: Qt.rgba(1, 1, 1, 0.7)
+                    font: loadingLine.lineFont
+                }
+            }
+        }
+
+        Rectangle {
+            objectName: "progressTrack"
+            width: parent.width
+            height: 4
+            radius: 4
+            color: Qt.rgba(1, 1, 1, 0.18)
+            border.width: 0.5
+            border.color: Qt.rgba(1, 1, 1, 0.18)
+
+            Rectangle {
+                objectName: "progressFill"
+                width: parent.width * screen.barProgress
+                height: parent.height
+                radius: 4
+                gradient: Gradient {
+                    orientation: Gradient.Horizontal
+                    GradientStop { position: 0; color: "#22D3C5" }
+                    GradientStop { position: 1; color: "#A7F3EB" }
+                }
+            }
+        }
+    }
+
+    NumberAnimation on lineProgress {
+        objectName: "lineAnimation"
+        from: 0; to: 1; duration: 5000
+        easing.type: Easing.Bezier; easing.bezierCurve: [0.42, 0, 0.58, 1, 1, 1]
+    }
+    NumberAnimation on barProgress {
+        from: 0; to: 1; duration: 5000
+        easing.type: Easing.Bezier; easing.bezierCurve: [0.42, 0, 0.58, 1, 1, 1]
+    }
+
+    Timer {
+        objectName: "handOverTimer"
+        interval: 5000
+        running: true
+        onTriggered: screen._goNext()
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        onClicked: screen._goNext()
+    }
+}

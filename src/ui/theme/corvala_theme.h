@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QHash>
+#include <QString>
+
+namespace m3 {
+struct MaterialScheme;
+}
+
+// One text style of the type scale.
+struct TextStyle {
+    qreal pixelSize = 14;
+    int weight = 400;
+    qreal letterSpacing = 0;
+    qreal lineHeight = 20; // in pixels
+
+    QFont font() const;
+};
+
+// Everything a screen takes its look from: the colour roles by name, the text
+// styles, and the shapes and sizes of the components.
+struct ThemeData {
+    bool dark = false;
+    // Every Material role (primary, onSurface, surfaceContainerHigh, ...) plus
+    // windowBackground and tooltipBackground.
+    QHash<QString, QColor> colors;
+    QHash<QString, TextStyle> text;
+
+    QColor color(const QString &role) const { return colors.value(role); }
+};
+
+// The application's two themes, made from the teal seed at run time.
+namespace CorvalaTheme {
+
+constexpr uint32_t kSeed = 0xFF22D3C5;
+
+ThemeData light();
+ThemeData dark();
+
+// The scheme with our replaced roles, the window background, and whether it is
+// dark (which picks the tooltip background).
+ThemeData _build(const m3::MaterialScheme &scheme, QColor windowBackground, bool dark);
+// The default type scale with our weights, spacing and body line height.
+QHash<QString, TextStyle> _textTheme();
+
+} // namespace CorvalaTheme
