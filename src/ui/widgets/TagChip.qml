@@ -1,0 +1,96 @@
+import QtQuick
+import QtQuick.Controls
+import Corvala
+
+// A small pill with a tag symbol and a label. Tapping it runs `tapAction`; when
+// `removeAction` is set a cross follows the label and runs only that. Without
+// a tapAction the chip does not react to taps.
+Rectangle {
+    id: chip
+
+    property string label
+    property bool selected: false
+    property var tapAction: null
+    property var removeAction: null
+
+    readonly property color foreground: selected ? Theme.colors.primary
+                                                 : Qt.rgba(Theme.colors.onSurface.r, Theme.colors.onSurface.g,
+                                                           Theme.colors.onSurface.b, 0.72)
+
+    implicitWidth: row.implicitWidth + 20
+    implicitHeight: 28
+    radius: height / 2
+    color: selected ? Qt.rgba(Theme.colors.primary.r, Theme.colors.primary.g, Theme.colors.primary.b, 0.12)
+                    : Theme.colors.surfaceContainerHigh
+    border.width: 1
+    border.color: selected ? Theme.colors.primary : Theme.colors.outline
+
+    MouseArea {
+        id: body
+        objectName: "chipBody"
+        anchors.fill: parent
+        enabled: typeof chip.tapAction === "function"
+        hoverEnabled: enabled
+        cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+        onClicked: chip.tapAction()
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        radius: parent.radius
+        color: chip.foreground
+        opacity: body.pressed ? 0.12 : body.containsMouse ? 0.06 : 0
+    }
+
+    Row {
+        id: row
+        anchors.centerIn: parent
+        spacing: 4
+
+        Symbol {
+            anchors.verticalCenter: parent.verticalCenter
+            name: "sell"
+            size: 14
+            color: chip.foreground
+        }
+
+        Label {
+            anchors.verticalCenter: parent.verticalCenter
+            text: chip.label
+            color: chip.foreground
+            font.pixelSize: 12
+            font.weight: Font.DemiBold
+        }
+
+        // The cross has a round tap area of its own.
+        Item {
+            objectName: "chipRemove"
+            visible: typeof chip.removeAction === "function"
+            anchors.verticalCenter: parent.verticalCenter
+            width: visible ? 18 : 0
+            height: 18
+
+            Rectangle {
+                anchors.fill: parent
+                radius: width / 2
+                color: chip.foreground
+                opacity: removeArea.pressed ? 0.18 : removeArea.containsMouse ? 0.10 : 0
+            }
+
+            Symbol {
+                anchors.centerIn: parent
+                name: "close"
+                size: 14
+                color: chip.foreground
+            }
+
+            MouseArea {
+                id: removeArea
+                anchors.fill: parent
+                hoverEnabled: true
+                cursorShape: Qt.PointingHandCursor
+                onClicked: chip.removeAction()
+            }
+        }
+    }
+}
