@@ -21,6 +21,7 @@ TestCase {
 
     function shownTitles(screen) {
         const list = findChild(screen, "mapList")
+        list.forceLayout()
         const out = []
         for (let i = 0; i < list.count; ++i)
             out.push(list.itemAtIndex(i).text)

@@ -3,7 +3,7 @@ import QtQuick.Controls
 import Corvala
 
 // The gallery: for now the titles of the maps in the current view.
-Item {
+AuroraBackground {
     id: screen
 
     MapListModel {
