@@ -17,15 +17,15 @@ constexpr qint64 kJulianDayOfEpoch = 2'440'588;
 qint64 floorDiv(qint64 a, qint64 b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 qint64 floorMod(qint64 a, qint64 b) { return a - floorDiv(a, b) * b; }
 
-struct Fields {
+struct WallFields {
     QDate date;
     int hour, minute, second, micro;
 };
 
-Fields splitWall(qint64 wall) {
+WallFields splitWall(qint64 wall) {
     const qint64 day = floorDiv(wall, kMicrosPerDay);
     qint64 rest = floorMod(wall, kMicrosPerDay);
-    Fields f;
+    WallFields f;
     f.date = QDate::fromJulianDay(day + kJulianDayOfEpoch);
     f.micro = int(rest % kMicrosPerSecond);
     rest /= kMicrosPerSecond;
@@ -42,7 +42,7 @@ qint64 joinWall(QDate date, int hour, int minute, int second, int micro) {
 }
 
 qint64 localWallToInstantUncached(qint64 wall) {
-    const Fields f = splitWall(wall);
+    const WallFields f = splitWall(wall);
     const QDateTime local(f.date, QTime(f.hour, f.minute, f.second, f.micro / 1000), Qt::LocalTime);
     return local.toMSecsSinceEpoch() * 1000 + f.micro % 1000;
 }
@@ -238,7 +238,7 @@ std::optional<DateTime> DateTime::parse(QStringView text) {
 }
 
 void DateTime::appendTo(QByteArray &out) const {
-    const Fields f = splitWall(m_wall);
+    const WallFields f = splitWall(m_wall);
     const int year = f.date.year();
     char buf[48];
     int n;
@@ -253,6 +253,11 @@ void DateTime::appendTo(QByteArray &out) const {
     if (m_utc)
         buf[n++] = 'Z';
     out.append(buf, n);
+}
+
+DateTime::Fields DateTime::fields() const {
+    const auto f = splitWall(m_wall);
+    return {f.date.year(), f.date.month(), f.date.day(), f.hour, f.minute, f.second, f.micro};
 }
 
 QString DateTime::toString() const {

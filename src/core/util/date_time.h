@@ -32,6 +32,12 @@ public:
     QString toString() const;
     void appendTo(QByteArray &out) const;
 
+    // The calendar fields as the value states them (local or UTC wall time).
+    struct Fields {
+        int year, month, day, hour, minute, second, micro;
+    };
+    Fields fields() const;
+
     DateTime toUtc() const { return fromUtcMicros(m_instant); }
     DateTime toLocal() const { return fromLocalMicros(m_instant); }
 

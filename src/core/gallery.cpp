@@ -1,0 +1,85 @@
+#include "gallery.h"
+
+#include <QHash>
+#include <QtMath>
+#include <algorithm>
+#include <limits>
+
+namespace Gallery {
+
+int columnsFor(double w) {
+    if (w > 1200)
+        return 4;
+    if (w > 880)
+        return 3;
+    if (w > 560)
+        return 2;
+    return 1;
+}
+
+QString trashCountText(int count) {
+    return QStringLiteral("%1 %2 i papperskorgen").arg(count).arg(count == 1 ? u"map" : u"maps");
+}
+
+QString emptyTrashBody(int count) {
+    return QStringLiteral("Alla %1 maps i papperskorgen raderas permanent. Detta kan inte ångras.").arg(count);
+}
+
+QString dateText(const DateTime &time, const DateTime &now) {
+    const auto t = time.fields();
+    const auto n = now.fields();
+    if (t.year == n.year && t.month == n.month && t.day == n.day)
+        return QStringLiteral("idag %1:%2").arg(t.hour, 2, 10, QLatin1Char('0')).arg(t.minute, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1-%2-%3")
+        .arg(t.year)
+        .arg(t.month, 2, 10, QLatin1Char('0'))
+        .arg(t.day, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace Gallery
+
+QPointF LinkCurve::controlPoint(QPointF from, QPointF to) {
+    const QPointF d = to - from;
+    double length = std::hypot(d.x(), d.y());
+    if (length == 0)
+        length = 1;
+    const QPointF normal(-d.y() / length, d.x() / length);
+    return (from + to) / 2 + normal * (0.08 * length);
+}
+
+PreviewLayout PreviewLayout::compute(const Corvala &map, QSizeF area, double inset) {
+    PreviewLayout out;
+    if (map.nodes.isEmpty())
+        return out;
+
+    double minX = std::numeric_limits<double>::infinity(), minY = minX;
+    double maxX = -minX, maxY = -minX;
+    for (const MapNode &n : map.nodes) {
+        minX = std::min(minX, n.x - n.w / 2);
+        maxX = std::max(maxX, n.x + n.w / 2);
+        minY = std::min(minY, n.y - n.h / 2);
+        maxY = std::max(maxY, n.y + n.h / 2);
+    }
+    const double bw = std::max(1.0, maxX - minX);
+    const double bh = std::max(1.0, maxY - minY);
+    const double W = area.width(), H = area.height();
+    out.scale = std::min((W - 2 * inset) / bw, (H - 2 * inset) / bh);
+    out.offset = QPointF((W - bw * out.scale) / 2 - minX * out.scale, (H - bh * out.scale) / 2 - minY * out.scale);
+
+    QHash<QString, QPointF> centres;
+    centres.reserve(map.nodes.size());
+    out.marks.reserve(map.nodes.size());
+    for (const MapNode &n : map.nodes) {
+        const QPointF c = out.place(QPointF(n.x, n.y));
+        centres.insert(n.id, c);
+        out.marks.append(QRectF(c.x() - kMarkWidth / 2, c.y() - kMarkHeight / 2, kMarkWidth, kMarkHeight));
+    }
+    for (const MapEdge &e : map.edges) {
+        const auto from = centres.constFind(e.from);
+        const auto to = centres.constFind(e.to);
+        if (from == centres.cend() || to == centres.cend())
+            continue;
+        out.links.append({*from, LinkCurve::controlPoint(*from, *to), *to});
+    }
+    return out;
+}

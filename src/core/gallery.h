@@ -1,0 +1,57 @@
+#pragma once
+
+#include "models/corvala.h"
+
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+
+// The decisions of the gallery and its cards, kept out of QML so they can be
+// tested without a window.
+namespace Gallery {
+
+// Columns of the map grid for W, the width left for the cells.
+int columnsFor(double cellWidth);
+
+// "1 map i papperskorgen", "7 maps i papperskorgen".
+QString trashCountText(int count);
+
+// The body of the emptying question; always the plural "maps".
+QString emptyTrashBody(int count);
+
+// A card's date: "idag 09:05" when `time` falls on today's date, else
+// "2024-03-07". The fields are read as the value states them.
+QString dateText(const DateTime &time, const DateTime &now);
+
+} // namespace Gallery
+
+// The one curve every link is drawn with, in the editor and in thumbnails: a
+// quadratic Bézier from the `from` centre to the `to` centre whose control
+// point is the midpoint moved by 0.08 of the length along the quarter-turned
+// direction.
+namespace LinkCurve {
+
+QPointF controlPoint(QPointF from, QPointF to);
+
+} // namespace LinkCurve
+
+// Where a thumbnail draws a map: the whole map scaled into the area less an
+// inset, centred, without an upper limit on the scale.
+struct PreviewLayout {
+    static constexpr double kGridStep = 14;
+    static constexpr double kMarkWidth = 18;
+    static constexpr double kMarkHeight = 10;
+
+    struct Link {
+        QPointF from, control, to;
+    };
+
+    double scale = 1;
+    QPointF offset;        // a map point p is drawn at p * scale + offset
+    QList<QRectF> marks;   // one per node, in node order
+    QList<Link> links;     // one per edge whose ends both exist, in edge order
+
+    static PreviewLayout compute(const Corvala &map, QSizeF area, double inset);
+    QPointF place(QPointF mapPoint) const { return mapPoint * scale + offset; }
+};

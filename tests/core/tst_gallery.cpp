@@ -1,0 +1,115 @@
+#include "gallery.h"
+#include "test_support.h"
+
+#include <QTest>
+
+namespace {
+
+MapNode node(const QString &id, double x, double y, double w = 140, double h = 64) {
+    return MapNode{id, QString(), x, y, w, h};
+}
+
+} // namespace
+
+class TestGallery : public QObject {
+    Q_OBJECT
+
+private slots:
+    void columns_data() {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("narrow") << 300.0 << 1;
+        QTest::newRow("560") << 560.0 << 1;
+        QTest::newRow("561") << 561.0 << 2;
+        QTest::newRow("880") << 880.0 << 2;
+        QTest::newRow("881") << 881.0 << 3;
+        QTest::newRow("1200") << 1200.0 << 3;
+        QTest::newRow("1201") << 1201.0 << 4;
+        QTest::newRow("very wide") << 4000.0 << 4;
+    }
+
+    void columns() {
+        QFETCH(double, width);
+        QFETCH(int, columns);
+        QCOMPARE(Gallery::columnsFor(width), columns);
+    }
+
+    void trashTexts() {
+        QCOMPARE(Gallery::trashCountText(1), QStringLiteral("1 map i papperskorgen"));
+        QCOMPARE(Gallery::trashCountText(7), QStringLiteral("7 maps i papperskorgen"));
+        QCOMPARE(Gallery::trashCountText(0), QStringLiteral("0 maps i papperskorgen"));
+        QCOMPARE(Gallery::emptyTrashBody(1),
+                 QStringLiteral("Alla 1 maps i papperskorgen raderas permanent. Detta kan inte ångras."));
+    }
+
+    void dates_data() {
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<QString>("now");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("today") << "2025-03-07T09:05:02.153" << "2025-03-07T18:00:00.000" << "idag 09:05";
+        QTest::newRow("today, midnight") << "2025-03-07T00:00:00.000" << "2025-03-07T23:59:00.000" << "idag 00:00";
+        QTest::newRow("yesterday") << "2025-03-06T23:59:00.000" << "2025-03-07T00:01:00.000" << "2025-03-06";
+        QTest::newRow("other year") << "2024-03-07T09:05:00.000" << "2025-03-07T09:05:00.000" << "2024-03-07";
+        // A time stated in UTC is read by its own fields.
+        QTest::newRow("utc fields") << "2025-03-07T23:30:00.000Z" << "2025-03-07T12:00:00.000" << "idag 23:30";
+    }
+
+    void dates() {
+        QFETCH(QString, time);
+        QFETCH(QString, now);
+        QFETCH(QString, text);
+        QCOMPARE(Gallery::dateText(*DateTime::parse(time), *DateTime::parse(now)), text);
+    }
+
+    void linkCurve() {
+        // Bends to the left of the direction of travel (y grows downwards).
+        QCOMPARE(LinkCurve::controlPoint({0, 0}, {100, 0}), QPointF(50, 8));
+        QCOMPARE(LinkCurve::controlPoint({100, 0}, {0, 0}), QPointF(50, -8));
+        QCOMPARE(LinkCurve::controlPoint({0, 0}, {0, 50}), QPointF(-4, 25));
+        // A link to itself has no length and stays on its node.
+        QCOMPARE(LinkCurve::controlPoint({7, 9}, {7, 9}), QPointF(7, 9));
+    }
+
+    void previewOfAnEmptyMapHasNothing() {
+        Corvala map;
+        const auto layout = PreviewLayout::compute(map, {300, 130}, 18);
+        QVERIFY(layout.marks.isEmpty());
+        QVERIFY(layout.links.isEmpty());
+    }
+
+    void previewCentresAndScalesWithoutLimit() {
+        Corvala map;
+        map.nodes = {node("a", 0, 0, 10, 10)};
+        // One small node: scaled up until it fills the height less the insets.
+        const auto one = PreviewLayout::compute(map, {300, 130}, 18);
+        QCOMPARE(one.scale, (130.0 - 36) / 10);
+        QCOMPARE(one.marks.size(), 1);
+        QCOMPARE(one.marks[0].center(), QPointF(150, 65));
+        QCOMPARE(one.marks[0].size(), QSizeF(18, 10)); // fixed, whatever the scale
+
+        map.nodes = {node("a", -100, 0), node("b", 100, 40), node("c", 0, -50)};
+        map.edges = {{"a", "b"}, {"b", "missing"}, {"c", "c"}};
+        const auto three = PreviewLayout::compute(map, {300, 130}, 18);
+        // Box: x -170..170 (340 wide), y -82..72 (154 high).
+        QCOMPARE(three.scale, std::min((300.0 - 36) / 340, (130.0 - 36) / 154));
+        const QRectF box(three.place({-170, -82}), three.place({170, 72}));
+        QVERIFY(qAbs(box.center().x() - 150) < 1e-9);
+        QVERIFY(qAbs(box.center().y() - 65) < 1e-9);
+        // The link to a missing node is left out; the self-link is a point.
+        QCOMPARE(three.links.size(), 2);
+        QCOMPARE(three.links[0].from, three.marks[0].center());
+        QCOMPARE(three.links[0].to, three.marks[1].center());
+        QCOMPARE(three.links[1].control, three.marks[2].center());
+    }
+
+    void previewOfAFlatMapDoesNotDivideByZero() {
+        Corvala map;
+        map.nodes = {node("a", 0, 0, 0, 0), node("b", 0, 0, 0, 0)};
+        const auto layout = PreviewLayout::compute(map, {200, 100}, 18);
+        QVERIFY(std::isfinite(layout.scale));
+        QVERIFY(QRectF(0, 0, 200, 100).contains(layout.marks[0].center()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestGallery)
+#include "tst_gallery.moc"
