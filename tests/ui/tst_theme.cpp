@@ -104,7 +104,7 @@ private slots:
     }
 
     void changeFadesOverTwoHundredMilliseconds() {
-        Theme theme;
+        Theme theme(nullptr);
         const QColor darkBg = CorvalaTheme::dark().color("windowBackground");
         const QColor lightBg = CorvalaTheme::light().color("windowBackground");
         QCOMPARE(theme.colors()->value("windowBackground").value<QColor>(), darkBg); // dark at start
@@ -121,7 +121,7 @@ private slots:
     }
 
     void systemChoiceFollowsTheDesktop() {
-        Theme theme;
+        Theme theme(nullptr);
         theme.setSystemDark(false);
         theme.setChoice(0);
         QVERIFY(!theme.dark());

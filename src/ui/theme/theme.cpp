@@ -35,7 +35,7 @@ Theme::~Theme() {
 
 Theme *Theme::instance() {
     if (!s_instance)
-        s_instance = new Theme;
+        s_instance = new Theme(nullptr);
     return s_instance;
 }
 

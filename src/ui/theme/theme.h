@@ -35,10 +35,12 @@ class Theme : public QObject {
     Q_PROPERTY(QString symbolFont MEMBER m_symbolFont CONSTANT)
 
 public:
-    explicit Theme(QObject *parent = nullptr);
+    // No default argument: QML must make the one instance through create(),
+    // or C++ and QML would each hold a Theme of their own.
+    explicit Theme(QObject *parent);
     ~Theme() override;
 
-    // The one instance QML uses; made on first use.
+    // The one instance, shared by QML and C++; made on first use.
     static Theme *create(QQmlEngine *, QJSEngine *);
     static Theme *instance();
 

@@ -1,0 +1,58 @@
+import QtQuick
+import QtQuick.Templates as T
+import Corvala
+
+// A round button showing one symbol; `toolTip` names what it does, shown on hover.
+T.Button {
+    id: button
+
+    required property string symbol
+    property string toolTip: ""
+    property color symbolColor: Theme.colors.onSurfaceVariant
+
+    implicitWidth: 40
+    implicitHeight: 40
+    padding: 10
+    focusPolicy: Qt.StrongFocus
+    // The tooltip needs hover, whatever the platform's default.
+    hoverEnabled: true
+    Accessible.name: toolTip
+
+    Keys.onReturnPressed: (event) => { if (!event.isAutoRepeat) button.clicked() }
+    Keys.onEnterPressed: (event) => { if (!event.isAutoRepeat) button.clicked() }
+
+    contentItem: Symbol {
+        id: glyph
+        name: button.symbol
+        color: button.enabled ? button.symbolColor : Theme.colors.onSurface
+        opacity: button.enabled ? 1 : 0.38
+    }
+
+    background: Item {
+        implicitWidth: 40
+        implicitHeight: 40
+
+        StateLayer {
+            id: stateLayer
+            anchors.fill: parent
+            radius: width / 2
+            color: button.symbolColor
+            hovered: button.hovered && button.enabled
+            pressed: button.down
+        }
+        FocusRing {
+            id: focusRing
+            target: stateLayer
+            targetRadius: stateLayer.radius
+            shown: button.visualFocus
+            border.color: Theme.colors.primary
+        }
+    }
+
+    AppToolTip {
+        id: hoverTip
+        objectName: "hoverTip"
+        text: button.toolTip
+        visible: button.hovered && button.toolTip.length > 0
+    }
+}

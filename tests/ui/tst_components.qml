@@ -1,0 +1,365 @@
+import QtQuick
+import QtTest
+import Corvala
+
+// The shared components, driven with the mouse and the keyboard as a user would.
+TestCase {
+    id: testCase
+    name: "Components"
+    width: 800
+    height: 600
+    when: windowShown
+
+    Component { id: appButton; AppButton { x: 40; y: 40; text: "Spara" } }
+    Component { id: iconButton; IconButton { x: 40; y: 80; symbol: "search"; toolTip: "Sök" } }
+    Component { id: chip; AppChip { x: 40; y: 40; text: "projekt"; symbol: "sell" } }
+    Component { id: textField; AppTextField { x: 40; y: 40; width: 300 } }
+    Component { id: textArea; AppTextArea { x: 40; y: 40; width: 300; height: 120 } }
+    Component { id: dialogComponent; ConfirmDialog {} }
+    Component { id: snackbarComponent; Snackbar {} }
+    Component {
+        id: sheetComponent
+        BottomSheet {
+            maxWidth: 640
+            initialFraction: 0.78
+            minFraction: 0.5
+            maxFraction: 0.95
+            dismissDistance: 80
+        }
+    }
+    Component {
+        id: spyComponent
+        SignalSpy {}
+    }
+
+    function spyOn(target, signalName) {
+        return createTemporaryObject(spyComponent, testCase, { target: target, signalName: signalName })
+    }
+
+    function centreOf(item) {
+        return item.mapToItem(testCase.parent, item.width / 2, item.height / 2)
+    }
+
+    // ---- Buttons ------------------------------------------------------------
+
+    function test_activation_data() {
+        const rows = []
+        const kinds = [
+            { name: "filled", component: appButton, props: { variant: "filled" } },
+            { name: "tonal", component: appButton, props: { variant: "tonal" } },
+            { name: "outlined", component: appButton, props: { variant: "outlined" } },
+            { name: "text", component: appButton, props: { variant: "text" } },
+            { name: "elevated", component: appButton, props: { variant: "elevated" } },
+            { name: "filled danger", component: appButton, props: { variant: "filled", danger: true } },
+            { name: "icon", component: iconButton, props: {} },
+            { name: "chip", component: chip, props: {} },
+        ]
+        for (const kind of kinds) {
+            for (const enabled of [true, false]) {
+                const props = Object.assign({ enabled: enabled }, kind.props)
+                rows.push({ tag: kind.name + (enabled ? "" : " disabled"), component: kind.component,
+                            props: props, enabled: enabled })
+            }
+        }
+        return rows
+    }
+
+    // A click, Space, Return and Enter each activate once; a disabled button none of them.
+    function test_activation(data) {
+        const button = createTemporaryObject(data.component, testCase.parent, data.props)
+        const clicks = spyOn(button, "clicked")
+        mouseClick(button)
+        button.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Space)
+        keyClick(Qt.Key_Return)
+        keyClick(Qt.Key_Enter)
+        compare(clicks.count, data.enabled ? 4 : 0)
+    }
+
+    function test_focusRingOnlyForKeyboardFocus() {
+        const button = createTemporaryObject(appButton, testCase.parent)
+        const ring = findChild(button, "focusRing")
+        button.forceActiveFocus(Qt.TabFocusReason)
+        verify(ring.visible)
+        button.focus = false
+        verify(!ring.visible)
+        mouseClick(button)
+        verify(!ring.visible)
+    }
+
+    function test_iconButtonToolTipAfterHovering() {
+        const button = createTemporaryObject(iconButton, testCase.parent)
+        const tip = findChild(button, "hoverTip")
+        mouseMove(button, button.width / 2, button.height / 2)
+        tryVerify(() => button.hovered)
+        // The tooltip waits for the pointer to rest, then names the action.
+        wait(150)
+        verify(!tip.visible)
+        tryCompare(tip, "visible", true, 2000)
+        compare(tip.text, "Sök")
+        mouseMove(testCase.parent, 700, 500)
+        tryCompare(tip, "visible", false)
+    }
+
+    // ---- Text fields -------------------------------------------------------
+
+    function test_fieldBorderFollowsFocus_data() {
+        return [
+            { tag: "text field", component: textField },
+            { tag: "text area", component: textArea },
+        ]
+    }
+
+    function test_fieldBorderFollowsFocus(data) {
+        const field = createTemporaryObject(data.component, testCase.parent, { label: "Namn" })
+        const frame = field.background
+        compare(frame.border.width, 1)
+        verify(Qt.colorEqual(frame.border.color, Theme.colors.outline))
+
+        mouseClick(field)
+        verify(field.activeFocus)
+        compare(frame.border.width, 1.5)
+        verify(Qt.colorEqual(frame.border.color, Theme.colors.primary))
+
+        keyClick(Qt.Key_A)
+        compare(field.text, "a")
+        field.focus = false
+        compare(frame.border.width, 1)
+        verify(Qt.colorEqual(frame.border.color, Theme.colors.outline))
+
+        field.enabled = false
+        verify(Qt.colorEqual(frame.border.color, "transparent"))
+    }
+
+    function test_labelFloatsAndHintWaitsForIt_data() {
+        return [
+            { tag: "text field", component: textField },
+            { tag: "text area", component: textArea },
+        ]
+    }
+
+    // A resting label sits where the text goes, so the hint shows only once
+    // the label has floated away; the label stays up while there is text.
+    function test_labelFloatsAndHintWaitsForIt(data) {
+        const field = createTemporaryObject(data.component, testCase.parent,
+                                            { label: "Sök", placeholderText: "Titel eller tagg" })
+        const label = findChild(field.background, "floatingLabel")
+        const hint = findChild(field, "hint")
+        wait(200)
+        const restingY = label.y
+        verify(!hint.visible)
+
+        mouseClick(field)
+        verify(hint.visible)
+        tryVerify(() => label.y < restingY && label.scale < 1)
+
+        keyClick(Qt.Key_X)
+        verify(!hint.visible)
+        field.focus = false
+        wait(250)
+        verify(label.y < restingY)
+
+        field.clear()
+        tryCompare(label, "y", restingY)
+        compare(label.scale, 1)
+    }
+
+    function test_hintWithoutLabelShowsWhileEmpty() {
+        const field = createTemporaryObject(textField, testCase.parent, { placeholderText: "Ny tagg" })
+        const hint = findChild(field, "hint")
+        verify(hint.visible)
+        mouseClick(field)
+        verify(hint.visible)
+        keyClick(Qt.Key_B)
+        verify(!hint.visible)
+    }
+
+    // ---- Confirmation dialog -----------------------------------------------
+
+    function openDialog(onYes) {
+        const dialog = createTemporaryObject(dialogComponent, testCase.parent)
+        dialog.ask("Radera kartan?", "Kartan \"Resa\" raderas.", "Radera", true, onYes)
+        tryCompare(dialog, "opened", true)
+        return dialog
+    }
+
+    function dialogButton(dialog, name) {
+        return findChild(dialog.contentItem, name)
+    }
+
+    function test_answers_data() {
+        return [
+            { tag: "Escape", yes: false, act: dialog => keyClick(Qt.Key_Escape) },
+            { tag: "click outside", yes: false, act: dialog => mouseClick(testCase.parent, 10, 10) },
+            { tag: "Avbryt", yes: false, act: dialog => mouseClick(dialogButton(dialog, "cancelButton")) },
+            { tag: "closed by the program", yes: false, act: dialog => dialog.close() },
+            { tag: "confirm", yes: true, act: dialog => mouseClick(dialogButton(dialog, "confirmButton")) },
+            { tag: "confirm twice", yes: true, act: dialog => {
+                const confirm = dialogButton(dialog, "confirmButton")
+                mouseClick(confirm)
+                mouseClick(confirm)
+            } },
+            { tag: "Avbryt, then confirm while closing", yes: false, act: dialog => {
+                mouseClick(dialogButton(dialog, "cancelButton"))
+                mouseClick(dialogButton(dialog, "confirmButton"))
+            } },
+        ]
+    }
+
+    // Whatever way the dialog is left, it answers once; only confirming runs onYes.
+    function test_answers(data) {
+        let yeses = 0
+        const dialog = openDialog(() => yeses++)
+        const answers = spyOn(dialog, "answered")
+        data.act(dialog)
+        tryCompare(dialog, "visible", false)
+        wait(50)
+        compare(answers.count, 1)
+        compare(answers.signalArguments[0][0], data.yes)
+        compare(yeses, data.yes ? 1 : 0)
+    }
+
+    // A yes is not remembered into the next opening, nor is its onYes.
+    function test_eachOpeningAnswersAfresh() {
+        let first = 0
+        const dialog = openDialog(() => first++)
+        const answers = spyOn(dialog, "answered")
+        mouseClick(dialogButton(dialog, "confirmButton"))
+        tryCompare(dialog, "visible", false)
+
+        dialog.open()
+        tryCompare(dialog, "opened", true)
+        keyClick(Qt.Key_Escape)
+        tryCompare(dialog, "visible", false)
+        compare(answers.count, 2)
+        compare(answers.signalArguments[1][0], false)
+        compare(first, 1)
+    }
+
+    function test_bodyIsShownAsTyped_data() {
+        return [
+            { tag: "name in straight quotes", body: "\"Resa\" kan återställas från papperskorgen." },
+            { tag: "markup stays text", body: "a <i>b</i> & \"<c>\"" },
+        ]
+    }
+
+    function test_bodyIsShownAsTyped(data) {
+        const dialog = createTemporaryObject(dialogComponent, testCase.parent, { body: data.body })
+        const shown = findChild(dialog.contentItem, "confirmBody")
+        compare(shown.text, data.body)
+        compare(shown.textFormat, Text.PlainText)
+    }
+
+    // ---- Bottom sheet ------------------------------------------------------
+
+    function openSheet(onValue) {
+        const sheet = createTemporaryObject(sheetComponent, testCase.parent)
+        sheet.show(onValue)
+        tryCompare(sheet, "opened", true)
+        return sheet
+    }
+
+    // Presses on the drag handle and moves the pointer by dy in steps, in
+    // window coordinates; releases unless told to hold. Returns where it ended.
+    function dragHandle(sheet, dy, hold) {
+        const handle = findChild(sheet.background, "sheetHandle")
+        const start = centreOf(handle)
+        const end = Qt.point(start.x, start.y + dy)
+        mousePress(testCase.parent, start.x, start.y)
+        const steps = 8
+        for (let i = 1; i <= steps; ++i)
+            mouseMove(testCase.parent, start.x, start.y + dy * i / steps, -1, Qt.LeftButton)
+        if (hold !== true)
+            mouseRelease(testCase.parent, end.x, end.y)
+        return end
+    }
+
+    function test_finishHandsBackTheValue_data() {
+        return [
+            { tag: "text", value: "Projekt" },
+            { tag: "zero", value: 0 },
+            { tag: "false", value: false },
+            { tag: "object", value: { id: 7 } },
+        ]
+    }
+
+    function test_finishHandsBackTheValue(data) {
+        const got = []
+        const sheet = openSheet(value => got.push(value))
+        const finished = spyOn(sheet, "finished")
+        sheet.finish(data.value)
+        sheet.finish("sent later")
+        tryCompare(sheet, "visible", false)
+        compare(finished.count, 1)
+        compare(finished.signalArguments[0][0], data.value)
+        compare(got, [data.value])
+    }
+
+    function test_dismissals_data() {
+        return [
+            { tag: "Escape", act: sheet => keyClick(Qt.Key_Escape) },
+            { tag: "tap outside", act: sheet => mouseClick(testCase.parent, 20, 20) },
+            { tag: "drag down past the lowest height", act: sheet => dragHandle(sheet, 300) },
+        ]
+    }
+
+    // Dismissing finishes with undefined, once, and runs no callback.
+    function test_dismissals(data) {
+        let calls = 0
+        const sheet = openSheet(() => calls++)
+        const finished = spyOn(sheet, "finished")
+        data.act(sheet)
+        tryCompare(sheet, "visible", false)
+        wait(50)
+        compare(finished.count, 1)
+        compare(finished.signalArguments[0][0], undefined)
+        compare(calls, 0)
+    }
+
+    function test_dragStaysBetweenMinAndMax() {
+        const sheet = openSheet()
+        const windowHeight = testCase.height
+        compare(sheet.height, Math.round(0.78 * windowHeight))
+
+        // Up well past the top: held at the highest height, during and after the drag.
+        let end = dragHandle(sheet, -140, true)
+        fuzzyCompare(sheet.height, 0.95 * windowHeight, 1)
+        mouseRelease(testCase.parent, end.x, end.y)
+        fuzzyCompare(sheet.fraction, 0.95, 0.01)
+
+        // Down to somewhere in between: rests there.
+        dragHandle(sheet, 200)
+        tryVerify(() => Math.abs(sheet.height - (0.95 * windowHeight - 200)) <= 2)
+        verify(sheet.fraction > 0.5 && sheet.fraction < 0.95)
+
+        // Down below the lowest height but short of dismissing: the sheet keeps
+        // its lowest height and sinks, then comes back up to it.
+        end = dragHandle(sheet, sheet.height - 0.5 * windowHeight + 40, true)
+        fuzzyCompare(sheet.height, 0.5 * windowHeight, 1)
+        verify(sheet.y > windowHeight - sheet.height + 30)
+        mouseRelease(testCase.parent, end.x, end.y)
+        tryVerify(() => Math.abs(sheet.y - (windowHeight - 0.5 * windowHeight)) <= 1)
+        verify(sheet.visible)
+        fuzzyCompare(sheet.fraction, 0.5, 0.001)
+    }
+
+    // ---- Snackbar ----------------------------------------------------------
+
+    function test_snackbarShowsThenHides() {
+        const bar = createTemporaryObject(snackbarComponent, testCase.parent, { timeout: 1000 })
+        Messages.show("Kartan sparades")
+        tryCompare(bar, "shown", true)
+        verify(findChild(bar, "snackbarCard").visible)
+        compare(bar.text, "Kartan sparades")
+
+        // A new message replaces the first and gets a full timeout of its own.
+        wait(600)
+        Messages.show("Kartan kopierades")
+        wait(600)
+        verify(bar.shown)
+        compare(bar.text, "Kartan kopierades")
+
+        tryCompare(bar, "shown", false, 3000)
+        verify(!findChild(bar, "snackbarCard").visible)
+    }
+}
