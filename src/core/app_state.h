@@ -21,6 +21,7 @@ class AppState : public QObject {
     Q_PROPERTY(bool showingTrash READ showingTrash NOTIFY changed)
     Q_PROPERTY(QVariant filterTag READ filterTagValue NOTIFY changed)
     Q_PROPERTY(int trashCount READ trashCount NOTIFY changed)
+    Q_PROPERTY(int activeCount READ activeCount NOTIFY changed)
     Q_PROPERTY(QStringList allTags READ allTags NOTIFY changed)
     Q_PROPERTY(AuthService *auth READ authService CONSTANT)
     Q_PROPERTY(SyncService *sync READ syncService CONSTANT)
@@ -44,6 +45,7 @@ public:
     MapList activeMaps() const;
     MapList trashedMaps() const;
     int trashCount() const;
+    int activeCount() const { return int(_all().size()) - trashCount(); }
     QStringList allTags() const;
     MapList _filteredMaps() const;
     MapList maps() const { return _filteredMaps(); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/corvala.h"
+#include "models/map_ref.h"
 
 #include <QAbstractListModel>
 #include <QPointer>
@@ -9,14 +10,25 @@ class AppState;
 
 // The maps of the gallery's current view, for QML. It follows the state's
 // notifications, and however many arrive within one pass of the event loop,
-// the list is rebuilt once.
+// the list is brought up to date once: with moves, insertions and removals
+// where the maps stay mostly the same, so that the cells of a view (and their
+// thumbnails) survive; with a reset when the view changes wholesale.
 class MapListModel : public QAbstractListModel {
     Q_OBJECT
     Q_PROPERTY(AppState *state READ state WRITE setState NOTIFY stateChanged)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
-    enum Role { IdRole = Qt::UserRole + 1, TitleRole, NodeCountRole, EdgeCountRole, TagsRole, TrashedRole };
+    enum Role {
+        IdRole = Qt::UserRole + 1,
+        TitleRole,
+        NodeCountRole,
+        EdgeCountRole,
+        TagsRole,
+        TrashedRole,
+        DateTextRole,
+        MapRole,
+    };
 
     explicit MapListModel(QObject *parent = nullptr);
 
@@ -36,6 +48,7 @@ signals:
 private:
     void scheduleRefresh();
     void refresh();
+    void applyChanges(const MapList &next);
 
     QPointer<AppState> m_state;
     MapList m_maps;

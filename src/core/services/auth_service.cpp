@@ -27,3 +27,12 @@ QCoro::Task<> AuthService::verifyOtp(QString, QString) {
 }
 
 QCoro::Task<> AuthService::signOut() { co_return; }
+
+void AuthService::signOutInBackground() {
+    auto task = [](AuthService *self) -> QCoro::Task<> {
+        try {
+            co_await self->signOut();
+        } catch (...) {
+        }
+    }(this);
+}

@@ -33,6 +33,9 @@ public:
     QCoro::Task<> requestOtp(QString email);
     QCoro::Task<> verifyOtp(QString email, QString code);
     QCoro::Task<> signOut();
+    // For QML: signs out without waiting; a failure is not reported, and by
+    // then the session is already gone on this device.
+    Q_INVOKABLE void signOutInBackground();
 
 signals:
     // After every change of the sign-in state.
