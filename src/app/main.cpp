@@ -57,6 +57,8 @@ int main(int argc, char *argv[]) {
 
     Services services;
     QQmlApplicationEngine engine;
+    // The module's qmldir is compiled in at qrc:/Corvala.
+    engine.addImportPath(QStringLiteral("qrc:/"));
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
                      [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
     auto started = startUp(services, engine);

@@ -1,56 +1,214 @@
 import QtQuick
+import QtQuick.Controls
 import QtTest
 import Corvala
 
 TestCase {
     id: testCase
     name: "HomeScreen"
-    width: 800
-    height: 600
+    width: 1000
+    height: 700
     when: windowShown
 
-    // Screens go on the window's root item: a TestCase itself is never visible.
+    // The home screen at the root of a navigation stack, as in the window.
     Component {
-        id: screenComponent
-        HomeScreen { width: testCase.width; height: testCase.height }
+        id: stackComponent
+        StackView {
+            width: testCase.width
+            height: testCase.height
+            initialItem: HomeScreen {}
+        }
     }
 
     function init() {
         fixture.clear()
+        AppState.showActive()
+        AppState.setFilterTagValue(null)
     }
 
-    function shownTitles(screen) {
-        const list = findChild(screen, "mapList")
-        list.forceLayout()
+    function makeHome(width) {
+        const stack = createTemporaryObject(stackComponent, testCase.parent)
+        if (width)
+            stack.width = width
+        return stack
+    }
+
+    function grid(stack) { return findChild(stack.currentItem, "mapGrid") }
+
+    function shownTitles(stack) {
+        const g = grid(stack)
+        g.forceLayout()
         const out = []
-        for (let i = 0; i < list.count; ++i)
-            out.push(list.itemAtIndex(i).text)
+        for (let i = 0; i < g.count; ++i)
+            out.push(g.itemAtIndex(i).title)
         return out
     }
 
-    function test_listsTitlesNewestFirst() {
-        fixture.addMap("Äldst")
-        fixture.addMap("Mitten")
-        fixture.addMap("Nyast")
-        const screen = createTemporaryObject(screenComponent, testCase.parent)
-        tryCompare(findChild(screen, "mapList"), "count", 3)
-        compare(shownTitles(screen), ["Nyast", "Mitten", "Äldst"])
+    function test_columns_data() {
+        return [
+            { tag: "560", w: 560, columns: 1 }, { tag: "561", w: 561, columns: 2 },
+            { tag: "880", w: 880, columns: 2 }, { tag: "881", w: 881, columns: 3 },
+            { tag: "1200", w: 1200, columns: 3 }, { tag: "1201", w: 1201, columns: 4 },
+        ]
     }
 
-    function test_followsTheStateAndItsView() {
-        const screen = createTemporaryObject(screenComponent, testCase.parent)
-        const list = findChild(screen, "mapList")
-        verify(findChild(screen, "emptyHint").visible)
-        fixture.addMap("Aktiv", ["a"])
-        fixture.addMap("Kasserad", [], true)
-        tryCompare(list, "count", 1)
-        verify(!findChild(screen, "emptyHint").visible)
+    function test_columns(data) {
+        const stack = makeHome(data.w + 48)
+        tryCompare(grid(stack), "cellArea", data.w)
+        compare(grid(stack).columns, data.columns)
+    }
+
+    function test_listsNewestFirstAndFollowsTheState() {
+        fixture.addMap("Äldst")
+        fixture.addMap("Mitten", ["a"])
+        const stack = makeHome()
+        tryCompare(grid(stack), "count", 2)
+        compare(shownTitles(stack), ["Mitten", "Äldst"])
+        fixture.addMap("Nyast")
+        tryVerify(() => shownTitles(stack).join() === "Nyast,Mitten,Äldst")
+    }
+
+    function test_emptyHomeAndEmptyTrash() {
+        const stack = makeHome()
+        tryVerify(() => findChild(stack.currentItem, "emptyHome").visible)
+        verify(findChild(stack.currentItem, "newMapButton").visible)
         AppState.showTrash()
-        tryVerify(() => shownTitles(screen).join() === "Kasserad")
-        AppState.showActive()
-        AppState.setFilterTagValue("b")
-        tryCompare(list, "count", 0)
-        AppState.setFilterTagValue(null)
-        tryCompare(list, "count", 1)
+        tryVerify(() => findChild(stack.currentItem, "emptyTrash").visible)
+        verify(!findChild(stack.currentItem, "emptyHome").visible)
+        verify(!findChild(stack.currentItem, "newMapButton").visible)
+    }
+
+    function test_trashHeaderTexts() {
+        fixture.addMap("Kvar")
+        fixture.addMap("Ett", [], true)
+        const stack = makeHome()
+        AppState.showTrash()
+        const count = () => findChild(grid(stack).headerItem, "trashCount")
+        tryCompare(count(), "text", "1 map i papperskorgen")
+        fixture.addMap("Två", [], true)
+        tryCompare(count(), "text", "2 maps i papperskorgen")
+    }
+
+    function test_tagChipsSetAndClearTheFilter() {
+        fixture.addMap("A", ["röd"])
+        fixture.addMap("B", ["blå"])
+        const stack = makeHome()
+        const header = grid(stack).headerItem
+        tryVerify(() => findChild(header, "chip:röd") !== null)
+        const red = findChild(header, "chip:röd")
+        mouseClick(red)
+        compare(AppState.filterTag, "röd")
+        tryVerify(() => shownTitles(stack).join() === "A")
+        verify(red.selected)
+        verify(!findChild(header, "chip:Alla").selected)
+        // The selected chip again turns the filter off.
+        mouseClick(red)
+        compare(AppState.filterTag, undefined)
+        mouseClick(findChild(header, "chip:blå"))
+        compare(AppState.filterTag, "blå")
+        mouseClick(findChild(header, "chip:Alla"))
+        compare(AppState.filterTag, undefined)
+        tryCompare(grid(stack), "count", 2)
+    }
+
+    function openTrashDialog(stack) {
+        grid(stack).forceLayout()
+        const card = grid(stack).itemAtIndex(0)
+        mouseClick(findChild(card, "trashButton"))
+        const dialog = findChild(stack.currentItem, "confirmDialog")
+        tryCompare(dialog, "opened", true)
+        return dialog
+    }
+
+    function test_sendToTrashOnlyOnYes() {
+        const id = fixture.addMap("Resa")
+        const stack = makeHome()
+        tryCompare(grid(stack), "count", 1)
+
+        let dialog = openTrashDialog(stack)
+        compare(dialog.title, "Flytta till papperskorg?")
+        compare(dialog.body, "\"Resa\" kan återställas från papperskorgen.")
+        keyClick(Qt.Key_Escape)
+        tryCompare(dialog, "visible", false)
+        verify(!fixture.isTrashed(id))
+
+        dialog = openTrashDialog(stack)
+        mouseClick(findChild(dialog.contentItem, "cancelButton"))
+        tryCompare(dialog, "visible", false)
+        verify(!fixture.isTrashed(id))
+
+        dialog = openTrashDialog(stack)
+        mouseClick(findChild(dialog.contentItem, "confirmButton"))
+        tryVerify(() => fixture.isTrashed(id))
+    }
+
+    function editorTitle(stack) {
+        const title = stack.currentItem ? findChild(stack.currentItem, "editorTitle") : null
+        return title ? title.text : null
+    }
+
+    // Scrolls the picker so that the card is in view.
+    function reveal(picker, card) {
+        const scroller = findChild(picker.contentItem, "pickerScroller")
+        const y = card.mapToItem(scroller.contentItem, 0, 0).y
+        scroller.contentY = Math.max(0, Math.min(y - 20, scroller.contentHeight - scroller.height))
+        wait(50)
+    }
+
+    function test_pickedBuiltInTemplateIsANewMapEachTime() {
+        const stack = makeHome()
+        for (let round = 1; round <= 2; ++round) {
+            mouseClick(findChild(stack.currentItem, "newMapButton"))
+            const picker = findChild(stack.currentItem, "templatePicker")
+            tryCompare(picker, "opened", true)
+            const card = findChild(picker.contentItem, "builtIn:Träd")
+            verify(card)
+            mouseClick(card, 20, 20)
+            tryCompare(stack, "depth", 2)
+            tryVerify(() => editorTitle(stack) === "Träd")
+            stack.pop(null, StackView.Immediate)
+            tryVerify(() => fixture.mapTitles().length === round)
+        }
+        compare(fixture.mapTitles(), ["Träd", "Träd"])
+    }
+
+    function test_userTemplateGivesAMapTitledLikeIt() {
+        const tplId = fixture.addTemplate("Min retro", 3)
+        const snapshotId = fixture.templateSnapshotId(tplId)
+        const stack = makeHome()
+        mouseClick(findChild(stack.currentItem, "newMapButton"))
+        const picker = findChild(stack.currentItem, "templatePicker")
+        tryCompare(picker, "opened", true)
+        const card = findChild(picker.contentItem, "mine:Min retro")
+        verify(card)
+        reveal(picker, card)
+        mouseClick(card, 20, 20)
+        tryVerify(() => editorTitle(stack) === "Min retro")
+        compare(fixture.mapTitles(), ["Min retro"])
+        compare(fixture.templateSnapshotId(tplId), snapshotId) // the template is not changed
+    }
+
+    function test_deletingAUserTemplateAsksFirst() {
+        fixture.addTemplate("Bort", 1)
+        const stack = makeHome()
+        mouseClick(findChild(stack.currentItem, "newMapButton"))
+        const picker = findChild(stack.currentItem, "templatePicker")
+        tryCompare(picker, "opened", true)
+        const card = findChild(picker.contentItem, "mine:Bort")
+        const confirm = findChild(picker, "templateConfirm")
+        reveal(picker, card)
+
+        mouseClick(findChild(card, "deleteTemplateButton"))
+        tryCompare(confirm, "opened", true)
+        compare(confirm.body, "\"Bort\" raderas permanent.")
+        mouseClick(findChild(confirm.contentItem, "cancelButton"))
+        tryCompare(confirm, "visible", false)
+        compare(fixture.templateCount(), 1)
+        verify(picker.visible) // deleting never picks
+
+        mouseClick(findChild(card, "deleteTemplateButton"))
+        tryCompare(confirm, "opened", true)
+        mouseClick(findChild(confirm.contentItem, "confirmButton"))
+        tryVerify(() => fixture.templateCount() === 0)
     }
 }

@@ -33,7 +33,39 @@ public:
         return map->id;
     }
 
+    // Saves a user template whose snapshot has `nodes` nodes.
+    Q_INVOKABLE QString addTemplate(const QString &name, int nodes = 2) {
+        MapPtr snapshot = Corvala::empty(name);
+        for (int i = 0; i < nodes; ++i)
+            snapshot->nodes.append(MapNode{snapshot->newNodeId(), QString(), i * 160.0, 0, 140, 64});
+        auto tpl = std::make_shared<UserTemplate>(AppState::generateId(), name, QString(), snapshot);
+        await(state->saveTemplate(tpl));
+        return tpl->id;
+    }
+
+    Q_INVOKABLE int templateCount() const { return int(state->userTemplates().size()); }
+    Q_INVOKABLE QString templateSnapshotId(const QString &id) const {
+        for (const TemplatePtr &t : state->userTemplates())
+            if (t->id == id)
+                return t->snapshot->id;
+        return {};
+    }
+    Q_INVOKABLE QStringList mapTitles() const {
+        QStringList out;
+        for (const MapPtr &m : state->_all())
+            out.append(m->title);
+        return out;
+    }
+    Q_INVOKABLE bool isTrashed(const QString &id) const {
+        for (const MapPtr &m : state->_all())
+            if (m->id == id)
+                return m->trashed;
+        return false;
+    }
+
     Q_INVOKABLE void clear() {
+        for (const TemplatePtr &t : state->userTemplates())
+            await(state->deleteTemplate(t->id));
         for (const MapPtr &m : state->_all())
             await(state->deleteMap(m->id));
         state->showActive();

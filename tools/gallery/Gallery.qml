@@ -11,12 +11,22 @@ ApplicationWindow {
     property int themeChoice: 2
     property bool openDialog: false
     property bool openSheet: false
+    property bool openDrawer: false
+    // The drawer's account area as for a signed-in user: set by --signed-in.
+    property bool signedIn: false
 
     width: 1280
     height: 900
     visible: true
     title: "Corvala – komponenter"
     color: Theme.colors.windowBackground
+
+    // The theme follows the state's choice, which the drawer's theme rows change.
+    Binding {
+        target: Theme
+        property: "choice"
+        value: AppState.theme
+    }
 
     // A titled group of examples.
     component Section: ColumnLayout {
@@ -106,7 +116,7 @@ ApplicationWindow {
                                 symbol: "info_outline"
                                 // A tooltip that stays, to be seen without hovering.
                                 AppToolTip {
-                                    visible: !confirmDialog.visible && !templateSheet.visible
+                                    visible: !confirmDialog.visible && !templateSheet.visible && !drawer.visible
                                     delay: 0
                                     x: parent.width + 8
                                     y: Math.round((parent.height - height) / 2)
@@ -220,6 +230,12 @@ ApplicationWindow {
                                 text: "Meddelande"
                                 onClicked: Messages.show("Kartan sparades")
                             }
+                            AppButton {
+                                variant: "tonal"
+                                symbol: "menu"
+                                text: "Sidopanel"
+                                onClicked: drawer.open()
+                            }
                         }
                     }
                 }
@@ -239,6 +255,20 @@ ApplicationWindow {
 
     ConfirmDialog {
         id: confirmDialog
+    }
+
+    AppDrawer {
+        id: drawer
+        auth: window.signedIn ? demoAccount : AppState.auth
+        onLoginRequested: Messages.show("Inloggningen kommer snart")
+    }
+
+    // A stand-in account: without a backend nobody is ever signed in.
+    QtObject {
+        id: demoAccount
+        readonly property bool isLoggedIn: true
+        readonly property string email: "maja.lindqvist@exempel.se"
+        function signOutInBackground() { window.signedIn = false }
     }
 
     BottomSheet {
@@ -310,12 +340,14 @@ ApplicationWindow {
     }
 
     Component.onCompleted: {
-        Theme.choice = themeChoice
+        AppState.setTheme(themeChoice)
         searchField.forceActiveFocus(Qt.TabFocusReason)
         Messages.show("Kartan sparades")
         if (openDialog)
             askDelete()
         if (openSheet)
             chooseTemplate()
+        if (openDrawer)
+            drawer.open()
     }
 }

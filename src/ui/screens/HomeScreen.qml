@@ -1,49 +1,157 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Shapes
 import Corvala
 
-// The gallery: for now the titles of the maps in the current view.
-AuroraBackground {
+// The gallery of maps, and the screen the user returns to from everywhere. It
+// reads AppState and follows its notifications; the trash view is switched
+// from the side drawer.
+Item {
     id: screen
+
+    property Component editorPage: Component { EditorScreen {} }
+
+    function _newMap() {
+        picker.show(map => HomeLogic.saveNewMap(map, saved => screen._open(saved)))
+    }
+
+    function _open(map) {
+        if (screen.StackView.view)
+            screen.StackView.view.push(editorPage, { map: map })
+    }
+
+    function _confirmSendToTrash(mapRef, title) {
+        confirm.ask("Flytta till papperskorg?", "\"" + title + "\" kan återställas från papperskorgen.", "Flytta",
+                    false, () => HomeLogic.sendToTrash(mapRef.id))
+    }
+
+    function _confirmDeleteForever(mapRef, title) {
+        confirm.ask("Ta bort permanent?", "\"" + title + "\" raderas helt. Detta kan inte ångras.", "Ta bort",
+                    true, () => HomeLogic.deleteForever(mapRef.id))
+    }
+
+    function _confirmEmpty() {
+        confirm.ask("Töm papperskorgen?", HomeLogic.emptyTrashBody(AppState.trashCount), "Töm", true,
+                    () => HomeLogic.emptyTrash())
+    }
 
     MapListModel {
         id: maps
         state: AppState
     }
 
-    Label {
-        id: heading
-        anchors { left: parent.left; top: parent.top; margins: 24 }
-        text: "Corvala"
-        color: Theme.colors.onSurface
-        font.pixelSize: 22
-        font.weight: Font.Bold
+    Connections {
+        target: HomeLogic
+        function onFailed(message) { Messages.show(message) }
     }
 
-    ListView {
-        id: list
-        objectName: "mapList"
-        anchors { left: parent.left; right: parent.right; top: heading.bottom; bottom: parent.bottom
-                  margins: 24 }
-        clip: true
-        spacing: 4
-        model: maps
-        delegate: Label {
-            required property string title
-            width: ListView.view.width
-            text: title
-            color: Theme.colors.onSurface
-            font.pixelSize: 15
-            elide: Text.ElideRight
+    AuroraBackground {
+        anchors.fill: parent
+
+        GridView {
+            id: grid
+            objectName: "mapGrid"
+
+            // W: the width the cells share, inside the side margins.
+            readonly property real cellArea: width - 48
+            readonly property int columns: HomeLogic.columnsFor(cellArea)
+
+            anchors.fill: parent
+            leftMargin: 24
+            rightMargin: 8
+            model: maps
+            cellWidth: (cellArea + 16) / columns
+            cellHeight: (cellWidth - 16) / 1.05 + 16
+            boundsBehavior: Flickable.DragOverBounds
+            reuseItems: true
+            clip: true
+            ScrollBar.vertical: ScrollBar {}
+
+            header: Column {
+                width: grid.cellArea
+                bottomPadding: 4
+
+                HomeHeader {
+                    width: parent.width
+                    onMenuRequested: drawerLoader.item ? drawerLoader.item.open() : undefined
+                }
+                TagFilterRow {
+                    width: parent.width
+                    visible: !AppState.showingTrash && AppState.allTags.length > 0
+                }
+                TrashHeader {
+                    width: parent.width
+                    visible: AppState.showingTrash && AppState.trashCount > 0
+                    onEmptyRequested: screen._confirmEmpty()
+                }
+            }
+
+            delegate: Item {
+                id: cell
+                required property var map
+                required property string title
+                required property var tags
+                required property int nodeCount
+                required property int edgeCount
+                required property string dateText
+
+                width: grid.cellWidth
+                height: grid.cellHeight
+
+                MapCard {
+                    anchors { fill: parent; rightMargin: 16; bottomMargin: 16 }
+                    map: cell.map
+                    title: cell.title
+                    tags: cell.tags
+                    nodeCount: cell.nodeCount
+                    edgeCount: cell.edgeCount
+                    dateText: cell.dateText
+                    inTrash: AppState.showingTrash
+                    onOpen: screen._open(cell.map)
+                    onTrash: screen._confirmSendToTrash(cell.map, cell.title)
+                    onRestore: HomeLogic.restoreFromTrash(cell.map.id)
+                    onDeleteForever: screen._confirmDeleteForever(cell.map, cell.title)
+                }
+            }
+
+            footer: Item {
+                width: grid.cellArea
+                // With nothing to show, the empty state fills the rest of the window.
+                height: maps.count === 0 ? Math.max(360, grid.height - (grid.headerItem ? grid.headerItem.height : 0))
+                                         : 120 + 8
+
+                EmptyHome {
+                    objectName: "emptyHome"
+                    anchors.centerIn: parent
+                    visible: maps.count === 0 && !AppState.showingTrash
+                    onCreate: screen._newMap()
+                }
+                EmptyTrash {
+                    objectName: "emptyTrash"
+                    anchors.centerIn: parent
+                    visible: maps.count === 0 && AppState.showingTrash
+                }
+            }
         }
     }
 
-    Label {
-        objectName: "emptyHint"
-        anchors.centerIn: parent
-        visible: maps.count === 0
-        text: "Skapa din första map"
-        color: Theme.colors.onSurfaceVariant
-        font.pixelSize: 18
+    AppButton {
+        objectName: "newMapButton"
+        anchors { right: parent.right; bottom: parent.bottom; margins: 24 }
+        visible: !AppState.showingTrash
+        variant: "elevated"
+        symbol: "add"
+        text: "Skapa ny map"
+        onClicked: screen._newMap()
     }
+
+    // The drawer comes with its own file; the gallery works without it.
+    Loader {
+        id: drawerLoader
+        source: "qrc:/Corvala/widgets/AppDrawer.qml"
+        onStatusChanged: if (status === Loader.Error) source = ""
+    }
+
+    ConfirmDialog { id: confirm; objectName: "confirmDialog" }
+    TemplatePickerSheet { id: picker; objectName: "templatePicker" }
 }

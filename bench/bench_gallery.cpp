@@ -1,0 +1,296 @@
+// How long the gallery takes to produce each frame while it scrolls: 2,000 maps
+// of 30 nodes and 30 links, the real application shell in a 1280×800 window,
+// the list scrolled from top to bottom and back at a steady pace.
+//
+//   xvfb-run -a -s "-screen 0 1280x800x24" build/bench/bench_gallery [--view mapGrid] [--speed 2400]
+//
+// Everything runs on the GUI thread (the basic render loop), so a frame's cost
+// is the time from the window's update request to the swapped frame (polish,
+// sync, render, swap) plus the scroll steps that led to it, which stand in for
+// the animation. The waits between frames are not counted.
+#include "app_state.h"
+#include "bench_common.h"
+#include "qml_types.h"
+#include "services/auth_service.h"
+#include "services/maps_repo.h"
+#include "services/sync_service.h"
+#include "services/user_templates_repo.h"
+
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QQmlApplicationEngine>
+#include <QQmlEngineExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(CorvalaPlugin)
+
+namespace {
+
+constexpr int kMaps = 2000;
+constexpr int kNodes = 30;
+constexpr int kTickMs = 16;
+
+const char kNoDisplay[] =
+    "bench_gallery needs an X display to open its window; run it under Xvfb:\n"
+    "  xvfb-run -a -s \"-screen 0 1280x800x24\" bench_gallery\n";
+
+// A platform plugin that cannot start is fatal inside QGuiApplication; say why.
+void messageHandler(QtMsgType type, const QMessageLogContext &, const QString &message) {
+    std::fprintf(stderr, "%s\n", qPrintable(message));
+    if (type == QtFatalMsg && message.contains(QLatin1String("platform plugin"))) {
+        std::fputs(kNoDisplay, stderr);
+        std::_Exit(1);
+    }
+    if (type == QtFatalMsg)
+        std::abort();
+}
+
+// Turns the event loop until `done` holds or `timeoutMs` passes.
+bool waitUntil(const std::function<bool()> &done, int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+void settle(int ms) {
+    waitUntil([] { return false; }, ms);
+}
+
+// The application's long-lived objects, made as src/app/main.cpp makes them.
+struct Services {
+    std::unique_ptr<MapsRepo> maps;
+    std::unique_ptr<UserTemplatesRepo> templates;
+    std::unique_ptr<AuthService> auth;
+    std::unique_ptr<SyncService> sync;
+    std::unique_ptr<AppState> state;
+};
+
+QCoro::Task<> startUp(Services &s) {
+    s.maps = std::make_unique<MapsRepo>();
+    co_await s.maps->init();
+    s.templates = std::make_unique<UserTemplatesRepo>();
+    co_await s.templates->init();
+    s.auth = std::make_unique<AuthService>();
+    s.sync = std::make_unique<SyncService>(*s.auth, *s.maps, *s.templates);
+    s.state = std::make_unique<AppState>(*s.auth, *s.maps, *s.sync, *s.templates);
+}
+
+// Times every frame of the window: from the update request (or expose) that
+// starts it to the swapped frame. Work done outside a frame on its behalf (the
+// scroll steps) is added with addPending() and counted in the next frame.
+class FrameClock : public QObject {
+public:
+    explicit FrameClock(QQuickWindow *window) : m_window(window) {
+        m_clock.start();
+        window->installEventFilter(this);
+        connect(window, &QQuickWindow::frameSwapped, this, &FrameClock::frameEnded, Qt::DirectConnection);
+    }
+
+    void setRecording(bool on) {
+        m_recording = on;
+        m_pendingNs = 0;
+    }
+    void addPending(qint64 ns) { m_pendingNs += ns; }
+    const std::vector<double> &framesMs() const { return m_framesMs; }
+    int framesSeen() const { return m_seen; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (watched == m_window && (event->type() == QEvent::UpdateRequest || event->type() == QEvent::Expose)
+            && m_startNs < 0)
+            m_startNs = m_clock.nsecsElapsed();
+        return false;
+    }
+
+private:
+    void frameEnded() {
+        ++m_seen;
+        if (m_startNs < 0)
+            return; // a frame begun by some other route: its start is unknown
+        const qint64 ns = m_clock.nsecsElapsed() - m_startNs + m_pendingNs;
+        m_startNs = -1;
+        m_pendingNs = 0;
+        if (m_recording)
+            m_framesMs.push_back(double(ns) / 1e6);
+    }
+
+    QQuickWindow *m_window;
+    QElapsedTimer m_clock;
+    qint64 m_startNs = -1;
+    qint64 m_pendingNs = 0;
+    bool m_recording = false;
+    int m_seen = 0;
+    std::vector<double> m_framesMs;
+};
+
+double number(QObject *o, const char *name) { return o->property(name).toDouble(); }
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    // All of a frame on the GUI thread, in a real X window.
+    qputenv("QSG_RENDER_LOOP", "basic");
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fputs(kNoDisplay, stderr);
+        return 1;
+    }
+    // The maps go to a data directory of their own, before anything reads it.
+    QTemporaryDir data;
+    if (!data.isValid()) {
+        std::fprintf(stderr, "cannot make a temporary directory\n");
+        return 1;
+    }
+    qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+    writeMaps(data.path() + QStringLiteral("/corvala/maps"), kMaps, kNodes);
+
+    qInstallMessageHandler(messageHandler);
+    QGuiApplication app(argc, argv);
+    qInstallMessageHandler(nullptr);
+    QGuiApplication::setApplicationName(QStringLiteral("corvala"));
+    QGuiApplication::setOrganizationName(QString());
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    const QCommandLineOption viewOption(QStringLiteral("view"),
+                                        QStringLiteral("objectName of the gallery's Flickable (default mapGrid)."),
+                                        QStringLiteral("name"), QStringLiteral("mapGrid"));
+    const QCommandLineOption speedOption(QStringLiteral("speed"),
+                                         QStringLiteral("Scrolling speed in px/s (default 2400)."),
+                                         QStringLiteral("px"), QStringLiteral("2400"));
+    parser.addOptions({viewOption, speedOption});
+    parser.process(app);
+    const QString viewName = parser.value(viewOption);
+    const double step = parser.value(speedOption).toDouble() * kTickMs / 1000.0;
+    if (step <= 0) {
+        std::fprintf(stderr, "--speed must be a positive number\n");
+        return 1;
+    }
+
+    Services services;
+    bool started = false;
+    auto startTask = [&]() -> QCoro::Task<> {
+        co_await startUp(services);
+        started = true;
+    }();
+    if (!waitUntil([&] { return started; }, 60000)) {
+        std::fprintf(stderr, "the repositories did not load\n");
+        return 1;
+    }
+    const int loaded = int(services.state->activeMaps().size());
+    if (loaded != kMaps) {
+        std::fprintf(stderr, "expected %d maps, loaded %d\n", kMaps, loaded);
+        return 1;
+    }
+    AppStateForeign::instance = services.state.get();
+
+    QQmlApplicationEngine engine;
+    engine.load(QUrl(QStringLiteral("qrc:/Corvala/CorvalaApp.qml")));
+    auto *window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    if (!window) {
+        std::fprintf(stderr, "CorvalaApp.qml did not load\n");
+        return 1;
+    }
+    window->resize(1280, 800);
+    FrameClock clock(window);
+    if (!waitUntil([&] { return window->isExposed() && clock.framesSeen() > 0; }, 10000)) {
+        std::fprintf(stderr, "the window was never shown\n");
+        return 1;
+    }
+
+    // Past the intro with a click, as a user would; it hands over to the gallery.
+    auto *stack = window->contentItem()->findChild<QQuickItem *>(QStringLiteral("stack"));
+    QQuickItem *view = nullptr;
+    const QPointF centre(window->width() / 2.0, window->height() / 2.0);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent click(type, centre, centre, window->mapToGlobal(centre), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &click);
+    }
+    const bool found = waitUntil(
+        [&] {
+            view = window->contentItem()->findChild<QQuickItem *>(viewName);
+            return view && view->isVisible() && (!stack || !stack->property("busy").toBool());
+        },
+        15000);
+    if (!found) {
+        std::fprintf(stderr, "no item named \"%s\" on the home screen (try --view mapList)\n", qPrintable(viewName));
+        return 1;
+    }
+    const auto bottom = [&] {
+        return number(view, "originY") + number(view, "contentHeight") + number(view, "bottomMargin") -
+               view->height();
+    };
+    const auto top = [&] { return number(view, "originY") - number(view, "topMargin"); };
+    if (!waitUntil([&] { return number(view, "count") > 0 && bottom() > top(); }, 30000)) {
+        std::fprintf(stderr, "\"%s\" never filled with maps\n", qPrintable(viewName));
+        return 1;
+    }
+    settle(1000);
+
+    // Down and back up, one step per tick.
+    view->setProperty("contentY", top());
+    settle(200);
+    QElapsedTimer wall;
+    wall.start();
+    double travelled = 0;
+    bool goingDown = true;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(kTickMs);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        QElapsedTimer cost;
+        cost.start();
+        const double y = number(view, "contentY");
+        double next = goingDown ? std::min(bottom(), y + step) : std::max(top(), y - step);
+        travelled += std::abs(next - y);
+        view->setProperty("contentY", next);
+        if (goingDown && next >= bottom())
+            goingDown = false;
+        else if (!goingDown && next <= top())
+            ticker.stop();
+        clock.addPending(cost.nsecsElapsed());
+    });
+    clock.setRecording(true);
+    ticker.start();
+    waitUntil([&] { return !ticker.isActive(); }, 30 * 60 * 1000);
+    settle(100);
+    clock.setRecording(false);
+    const double seconds = wall.elapsed() / 1000.0;
+
+    const std::vector<double> &frames = clock.framesMs();
+    if (frames.empty()) {
+        std::fprintf(stderr, "no frames were drawn while scrolling\n");
+        return 1;
+    }
+    const double worst = *std::max_element(frames.begin(), frames.end());
+    std::printf("maps: %d of %d nodes and %d links; view \"%s\" of %d items, %.0f px tall\n", kMaps, kNodes, kNodes,
+                qPrintable(viewName), int(number(view, "count")), number(view, "contentHeight"));
+    std::printf("scrolled %.0f px down and back in %.1f s (%.0f px/s asked, %.0f px/s done)\n", travelled, seconds,
+                step * 1000.0 / kTickMs, travelled / seconds);
+    std::printf("frames: %zu (%.1f per second)\n", frames.size(), double(frames.size()) / seconds);
+    std::printf("frame time: median %.2f ms, p95 %.2f ms, max %.2f ms\n", median(frames), percentile(frames, 95),
+                worst);
+    std::printf("peak memory: %.1f MiB\n", peakMemoryMiB());
+    std::printf("gallery_p95_ms %.2f\n", percentile(frames, 95));
+    return 0;
+}

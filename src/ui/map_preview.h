@@ -1,0 +1,79 @@
+#pragma once
+
+#include "models/map_ref.h"
+
+#include <QColor>
+#include <QImage>
+#include <QQuickPaintedItem>
+#include <QtQml/qqml.h>
+
+// A map's thumbnail: the whole map scaled into the item less `inset`, drawn as
+// fixed-size marks joined by the link curve over a fine grid. Rendered
+// pictures are kept in a cache shared by all previews and keyed by the map
+// object, its change time, the size and the colours, so scrolling back to a
+// card or rebuilding the gallery does not draw the map again.
+class MapPreview : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QVariant map READ map WRITE setMap NOTIFY mapChanged)
+    Q_PROPERTY(qreal inset READ inset WRITE setInset NOTIFY appearanceChanged)
+    Q_PROPERTY(QColor primary READ primary WRITE setPrimary NOTIFY appearanceChanged)
+    Q_PROPERTY(QColor onSurface READ onSurface WRITE setOnSurface NOTIFY appearanceChanged)
+    Q_PROPERTY(bool dark READ dark WRITE setDark NOTIFY appearanceChanged)
+    // Corner radius of the top corners (the card's own) and of the bottom ones.
+    Q_PROPERTY(qreal topRadius READ topRadius WRITE setTopRadius NOTIFY appearanceChanged)
+    Q_PROPERTY(qreal bottomRadius READ bottomRadius WRITE setBottomRadius NOTIFY appearanceChanged)
+    // How many times this item has drawn a map rather than taken it from the cache.
+    Q_PROPERTY(int renderCount READ renderCount NOTIFY renderCountChanged)
+
+public:
+    explicit MapPreview(QQuickItem *parent = nullptr);
+
+    QVariant map() const { return QVariant::fromValue(m_map); }
+    void setMap(const QVariant &map);
+    qreal inset() const { return m_inset; }
+    void setInset(qreal v);
+    QColor primary() const { return m_primary; }
+    void setPrimary(const QColor &c);
+    QColor onSurface() const { return m_onSurface; }
+    void setOnSurface(const QColor &c);
+    bool dark() const { return m_dark; }
+    void setDark(bool d);
+    qreal topRadius() const { return m_topRadius; }
+    void setTopRadius(qreal r);
+    qreal bottomRadius() const { return m_bottomRadius; }
+    void setBottomRadius(qreal r);
+    int renderCount() const { return m_renderCount; }
+
+    void paint(QPainter *painter) override;
+
+    // Draws a map as the thumbnail shows it; public for tests and the picker.
+    static QImage render(const Corvala *map, QSize pixels, qreal devicePixelRatio, qreal inset, QColor primary,
+                         QColor onSurface, bool dark, qreal topRadius, qreal bottomRadius);
+    // Empties the shared cache (tests).
+    static void clearCache();
+
+signals:
+    void mapChanged();
+    void appearanceChanged();
+    void renderCountChanged();
+
+private:
+    template <typename T>
+    void assign(T &field, const T &value) {
+        if (field == value)
+            return;
+        field = value;
+        emit appearanceChanged();
+        update();
+    }
+
+    MapRef m_map;
+    qreal m_inset = 18;
+    QColor m_primary = QColor(0x22D3C5);
+    QColor m_onSurface = Qt::white;
+    bool m_dark = true;
+    qreal m_topRadius = 0;
+    qreal m_bottomRadius = 0;
+    int m_renderCount = 0;
+};

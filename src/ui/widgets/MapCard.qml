@@ -1,0 +1,166 @@
+import QtQuick
+import QtQuick.Layouts
+import Corvala
+
+// One cell of the gallery: thumbnail, title with its buttons, the first four
+// tags, the node and link counts and the date of the last change. In the
+// normal view a tap opens the map; in the trash view only the buttons act.
+Item {
+    id: card
+
+    property var map
+    property string title
+    property var tags: []
+    property int nodeCount
+    property int edgeCount
+    property string dateText
+    property bool inTrash: false
+    readonly property bool hovered: hover.hovered
+
+    signal open()
+    signal trash()
+    signal restore()
+    signal deleteForever()
+
+    HoverHandler { id: hover }
+
+    // The soft primary shadow while hovered.
+    Rectangle {
+        anchors.fill: frame
+        anchors.topMargin: 6
+        anchors.bottomMargin: -6
+        radius: frame.radius
+        color: Theme.colors.primary
+        opacity: card.hovered ? 0.14 : 0
+        Behavior on opacity { NumberAnimation { duration: 180 } }
+    }
+
+    Rectangle {
+        id: frame
+        anchors.fill: parent
+        radius: Theme.radiusCard
+        color: Theme.colors.surface
+        border.width: card.hovered ? 1.4 : 1.0
+        border.color: card.hovered ? Theme.colors.primary : Theme.colors.outline
+        Behavior on border.color { ColorAnimation { duration: 180 } }
+        Behavior on border.width { NumberAnimation { duration: 180 } }
+    }
+
+    TapHandler {
+        enabled: !card.inTrash
+        onTapped: card.open()
+    }
+
+    MapPreview {
+        id: preview
+        objectName: "cardPreview"
+        anchors { left: parent.left; right: parent.right; top: parent.top; margins: 1 }
+        height: 130
+        map: card.map
+        inset: 18
+        primary: Theme.targetColor("primary")
+        onSurface: Theme.targetColor("onSurface")
+        dark: Theme.dark
+        topRadius: Theme.radiusCard - 1
+    }
+
+    ColumnLayout {
+        anchors { left: parent.left; right: parent.right; top: preview.bottom; bottom: parent.bottom
+                  leftMargin: 14; rightMargin: 8; topMargin: 8; bottomMargin: 12 }
+        spacing: 8
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 2
+
+            Text {
+                Layout.fillWidth: true
+                text: card.title
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font: Theme.font("titleMedium")
+                color: Theme.colors.onSurface
+            }
+            IconButton {
+                visible: card.inTrash
+                objectName: "restoreButton"
+                symbol: "restore"
+                symbolColor: Theme.colors.primary
+                toolTip: "Återställ"
+                implicitWidth: 32; implicitHeight: 32
+                onClicked: card.restore()
+            }
+            IconButton {
+                visible: card.inTrash
+                objectName: "deleteForeverButton"
+                symbol: "delete_forever"
+                symbolColor: Theme.colors.error
+                toolTip: "Ta bort permanent"
+                implicitWidth: 32; implicitHeight: 32
+                onClicked: card.deleteForever()
+            }
+            IconButton {
+                visible: !card.inTrash
+                objectName: "trashButton"
+                symbol: "delete_outline"
+                symbolColor: Theme.colors.onSurfaceVariant
+                implicitWidth: 32; implicitHeight: 32
+                opacity: card.hovered ? 1 : 0.45
+                Behavior on opacity { NumberAnimation { duration: 120 } }
+                onClicked: card.trash()
+            }
+        }
+
+        // Tags take what room is left; the counts below always show.
+        Flow {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            spacing: 6
+            Repeater {
+                model: card.tags.slice(0, 4)
+                TagChip {
+                    required property string modelData
+                    label: modelData
+                }
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 6
+
+            component StatPill: Rectangle {
+                property string icon
+                property string text
+                implicitWidth: pillRow.implicitWidth + 14
+                implicitHeight: 24
+                radius: 12
+                color: Theme.colors.surfaceContainerHigh
+                Row {
+                    id: pillRow
+                    anchors.centerIn: parent
+                    spacing: 4
+                    Symbol { name: parent.parent.icon; size: 14; color: Theme.colors.onSurfaceVariant
+                             anchors.verticalCenter: parent.verticalCenter }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: parent.parent.text
+                        font.pixelSize: 12
+                        font.weight: Font.DemiBold
+                        color: Theme.colors.onSurfaceVariant
+                    }
+                }
+            }
+
+            StatPill { objectName: "nodePill"; icon: "bubble_chart"; text: String(card.nodeCount) }
+            StatPill { objectName: "linkPill"; icon: "timeline"; text: String(card.edgeCount) }
+            Item { Layout.fillWidth: true }
+            Text {
+                text: card.dateText
+                font.pixelSize: 12
+                color: Theme.colors.onSurfaceVariant
+            }
+        }
+    }
+}

@@ -1,0 +1,289 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvala
+
+// Every new map starts here: the built-in templates and the user's own, as
+// cards with a live thumbnail. A tap closes the sheet with a fresh, unsaved
+// map; user templates can be deleted after a confirmation.
+BottomSheet {
+    id: sheet
+
+    maxWidth: 640
+    initialFraction: 0.78
+    minFraction: 0.5
+    maxFraction: 0.95
+
+    // Read afresh whenever AppState changes while the sheet is open.
+    property var builtIns: []
+    property var mine: []
+
+    function _refresh() {
+        builtIns = HomeLogic.builtInTemplates()
+        mine = HomeLogic.userTemplates()
+    }
+
+    function _confirmDelete(tpl) {
+        confirm.ask("Ta bort template?", "\"" + tpl.name + "\" raderas permanent.", "Ta bort", false,
+                    () => HomeLogic.deleteTemplate(tpl.id))
+    }
+
+    onAboutToShow: _refresh()
+
+    Connections {
+        target: AppState
+        enabled: sheet.visible
+        function onChanged() { sheet._refresh() }
+    }
+
+    component SectionLabel: Row {
+        property string text
+        property int count
+        spacing: 8
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: parent.text.toUpperCase()
+            font.pixelSize: 12
+            font.weight: Font.Bold
+            font.letterSpacing: 1.0
+            color: Theme.colors.onSurfaceVariant
+        }
+        Rectangle {
+            anchors.verticalCenter: parent.verticalCenter
+            width: Math.max(22, countText.implicitWidth + 12)
+            height: 20
+            radius: 10
+            color: Theme.colors.surfaceContainerHigh
+            Text {
+                id: countText
+                anchors.centerIn: parent
+                text: String(parent.parent.count)
+                font.pixelSize: 11
+                font.weight: Font.Bold
+                color: Theme.colors.onSurfaceVariant
+            }
+        }
+    }
+
+    component TemplateGrid: Grid {
+        property real availableWidth
+        readonly property int count: HomeLogic.templateColumnsFor(availableWidth)
+        columns: count
+        rowSpacing: 14
+        columnSpacing: 14
+        readonly property real cellWidth: (availableWidth - (count - 1) * 14) / count
+        readonly property real cellHeight: cellWidth / 1.25
+    }
+
+    component TemplateCard: Item {
+        id: card
+        property string name
+        property string description
+        property var map
+        property string badge
+        property bool deletable: false
+        signal picked()
+        signal deleteRequested()
+
+        HoverHandler { id: hover }
+
+        Rectangle {
+            anchors.fill: parent
+            anchors.topMargin: 5
+            anchors.bottomMargin: -5
+            radius: Theme.radiusCard
+            color: Theme.colors.primary
+            opacity: hover.hovered ? 0.14 : 0
+            Behavior on opacity { NumberAnimation { duration: 160 } }
+        }
+        Rectangle {
+            anchors.fill: parent
+            radius: Theme.radiusCard
+            color: Theme.colors.surface
+            border.width: hover.hovered ? 1.4 : 1
+            border.color: hover.hovered ? Theme.colors.primary : Theme.colors.outline
+            Behavior on border.color { ColorAnimation { duration: 160 } }
+        }
+        TapHandler { onTapped: card.picked() }
+
+        ColumnLayout {
+            anchors.fill: parent
+            anchors.margins: 1
+            spacing: 4
+
+            MapPreview {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                map: card.map
+                inset: 18
+                primary: Theme.targetColor("primary")
+                onSurface: Theme.targetColor("onSurface")
+                dark: Theme.dark
+                topRadius: Theme.radiusCard - 1
+
+                Rectangle {
+                    visible: card.badge.length > 0
+                    x: 10; y: 10
+                    width: badgeText.implicitWidth + 14
+                    height: 20
+                    radius: 10
+                    color: Qt.rgba(Theme.colors.tertiary.r, Theme.colors.tertiary.g, Theme.colors.tertiary.b, 0.16)
+                    Text {
+                        id: badgeText
+                        anchors.centerIn: parent
+                        text: card.badge
+                        font.pixelSize: 11
+                        font.weight: Font.Bold
+                        color: Theme.colors.tertiary
+                    }
+                }
+                IconButton {
+                    objectName: "deleteTemplateButton"
+                    visible: card.deletable
+                    anchors { right: parent.right; top: parent.top; margins: 6 }
+                    implicitWidth: 30; implicitHeight: 30
+                    symbol: "delete_outline"
+                    onClicked: card.deleteRequested()
+                }
+            }
+            Text {
+                Layout.fillWidth: true
+                Layout.leftMargin: 12
+                Layout.rightMargin: 12
+                text: card.name
+                elide: Text.ElideRight
+                font: Theme.font("titleSmall")
+                color: Theme.colors.onSurface
+            }
+            Text {
+                Layout.fillWidth: true
+                Layout.leftMargin: 12
+                Layout.rightMargin: 12
+                Layout.bottomMargin: 10
+                text: card.description
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+                font.pixelSize: 12
+                color: Theme.colors.onSurfaceVariant
+            }
+        }
+    }
+
+    Flickable {
+        id: scroller
+        objectName: "pickerScroller"
+        anchors.fill: parent
+        contentHeight: content.implicitHeight + 24
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        Column {
+            id: content
+            x: 22
+            width: scroller.width - 44
+            spacing: 14
+            topPadding: 8
+
+            Row {
+                spacing: 12
+                Rectangle {
+                    width: 40; height: 40; radius: 12
+                    gradient: Gradient {
+                        orientation: Gradient.Horizontal
+                        GradientStop { position: 0; color: Theme.colors.primary }
+                        GradientStop { position: 1; color: Theme.colors.tertiary }
+                    }
+                    Symbol { anchors.centerIn: parent; name: "dashboard"; color: "white" }
+                }
+                Column {
+                    anchors.verticalCenter: parent.verticalCenter
+                    Text { text: "Välj template"; font: Theme.font("titleLarge"); color: Theme.colors.onSurface }
+                    Text { text: "Färdiga rutor du fyller i själv."; font: Theme.font("bodySmall")
+                           color: Theme.colors.onSurfaceVariant }
+                }
+            }
+
+            SectionLabel { text: "Inbyggda"; count: sheet.builtIns.length }
+
+            TemplateGrid {
+                availableWidth: content.width
+                Repeater {
+                    model: sheet.builtIns
+                    TemplateCard {
+                        required property var modelData
+                        required property int index
+                        objectName: "builtIn:" + modelData.name
+                        width: parent.cellWidth
+                        height: parent.cellHeight
+                        name: modelData.name
+                        description: modelData.description
+                        map: modelData.map
+                        onPicked: sheet.finish(HomeLogic.buildFromTemplate(index))
+                    }
+                }
+            }
+
+            RowLayout {
+                width: content.width
+                SectionLabel { objectName: "mineLabel"; text: "Mina templates"; count: sheet.mine.length }
+                Item { Layout.fillWidth: true }
+                Text {
+                    visible: sheet.mine.length === 0
+                    text: "Spara en map som template i editorn"
+                    font.pixelSize: 12
+                    color: Theme.colors.onSurfaceVariant
+                }
+            }
+
+            TemplateGrid {
+                visible: sheet.mine.length > 0
+                availableWidth: content.width
+                Repeater {
+                    model: sheet.mine
+                    TemplateCard {
+                        required property var modelData
+                        objectName: "mine:" + modelData.name
+                        width: parent.cellWidth
+                        height: parent.cellHeight
+                        name: modelData.name
+                        description: modelData.description
+                        map: modelData.map
+                        badge: "Egen"
+                        deletable: true
+                        onPicked: sheet.finish(HomeLogic.buildFromUserTemplate(modelData.id))
+                        onDeleteRequested: sheet._confirmDelete(modelData)
+                    }
+                }
+            }
+
+            Rectangle {
+                objectName: "emptyUserHint"
+                visible: sheet.mine.length === 0
+                width: content.width
+                height: hintRow.implicitHeight + 28
+                radius: 12
+                color: Qt.rgba(Theme.colors.primary.r, Theme.colors.primary.g, Theme.colors.primary.b, 0.06)
+                border.width: 1
+                border.color: Theme.colors.outline
+                Row {
+                    id: hintRow
+                    anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; margins: 14 }
+                    spacing: 10
+                    Symbol { name: "auto_awesome"; color: Theme.colors.primary; anchors.verticalCenter: parent.verticalCenter }
+                    Text {
+                        width: parent.width - 30
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "Inga egna templates än. Öppna en map och välj Spara som template i menyn."
+                        wrapMode: Text.Wrap
+                        font: Theme.font("bodySmall")
+                        color: Theme.colors.onSurfaceVariant
+                    }
+                }
+            }
+        }
+    }
+
+    ConfirmDialog { id: confirm; objectName: "templateConfirm" }
+}

@@ -1,0 +1,32 @@
+import QtQuick
+import QtQuick.Layouts
+import Corvala
+
+// The trash view's count and its emptying button; nothing while it is empty.
+Item {
+    id: header
+
+    signal emptyRequested()
+
+    implicitHeight: visible ? 56 : 0
+
+    RowLayout {
+        anchors.fill: parent
+
+        Text {
+            objectName: "trashCount"
+            Layout.fillWidth: true
+            text: HomeLogic.trashCountText(AppState.trashCount)
+            font: Theme.font("bodyMedium")
+            color: Theme.colors.onSurfaceVariant
+        }
+        AppButton {
+            objectName: "emptyTrashButton"
+            variant: "tonal"
+            danger: true
+            symbol: "delete_sweep"
+            text: "Töm papperskorgen"
+            onClicked: header.emptyRequested()
+        }
+    }
+}
