@@ -31,9 +31,11 @@ Item {
                 GradientStop { position: 0; color: root.from }
                 GradientStop { position: 1; color: root.to }
             }
+            // PathText places the top of the capitals at y; putting them an
+            // ascent less a cap height down sets the baseline where Text has it.
             PathText {
                 x: 0
-                y: 0
+                y: metrics.ascent - metrics.tightBoundingRect("H").height
                 font: root.font
                 text: root.text
             }
