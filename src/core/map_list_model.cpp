@@ -113,7 +113,7 @@ QVariant MapListModel::data(const QModelIndex &index, int role) const {
     case TagsRole: return map.tags;
     case TrashedRole: return map.trashed;
     case DateTextRole: return Gallery::dateText(map.updatedAt, DateTime::nowLocal());
-    case MapRole: return QVariant::fromValue(MapRef{m_maps.at(index.row())});
+    case MapRole: return QVariant::fromValue(MapRef(m_maps.at(index.row())));
     }
     return {};
 }

@@ -25,7 +25,7 @@ QVariantList HomeLogic::builtInTemplates() const {
     for (const MapTemplate &t : MapTemplates::all())
         out.append(QVariantMap{{"name", t.name},
                                {"description", t.description},
-                               {"map", QVariant::fromValue(MapRef{t.builder()})}});
+                               {"map", QVariant::fromValue(MapRef(t.builder()))}});
     return out;
 }
 
@@ -40,7 +40,7 @@ QVariantList HomeLogic::userTemplates() const {
         out.append(QVariantMap{{"id", t->id},
                                {"name", t->name},
                                {"description", description},
-                               {"map", QVariant::fromValue(MapRef{t->snapshot})}});
+                               {"map", QVariant::fromValue(MapRef(t->snapshot))}});
     }
     return out;
 }
@@ -49,7 +49,7 @@ QVariant HomeLogic::buildFromTemplate(int index) const {
     const QList<MapTemplate> all = MapTemplates::all();
     if (index < 0 || index >= all.size())
         return {};
-    return QVariant::fromValue(MapRef{all[index].builder()});
+    return QVariant::fromValue(MapRef(all[index].builder()));
 }
 
 QVariant HomeLogic::buildFromUserTemplate(const QString &id) const {
@@ -57,7 +57,7 @@ QVariant HomeLogic::buildFromUserTemplate(const QString &id) const {
         return {};
     for (const TemplatePtr &t : state()->userTemplates())
         if (t->id == id)
-            return QVariant::fromValue(MapRef{t->snapshot->cloneAsNew(t->name)});
+            return QVariant::fromValue(MapRef(t->snapshot->cloneAsNew(t->name)));
     return {};
 }
 

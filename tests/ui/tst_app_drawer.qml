@@ -210,6 +210,23 @@ TestCase {
         compare(taps.count, data.taps)
     }
 
+    // A press shows on the row where it is held, away from the symbol and
+    // text, and is gone again once released.
+    function test_pressShowsOnTheRow() {
+        const row = createTemporaryObject(rowComponent, testCase.parent)
+        const taps = spyOn(row, "tapped")
+        const at = Qt.point(row.width * 0.6, 6)
+        mouseMove(row, at.x, at.y)
+        wait(200)
+        const resting = grabImage(row).pixel(at.x, at.y)
+        mousePress(row, at.x, at.y)
+        wait(300)
+        verify(!Qt.colorEqual(grabImage(row).pixel(at.x, at.y), resting), "the press shows")
+        mouseRelease(row, at.x, at.y)
+        tryVerify(() => Qt.colorEqual(grabImage(row).pixel(at.x, at.y), resting), 1000, "the press fades")
+        compare(taps.count, 1)
+    }
+
     function test_badgeOnlyForACount_data() {
         return [
             { tag: "no count", count: -1, shown: null },

@@ -68,6 +68,26 @@ TestCase {
         tryVerify(() => shownTitles(stack).join() === "Nyast,Mitten,Äldst")
     }
 
+    function test_thumbnailsAreNotDrawnAgainWhenNothingChanged() {
+        const id = fixture.addMap("Ett")
+        fixture.addMap("Två")
+        const stack = makeHome()
+        tryCompare(grid(stack), "count", 2)
+        grid(stack).forceLayout()
+        const previews = [0, 1].map(i => findChild(grid(stack).itemAtIndex(i), "cardPreview"))
+        tryVerify(() => previews.every(p => p.renderCount >= 1))
+        wait(200) // the layout settles
+        const drawn = previews.map(p => p.renderCount)
+        // Notifications that change no map rebuild the gallery, not the pictures.
+        AppState.setFilterTagValue(null)
+        AppState.showActive()
+        wait(200)
+        compare(previews.map(p => p.renderCount), drawn)
+        // A saved map is drawn again.
+        fixture.touch(id)
+        tryVerify(() => previews.some((p, i) => p.renderCount > drawn[i]))
+    }
+
     function test_emptyHomeAndEmptyTrash() {
         const stack = makeHome()
         tryVerify(() => findChild(stack.currentItem, "emptyHome").visible)

@@ -63,6 +63,15 @@ public:
         return false;
     }
 
+    // Saves a map again, as an edit would.
+    Q_INVOKABLE void touch(const QString &id) {
+        for (const MapPtr &m : state->_all())
+            if (m->id == id) {
+                m->title += QStringLiteral(" ");
+                await(state->save(m));
+            }
+    }
+
     Q_INVOKABLE void clear() {
         for (const TemplatePtr &t : state->userTemplates())
             await(state->deleteTemplate(t->id));

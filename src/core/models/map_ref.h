@@ -12,10 +12,16 @@ struct MapRef {
     Q_PROPERTY(QString id READ id)
 
 public:
+    MapRef() = default;
+    explicit MapRef(MapPtr m) : map(std::move(m)), stamp(map ? map->updatedAt.microsSinceEpoch() : 0) {}
+
     MapPtr map;
+    // The map's change time when the reference was made: a map saved since
+    // compares different, so views bound to it redraw.
+    qint64 stamp = 0;
 
     QString id() const { return map ? map->id : QString(); }
-    friend bool operator==(const MapRef &a, const MapRef &b) { return a.map == b.map; }
+    friend bool operator==(const MapRef &a, const MapRef &b) { return a.map == b.map && a.stamp == b.stamp; }
 };
 
 Q_DECLARE_METATYPE(MapRef)

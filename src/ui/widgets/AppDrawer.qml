@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Layouts
-import QtQuick.Shapes
 import QtQuick.Templates as T
 import Corvala
 
@@ -45,6 +44,14 @@ T.Drawer {
         Layout.topMargin: 8
         Layout.bottomMargin: 8
         color: Qt.alpha(Theme.colors.outline, Theme.dark ? 1 : 0.9)
+    }
+
+    // A button as wide as the drawer, its symbol and text in the middle.
+    component WideButton: AppButton {
+        Layout.fillWidth: true
+        implicitWidth: implicitContentWidth + 36
+        leftPadding: Math.max(18, Math.floor((width - implicitContentWidth) / 2))
+        rightPadding: leftPadding
     }
 
     contentItem: ColumnLayout {
@@ -99,39 +106,43 @@ T.Drawer {
                 }
             }
 
-            // The name, painted from the primary to the tertiary colour. The
-            // letters are outlines in a Shape: no shader, so every renderer
-            // draws the gradient.
-            Shape {
+            // The name, painted from the primary to the tertiary colour. On a
+            // Canvas: no shader, so the software renderer shows it too, and
+            // smooth at any pixel density (a Shape's outlines are not smoothed
+            // by the default renderer without multisampling).
+            Canvas {
                 id: title
                 objectName: "drawerTitle"
                 readonly property string text: "Corvala"
-                readonly property font titleFont: Qt.font({ pixelSize: 26, weight: Font.ExtraBold,
-                                                            letterSpacing: -0.4 })
-                implicitWidth: metrics.advanceWidth(text) + 2
-                implicitHeight: metrics.height
+                readonly property font font: Qt.font({ pixelSize: 26, weight: Font.ExtraBold })
+                readonly property color from: Theme.colors.primary
+                readonly property color to: Theme.colors.tertiary
+                // Room for heavy glyphs that reach past their advance.
+                readonly property int slack: 2
+                // The default family, by its generic name: the canvas refuses
+                // aliases such as "Sans Serif", the usual default on Linux.
+                readonly property string cssFont: font.weight + " " + font.pixelSize + "px sans-serif"
+
+                implicitWidth: Math.ceil(metrics.advanceWidth(text)) + 2 * slack
+                implicitHeight: Math.ceil(metrics.height)
                 Accessible.role: Accessible.Heading
                 Accessible.name: text
 
-                FontMetrics { id: metrics; font: title.titleFont }
+                FontMetrics { id: metrics; font: title.font }
 
-                ShapePath {
-                    fillRule: ShapePath.WindingFill
-                    strokeWidth: -1
-                    strokeColor: "transparent"
-                    fillGradient: LinearGradient {
-                        x1: 0; y1: 0
-                        x2: title.implicitWidth; y2: 0
-                        GradientStop { position: 0; color: Theme.colors.primary }
-                        GradientStop { position: 1; color: Theme.colors.tertiary }
-                    }
-                    PathText {
-                        x: 0
-                        y: metrics.ascent
-                        text: title.text
-                        font: title.titleFont
-                    }
+                onPaint: {
+                    const ctx = getContext("2d")
+                    ctx.reset()
+                    ctx.font = cssFont
+                    const gradient = ctx.createLinearGradient(slack, 0, width - slack, 0)
+                    gradient.addColorStop(0, from)
+                    gradient.addColorStop(1, to)
+                    ctx.fillStyle = gradient
+                    ctx.fillText(text, slack, metrics.ascent)
                 }
+                // The theme fades its colours: each step repaints.
+                onFromChanged: requestPaint()
+                onToChanged: requestPaint()
             }
         }
 
@@ -209,10 +220,9 @@ T.Drawer {
             Layout.topMargin: 8
             spacing: 4
 
-            AppButton {
+            WideButton {
                 objectName: "loginButton"
                 visible: !drawer.signedIn
-                Layout.fillWidth: true
                 variant: "filled"
                 symbol: "cloud_sync"
                 text: "Logga in för sync"
@@ -243,10 +253,9 @@ T.Drawer {
                 maximumLineCount: 1
                 elide: Text.ElideRight
             }
-            AppButton {
+            WideButton {
                 objectName: "logoutButton"
                 visible: drawer.signedIn
-                Layout.fillWidth: true
                 variant: "tonal"
                 symbol: "logout"
                 text: "Logga ut"

@@ -122,13 +122,13 @@ T.AbstractButton {
         ripple.centre = pressX
         ripple.spread = 0
         ripple.opacity = 0.12
-        spread.restart()
+        spreading.restart()
     }
     onReleased: fade.restart()
     onCanceled: fade.restart()
 
     NumberAnimation {
-        id: spread
+        id: spreading
         target: ripple
         property: "spread"
         to: 1
