@@ -5,9 +5,9 @@
 //   xvfb-run -a -s "-screen 0 1280x800x24" build/bench/bench_gallery [--view mapGrid] [--speed 2400]
 //
 // Everything runs on the GUI thread (the basic render loop), so a frame's cost
-// is the time from the window's update request to the swapped frame (polish,
-// sync, render, swap) plus the scroll steps that led to it, which stand in for
-// the animation. The waits between frames are not counted.
+// is the time from the window's update request to the end of the frame (polish,
+// animation, sync, render, swap) plus the scroll steps that led to it, which
+// stand in for a flick's animation. The waits between frames are not counted.
 #include "app_state.h"
 #include "bench_common.h"
 #include "qml_types.h"
@@ -19,6 +19,7 @@
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QQmlApplicationEngine>
 #include <QQmlEngineExtensionPlugin>
@@ -92,15 +93,16 @@ QCoro::Task<> startUp(Services &s) {
     s.state = std::make_unique<AppState>(*s.auth, *s.maps, *s.sync, *s.templates);
 }
 
-// Times every frame of the window: from the update request (or expose) that
-// starts it to the swapped frame. Work done outside a frame on its behalf (the
-// scroll steps) is added with addPending() and counted in the next frame.
+// Times every frame of the window: from the update request that starts it to
+// afterFrameEnd, which follows the swap. Work done outside a frame on its
+// behalf (the scroll steps) is added with addPending() and counted in the next
+// frame.
 class FrameClock : public QObject {
 public:
     explicit FrameClock(QQuickWindow *window) : m_window(window) {
         m_clock.start();
         window->installEventFilter(this);
-        connect(window, &QQuickWindow::frameSwapped, this, &FrameClock::frameEnded, Qt::DirectConnection);
+        connect(window, &QQuickWindow::afterFrameEnd, this, &FrameClock::frameEnded, Qt::DirectConnection);
     }
 
     void setRecording(bool on) {
@@ -108,13 +110,15 @@ public:
         m_pendingNs = 0;
     }
     void addPending(qint64 ns) { m_pendingNs += ns; }
-    const std::vector<double> &framesMs() const { return m_framesMs; }
     int framesSeen() const { return m_seen; }
+    // Per recorded frame: the whole cost, and the part spent in scroll steps.
+    const std::vector<double> &framesMs() const { return m_framesMs; }
+    const std::vector<double> &stepsMs() const { return m_stepsMs; }
+    int unmeasured() const { return m_unmeasured; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
-        if (watched == m_window && (event->type() == QEvent::UpdateRequest || event->type() == QEvent::Expose)
-            && m_startNs < 0)
+        if (watched == m_window && event->type() == QEvent::UpdateRequest && m_startNs < 0)
             m_startNs = m_clock.nsecsElapsed();
         return false;
     }
@@ -122,13 +126,18 @@ protected:
 private:
     void frameEnded() {
         ++m_seen;
-        if (m_startNs < 0)
-            return; // a frame begun by some other route: its start is unknown
+        if (m_startNs < 0) {
+            // Begun by some other route (an expose): its start is unknown.
+            m_unmeasured += m_recording;
+            return;
+        }
         const qint64 ns = m_clock.nsecsElapsed() - m_startNs + m_pendingNs;
+        if (m_recording) {
+            m_framesMs.push_back(double(ns) / 1e6);
+            m_stepsMs.push_back(double(m_pendingNs) / 1e6);
+        }
         m_startNs = -1;
         m_pendingNs = 0;
-        if (m_recording)
-            m_framesMs.push_back(double(ns) / 1e6);
     }
 
     QQuickWindow *m_window;
@@ -137,10 +146,24 @@ private:
     qint64 m_pendingNs = 0;
     bool m_recording = false;
     int m_seen = 0;
+    int m_unmeasured = 0;
     std::vector<double> m_framesMs;
+    std::vector<double> m_stepsMs;
 };
 
 double number(QObject *o, const char *name) { return o->property(name).toDouble(); }
+
+// The first item named `name` below `root` in the visual tree (the stack's
+// screens are its visual children only).
+QQuickItem *findItem(QQuickItem *root, const QString &name) {
+    for (QQuickItem *child : root->childItems()) {
+        if (child->objectName() == name)
+            return child;
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
 
 } // namespace
 
@@ -159,7 +182,6 @@ int main(int argc, char *argv[]) {
         return 1;
     }
     qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
-    writeMaps(data.path() + QStringLiteral("/corvala/maps"), kMaps, kNodes);
 
     qInstallMessageHandler(messageHandler);
     QGuiApplication app(argc, argv);
@@ -180,12 +202,13 @@ int main(int argc, char *argv[]) {
     parser.addOptions({viewOption, speedOption});
     parser.process(app);
     const QString viewName = parser.value(viewOption);
-    const double step = parser.value(speedOption).toDouble() * kTickMs / 1000.0;
-    if (step <= 0) {
+    const double speed = parser.value(speedOption).toDouble();
+    if (!(speed > 0)) {
         std::fprintf(stderr, "--speed must be a positive number\n");
         return 1;
     }
 
+    writeMaps(data.path() + QStringLiteral("/corvala/maps"), kMaps, kNodes);
     Services services;
     bool started = false;
     auto startTask = [&]() -> QCoro::Task<> {
@@ -204,8 +227,10 @@ int main(int argc, char *argv[]) {
     AppStateForeign::instance = services.state.get();
 
     QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
     engine.load(QUrl(QStringLiteral("qrc:/Corvala/CorvalaApp.qml")));
-    auto *window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    const QList<QObject *> roots = engine.rootObjects();
+    auto *window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());
     if (!window) {
         std::fprintf(stderr, "CorvalaApp.qml did not load\n");
         return 1;
@@ -218,7 +243,7 @@ int main(int argc, char *argv[]) {
     }
 
     // Past the intro with a click, as a user would; it hands over to the gallery.
-    auto *stack = window->contentItem()->findChild<QQuickItem *>(QStringLiteral("stack"));
+    QQuickItem *stack = findItem(window->contentItem(), QStringLiteral("stack"));
     QQuickItem *view = nullptr;
     const QPointF centre(window->width() / 2.0, window->height() / 2.0);
     for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
@@ -228,7 +253,7 @@ int main(int argc, char *argv[]) {
     }
     const bool found = waitUntil(
         [&] {
-            view = window->contentItem()->findChild<QQuickItem *>(viewName);
+            view = findItem(window->contentItem(), viewName);
             return view && view->isVisible() && (!stack || !stack->property("busy").toBool());
         },
         15000);
@@ -247,12 +272,13 @@ int main(int argc, char *argv[]) {
     }
     settle(1000);
 
-    // Down and back up, one step per tick.
+    // Down and back up at `speed`: each tick puts the view where the time
+    // since the turn says, so slow frames mean longer steps, not a slower pace.
     view->setProperty("contentY", top());
     settle(200);
-    QElapsedTimer wall;
-    wall.start();
+    QElapsedTimer wall, leg;
     double travelled = 0;
+    double legFrom = top();
     bool goingDown = true;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
@@ -261,21 +287,27 @@ int main(int argc, char *argv[]) {
         QElapsedTimer cost;
         cost.start();
         const double y = number(view, "contentY");
-        double next = goingDown ? std::min(bottom(), y + step) : std::max(top(), y - step);
+        const double moved = speed * double(leg.nsecsElapsed()) / 1e9;
+        const double next = goingDown ? std::min(bottom(), legFrom + moved) : std::max(top(), legFrom - moved);
         travelled += std::abs(next - y);
         view->setProperty("contentY", next);
-        if (goingDown && next >= bottom())
+        if (goingDown && next >= bottom()) {
             goingDown = false;
-        else if (!goingDown && next <= top())
+            legFrom = next;
+            leg.start();
+        } else if (!goingDown && next <= top()) {
             ticker.stop();
+        }
         clock.addPending(cost.nsecsElapsed());
     });
     clock.setRecording(true);
+    wall.start();
+    leg.start();
     ticker.start();
     waitUntil([&] { return !ticker.isActive(); }, 30 * 60 * 1000);
     settle(100);
     clock.setRecording(false);
-    const double seconds = wall.elapsed() / 1000.0;
+    const double seconds = double(wall.elapsed()) / 1000.0;
 
     const std::vector<double> &frames = clock.framesMs();
     if (frames.empty()) {
@@ -285,11 +317,15 @@ int main(int argc, char *argv[]) {
     const double worst = *std::max_element(frames.begin(), frames.end());
     std::printf("maps: %d of %d nodes and %d links; view \"%s\" of %d items, %.0f px tall\n", kMaps, kNodes, kNodes,
                 qPrintable(viewName), int(number(view, "count")), number(view, "contentHeight"));
-    std::printf("scrolled %.0f px down and back in %.1f s (%.0f px/s asked, %.0f px/s done)\n", travelled, seconds,
-                step * 1000.0 / kTickMs, travelled / seconds);
-    std::printf("frames: %zu (%.1f per second)\n", frames.size(), double(frames.size()) / seconds);
+    std::printf("scrolled %.0f px down and back in %.1f s (%.0f px/s)\n", travelled, seconds, travelled / seconds);
+    std::printf("frames: %zu (%.1f per second)", frames.size(), double(frames.size()) / seconds);
+    if (clock.unmeasured())
+        std::printf(", %d more not measured", clock.unmeasured());
+    std::printf("\n");
     std::printf("frame time: median %.2f ms, p95 %.2f ms, max %.2f ms\n", median(frames), percentile(frames, 95),
                 worst);
+    std::printf("  of which scroll steps: median %.2f ms, p95 %.2f ms\n", median(clock.stepsMs()),
+                percentile(clock.stepsMs(), 95));
     std::printf("peak memory: %.1f MiB\n", peakMemoryMiB());
     std::printf("gallery_p95_ms %.2f\n", percentile(frames, 95));
     return 0;

@@ -73,7 +73,7 @@ Item {
 
                 HomeHeader {
                     width: parent.width
-                    onMenuRequested: drawerLoader.item ? drawerLoader.item.open() : undefined
+                    onMenuRequested: drawer.open()
                 }
                 TagFilterRow {
                     width: parent.width
@@ -145,11 +145,10 @@ Item {
         onClicked: screen._newMap()
     }
 
-    // The drawer comes with its own file; the gallery works without it.
-    Loader {
-        id: drawerLoader
-        source: "qrc:/Corvala/widgets/AppDrawer.qml"
-        onStatusChanged: if (status === Loader.Error) source = ""
+    AppDrawer {
+        id: drawer
+        objectName: "appDrawer"
+        // The login screen comes with sync; until then there is nowhere to go.
     }
 
     ConfirmDialog { id: confirm; objectName: "confirmDialog" }

@@ -187,7 +187,6 @@ T.Drawer {
         }
 
         Repeater {
-            id: themes
             model: [
                 { name: "themeDark", symbol: "dark_mode", text: "Mörkt", choice: AppState.Dark },
                 { name: "themeLight", symbol: "light_mode", text: "Ljust", choice: AppState.Light },

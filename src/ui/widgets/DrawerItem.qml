@@ -29,7 +29,6 @@ T.AbstractButton {
     font.pixelSize: 14
     font.weight: selected ? Font.Bold : Font.Medium
     font.letterSpacing: 0.1
-    Accessible.role: Accessible.ListItem
     Accessible.name: count >= 0 ? text + ", " + count : text
     Accessible.selected: selected
 
