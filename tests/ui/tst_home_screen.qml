@@ -86,6 +86,13 @@ TestCase {
         // A saved map is drawn again.
         fixture.touch(id)
         tryVerify(() => previews.some((p, i) => p.renderCount > drawn[i]))
+        // A change of theme draws every thumbnail in the new colours, once.
+        const before = previews.map(p => p.renderCount)
+        Theme.choice = AppState.Light // as the window's binding does
+        tryVerify(() => previews.every((p, i) => p.renderCount === before[i] + 1))
+        wait(400) // the colour fade passes without further drawing
+        verify(previews.every((p, i) => p.renderCount === before[i] + 1))
+        Theme.choice = AppState.Dark
     }
 
     function test_emptyHomeAndEmptyTrash() {

@@ -116,8 +116,10 @@ BottomSheet {
                 Layout.fillHeight: true
                 map: card.map
                 inset: 18
-                primary: Theme.targetColor("primary")
-                onSurface: Theme.targetColor("onSurface")
+                // The colours the theme is heading for, not each step of a
+                // fade: one drawing per theme change, not one per frame.
+                primary: { Theme.dark; return Theme.targetColor("primary") }
+                onSurface: { Theme.dark; return Theme.targetColor("onSurface") }
                 dark: Theme.dark
                 topRadius: Theme.radiusCard - 1
 
