@@ -8,7 +8,7 @@
 // is the time from the window's update request to the end of the frame (polish,
 // animation, sync, render, swap) plus the scroll steps that led to it, which
 // stand in for a flick's animation. The waits between frames are not counted.
-#include "app_state.h"
+#include "app_services.h"
 #include "bench_common.h"
 #include "qml_types.h"
 #include "services/auth_service.h"
@@ -72,25 +72,6 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs) {
 
 void settle(int ms) {
     waitUntil([] { return false; }, ms);
-}
-
-// The application's long-lived objects, made as src/app/main.cpp makes them.
-struct Services {
-    std::unique_ptr<MapsRepo> maps;
-    std::unique_ptr<UserTemplatesRepo> templates;
-    std::unique_ptr<AuthService> auth;
-    std::unique_ptr<SyncService> sync;
-    std::unique_ptr<AppState> state;
-};
-
-QCoro::Task<> startUp(Services &s) {
-    s.maps = std::make_unique<MapsRepo>();
-    co_await s.maps->init();
-    s.templates = std::make_unique<UserTemplatesRepo>();
-    co_await s.templates->init();
-    s.auth = std::make_unique<AuthService>();
-    s.sync = std::make_unique<SyncService>(*s.auth, *s.maps, *s.templates);
-    s.state = std::make_unique<AppState>(*s.auth, *s.maps, *s.sync, *s.templates);
 }
 
 // Times every frame of the window: from the update request that starts it to
@@ -209,10 +190,10 @@ int main(int argc, char *argv[]) {
     }
 
     writeMaps(data.path() + QStringLiteral("/corvala/maps"), kMaps, kNodes);
-    Services services;
+    AppServices services;
     bool started = false;
     auto startTask = [&]() -> QCoro::Task<> {
-        co_await startUp(services);
+        co_await AppServices::start(services);
         started = true;
     }();
     if (!waitUntil([&] { return started; }, 60000)) {

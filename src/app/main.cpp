@@ -1,4 +1,4 @@
-#include "app_state.h"
+#include "app_services.h"
 #include "qml_types.h"
 #include "services/auth_service.h"
 #include "services/maps_repo.h"
@@ -17,24 +17,9 @@ Q_IMPORT_QML_PLUGIN(CorvalaPlugin)
 
 namespace {
 
-// Every long-lived object; created once, kept until the program ends.
-struct Services {
-    std::unique_ptr<MapsRepo> maps;
-    std::unique_ptr<UserTemplatesRepo> templates;
-    std::unique_ptr<AuthService> auth;
-    std::unique_ptr<SyncService> sync;
-    std::unique_ptr<AppState> state;
-};
-
-QCoro::Task<> startUp(Services &s, QQmlApplicationEngine &engine) {
+QCoro::Task<> startUp(AppServices &s, QQmlApplicationEngine &engine) {
     try {
-        s.maps = std::make_unique<MapsRepo>();
-        co_await s.maps->init();
-        s.templates = std::make_unique<UserTemplatesRepo>();
-        co_await s.templates->init();
-        s.auth = std::make_unique<AuthService>();
-        s.sync = std::make_unique<SyncService>(*s.auth, *s.maps, *s.templates);
-        s.state = std::make_unique<AppState>(*s.auth, *s.maps, *s.sync, *s.templates);
+        co_await AppServices::start(s);
     } catch (const CorvalaError &e) {
         engine.setInitialProperties({{QStringLiteral("message"), e.message()}});
         engine.load(QUrl(QStringLiteral("qrc:/Corvala/StartupError.qml")));
@@ -55,7 +40,7 @@ int main(int argc, char *argv[]) {
     // English; every text of the application itself is Swedish.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
-    Services services;
+    AppServices services;
     QQmlApplicationEngine engine;
     // The module's qmldir is compiled in at qrc:/Corvala.
     engine.addImportPath(QStringLiteral("qrc:/"));

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Corvala
 
 // Shown instead of the application when its data cannot be reached.
 ApplicationWindow {
@@ -11,27 +12,28 @@ ApplicationWindow {
     height: 240
     visible: true
     title: "Corvala"
-    color: "#0B0B12"
+    color: Theme.colors.windowBackground
 
     Column {
         anchors.centerIn: parent
         width: parent.width - 64
         spacing: 16
 
-        Label {
+        Text {
             width: parent.width
             text: "Corvala kunde inte starta"
-            color: "#E3E2E9"
-            font.pixelSize: 20
-            font.weight: Font.Bold
+            color: Theme.colors.onSurface
+            font: Theme.font("titleLarge")
         }
-        Label {
+        Text {
             width: parent.width
             text: window.message
-            color: "#C5C6D0"
+            color: Theme.colors.onSurfaceVariant
+            font: Theme.font("bodyMedium")
             wrapMode: Text.Wrap
         }
-        Button {
+        AppButton {
+            variant: "filled"
             text: "Avsluta"
             onClicked: Qt.quit()
         }

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "app_state.h"
+
+#include <memory>
+#include <qcoro/qcorotask.h>
+
+// Every long-lived object of a run, kept until the program ends.
+struct AppServices {
+    std::unique_ptr<MapsRepo> maps;
+    std::unique_ptr<UserTemplatesRepo> templates;
+    std::unique_ptr<AuthService> auth;
+    std::unique_ptr<SyncService> sync;
+    std::unique_ptr<AppState> state;
+
+    // Makes them in the start-up order, each step awaited: both repositories
+    // have read their files before the services and the state exist. baseDir
+    // is the data directory; empty means the platform's per-user location.
+    // Raises CorvalaError when the data cannot be reached.
+    static QCoro::Task<> start(AppServices &into, QString baseDir = {});
+};
