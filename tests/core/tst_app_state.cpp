@@ -1,4 +1,4 @@
-#include "app_state.h"
+#include "app_services.h"
 #include "test_support.h"
 
 #include <QSignalSpy>
@@ -17,17 +17,16 @@ QStringList titles(const MapList &maps) {
 // Everything AppState is built from, over a temporary data directory.
 struct Fixture {
     QTemporaryDir tmp;
-    MapsRepo maps{tmp.path()};
-    UserTemplatesRepo templates{tmp.path()};
-    AuthService auth;
-    std::unique_ptr<SyncService> sync;
-    std::unique_ptr<AppState> state;
+    AppServices services;
+    MapsRepo *maps = nullptr;
+    UserTemplatesRepo *templates = nullptr;
+    AppState *state = nullptr;
 
     Fixture() {
-        await(maps.init());
-        await(templates.init());
-        sync = std::make_unique<SyncService>(auth, maps, templates);
-        state = std::make_unique<AppState>(auth, maps, *sync, templates);
+        await(AppServices::start(services, tmp.path()));
+        maps = services.maps.get();
+        templates = services.templates.get();
+        state = services.state.get();
         drainEvents(); // the loads' own snapshots
     }
 
@@ -110,7 +109,7 @@ private slots:
 
     void settersNotifyAtOnce() {
         Fixture f;
-        QSignalSpy changed(f.state.get(), &AppState::changed);
+        QSignalSpy changed(f.state, &AppState::changed);
         f.state->setFilterTag(QStringLiteral("a"));
         f.state->setTheme(ThemeChoice::Light);
         f.state->showTrash();
@@ -124,10 +123,10 @@ private slots:
     void everyPublishedSnapshotNotifiesOnce() {
         Fixture f;
         const MapPtr map = Corvala::empty("m");
-        QSignalSpy changed(f.state.get(), &AppState::changed);
+        QSignalSpy changed(f.state, &AppState::changed);
         await(f.state->save(map));
-        await(f.maps.save(map, {.silent = true}));
-        await(f.templates.save(std::make_shared<UserTemplate>("t", "T", "", Corvala::empty("s"))));
+        await(f.maps->save(map, {.silent = true}));
+        await(f.templates->save(std::make_shared<UserTemplate>("t", "T", "", Corvala::empty("s"))));
         await(f.state->deleteTemplate("t"));
         await(f.state->deleteMap(map->id));
         drainEvents();
@@ -144,7 +143,7 @@ private slots:
         QVERIFY(a->trashed);
         QVERIFY(a->updatedAt > before);
         QCOMPARE(titles(f.state->trashedMaps()), QStringList({"a"}));
-        QVERIFY(readFile(f.maps._fileFor(a->id)).contains("\"trashed\":true"));
+        QVERIFY(readFile(f.maps->_fileFor(a->id)).contains("\"trashed\":true"));
 
         await(f.state->sendToTrash(b->id));
         QCOMPARE(titles(f.state->trashedMaps()), QStringList({"b", "a"})); // just trashed stands first
@@ -158,7 +157,7 @@ private slots:
         Fixture f;
         f.add("a");
         drainEvents();
-        QSignalSpy changed(f.state.get(), &AppState::changed);
+        QSignalSpy changed(f.state, &AppState::changed);
         await(f.state->sendToTrash("nope"));
         await(f.state->restoreFromTrash("nope"));
         drainEvents();
@@ -175,7 +174,7 @@ private slots:
         const MapPtr late = f.add("late");
 
         QStringList deleted;
-        f.maps.onDeleted = [&](QString id) -> QCoro::Task<> {
+        f.maps->onDeleted = [&](QString id) -> QCoro::Task<> {
             deleted.append(id);
             co_return;
         };
@@ -187,7 +186,7 @@ private slots:
         QCOMPARE(deleted, QStringList({t3->id, t2->id, t1->id}));
         QCOMPARE(titles(f.state->trashedMaps()), QStringList({"late"}));
         QCOMPARE(titles(f.state->activeMaps()), QStringList({"keep"}));
-        QVERIFY(!QFile::exists(f.maps._fileFor(t1->id)));
+        QVERIFY(!QFile::exists(f.maps->_fileFor(t1->id)));
     }
 
     void templatesAreListedByName() {

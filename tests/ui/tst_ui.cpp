@@ -1,6 +1,6 @@
 // Qt Quick tests of the screens, over a real AppState on a temporary data
 // directory. `Fixture` lets a test put maps in place.
-#include "app_state.h"
+#include "app_services.h"
 #include "qml_types.h"
 #include "../core/test_support.h"
 
@@ -17,11 +17,9 @@ class Fixture : public QObject {
 
 public:
     Fixture() {
-        await(maps.init());
-        await(templates.init());
-        sync = std::make_unique<SyncService>(auth, maps, templates);
-        state = std::make_unique<AppState>(auth, maps, *sync, templates);
-        AppStateForeign::instance = state.get();
+        await(AppServices::start(services, tmp.path()));
+        state = services.state.get();
+        AppStateForeign::instance = state;
     }
 
     // Saves a new map and returns its id once the save is done.
@@ -83,11 +81,8 @@ public:
 
 private:
     QTemporaryDir tmp;
-    MapsRepo maps{tmp.path()};
-    UserTemplatesRepo templates{tmp.path()};
-    AuthService auth;
-    std::unique_ptr<SyncService> sync;
-    std::unique_ptr<AppState> state;
+    AppServices services;
+    AppState *state = nullptr;
 };
 
 class Setup : public QObject {

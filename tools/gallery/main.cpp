@@ -5,7 +5,7 @@
 // or the side drawer at once; --signed-in shows the drawer's account area as
 // for a signed-in user. The application state behind the drawer lives in a
 // temporary directory with a few maps, some of them in the trash.
-#include "app_state.h"
+#include "app_services.h"
 #include "qml_types.h"
 
 #include <QCommandLineParser>
@@ -35,17 +35,12 @@ void runToEnd(QCoro::Task<> task) {
 // An application state over a throw-away data directory.
 struct DemoState {
     QTemporaryDir dir;
-    MapsRepo maps{dir.path()};
-    UserTemplatesRepo templates{dir.path()};
-    AuthService auth;
-    std::unique_ptr<SyncService> sync;
-    std::unique_ptr<AppState> state;
+    AppServices services;
+    AppState *state = nullptr;
 
     DemoState() {
-        runToEnd(maps.init());
-        runToEnd(templates.init());
-        sync = std::make_unique<SyncService>(auth, maps, templates);
-        state = std::make_unique<AppState>(auth, maps, *sync, templates);
+        runToEnd(AppServices::start(services, dir.path()));
+        state = services.state.get();
         const QStringList titles{QStringLiteral("Resplan 2026"), QStringLiteral("Bokcirkel"),
                                  QStringLiteral("Köksrenovering"), QStringLiteral("Veckoplan"),
                                  QStringLiteral("Idéer till appen"), QStringLiteral("Trädgården"),
@@ -78,7 +73,7 @@ int main(int argc, char *argv[]) {
     parser.process(app);
 
     DemoState demo;
-    AppStateForeign::instance = demo.state.get();
+    AppStateForeign::instance = demo.state;
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
