@@ -6,12 +6,13 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QQuickWindow>
+#include <QSGImageNode>
 
 namespace {
 
-// About 48 MB of thumbnails: a few screens of cards at any pixel ratio.
+// About 24 MB of thumbnails: a few screens of cards at any pixel ratio.
 QCache<QByteArray, QImage> &cache() {
-    static QCache<QByteArray, QImage> c(48 * 1024 * 1024);
+    static QCache<QByteArray, QImage> c(24 * 1024 * 1024);
     return c;
 }
 
@@ -36,18 +37,18 @@ QPainterPath roundedTopAndBottom(QRectF r, qreal top, qreal bottom) {
 
 } // namespace
 
-MapPreview::MapPreview(QQuickItem *parent) : QQuickPaintedItem(parent) {
-    setAntialiasing(true);
+MapPreview::MapPreview(QQuickItem *parent) : QQuickItem(parent) {
+    setFlag(ItemHasContents);
 }
 
 void MapPreview::setMap(const QVariant &map) {
     const MapRef ref = map.value<MapRef>();
-    // Same object: its change time decides at paint time whether to draw again.
+    // Same object: its change time decides while polishing whether to draw again.
     const bool same = ref == m_map;
     m_map = ref;
     if (!same)
         emit mapChanged();
-    update();
+    polish();
 }
 
 void MapPreview::setInset(qreal v) { assign(m_inset, v); }
@@ -59,7 +60,19 @@ void MapPreview::setBottomRadius(qreal r) { assign(m_bottomRadius, r); }
 
 void MapPreview::clearCache() { cache().clear(); }
 
-void MapPreview::paint(QPainter *painter) {
+void MapPreview::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) {
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size())
+        polish();
+}
+
+void MapPreview::itemChange(ItemChange change, const ItemChangeData &value) {
+    QQuickItem::itemChange(change, value);
+    if (change == ItemDevicePixelRatioHasChanged || change == ItemSceneChange)
+        polish();
+}
+
+void MapPreview::updatePolish() {
     const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
     const QSize pixels = (size() * dpr).toSize();
     if (pixels.isEmpty())
@@ -70,19 +83,40 @@ void MapPreview::paint(QPainter *painter) {
     QDataStream k(&key, QIODevice::WriteOnly);
     k << quintptr(map) << (map ? map->updatedAt.microsSinceEpoch() : 0) << (map ? map->id : QString()) << pixels
       << m_inset << m_primary.rgba() << m_onSurface.rgba() << m_dark << m_topRadius << m_bottomRadius;
+    if (key == m_key)
+        return;
 
-    QImage *image = cache().object(key);
-    if (!image) {
-        image = new QImage(render(map, pixels, dpr, m_inset, m_primary, m_onSurface, m_dark, m_topRadius,
-                                  m_bottomRadius));
-        cache().insert(key, image, int(std::min<qsizetype>(image->sizeInBytes(), INT_MAX)));
+    if (const QImage *cached = cache().object(key)) {
+        m_image = *cached;
+    } else {
+        m_image = render(map, pixels, dpr, m_inset, m_primary, m_onSurface, m_dark, m_topRadius, m_bottomRadius);
+        cache().insert(key, new QImage(m_image), int(std::min<qsizetype>(m_image.sizeInBytes(), INT_MAX)));
         ++m_renderCount;
         emit renderCountChanged();
-        image = cache().object(key);
-        if (!image)
-            return;
     }
-    painter->drawImage(QRectF(QPointF(0, 0), size()), *image);
+    m_key = key;
+    m_textureDirty = true;
+    update();
+}
+
+QSGNode *MapPreview::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
+    auto *node = static_cast<QSGImageNode *>(old);
+    if (m_image.isNull() || width() <= 0 || height() <= 0) {
+        delete node;
+        return nullptr;
+    }
+    if (!node) {
+        node = window()->createImageNode();
+        node->setOwnsTexture(true);
+        node->setFiltering(QSGTexture::Linear);
+        m_textureDirty = true;
+    }
+    if (m_textureDirty) {
+        node->setTexture(window()->createTextureFromImage(m_image));
+        m_textureDirty = false;
+    }
+    node->setRect(boundingRect());
+    return node;
 }
 
 QImage MapPreview::render(const Corvala *map, QSize pixels, qreal dpr, qreal inset, QColor primary, QColor onSurface,
@@ -94,25 +128,35 @@ QImage MapPreview::render(const Corvala *map, QSize pixels, qreal dpr, qreal ins
     const QRectF rect(QPointF(0, 0), area);
 
     QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setClipPath(roundedTopAndBottom(rect, topRadius, bottomRadius));
 
     QLinearGradient background(rect.topLeft(), rect.bottomRight());
     background.setColorAt(0, dark ? QColor(0x0E1018) : QColor(0xF7F8FB));
     background.setColorAt(1, dark ? QColor(0x161826) : QColor(0xEDEFF5));
     p.fillRect(rect, background);
 
-    // The grid, in the thinnest line.
-    p.setPen(QPen(withAlpha(onSurface, dark ? 0.05 : 0.04), 0));
+    // The grid, in the thinnest line; on whole pixels it needs no smoothing.
+    const QColor gridColor = withAlpha(onSurface, dark ? 0.05 : 0.04);
+    const qreal hairline = 1 / dpr;
     for (qreal x = 0; x < area.width(); x += PreviewLayout::kGridStep)
-        p.drawLine(QPointF(x, 0), QPointF(x, area.height()));
+        p.fillRect(QRectF(x, 0, hairline, area.height()), gridColor);
     for (qreal y = 0; y < area.height(); y += PreviewLayout::kGridStep)
-        p.drawLine(QPointF(0, y), QPointF(area.width(), y));
+        p.fillRect(QRectF(0, y, area.width(), hairline), gridColor);
+    p.setRenderHint(QPainter::Antialiasing);
 
-    if (!map || map->nodes.isEmpty())
-        return image;
-    const PreviewLayout layout = PreviewLayout::compute(*map, area, inset);
+    if (map && !map->nodes.isEmpty())
+        paintMap(p, PreviewLayout::compute(*map, area, inset), primary);
 
+    // The rounded corners are cut out last: a clip path would make every
+    // stroke above go through a mask, and cost more than the whole drawing.
+    QPainterPath corners;
+    corners.addRect(rect);
+    corners = corners.subtracted(roundedTopAndBottom(rect, topRadius, bottomRadius));
+    p.setCompositionMode(QPainter::CompositionMode_Clear);
+    p.fillPath(corners, Qt::black);
+    return image;
+}
+
+void MapPreview::paintMap(QPainter &p, const PreviewLayout &layout, QColor primary) {
     QPen link(withAlpha(primary, 0.85), 1.4, Qt::SolidLine, Qt::RoundCap);
     p.setPen(link);
     p.setBrush(Qt::NoBrush);
@@ -122,9 +166,24 @@ QImage MapPreview::render(const Corvala *map, QSize pixels, qreal dpr, qreal ins
         p.drawPath(path);
     }
 
-    p.setPen(QPen(withAlpha(primary, 0.9), 1.2));
-    p.setBrush(withAlpha(primary, 0.18));
-    for (const QRectF &mark : layout.marks)
-        p.drawRoundedRect(mark, 5, 5);
-    return image;
+    // Every mark has the same size: draw one and stamp it, which is far
+    // cheaper than filling and stroking each rounded rectangle.
+    if (layout.marks.isEmpty())
+        return;
+    const qreal dpr = p.device()->devicePixelRatioF();
+    const QSizeF markSize = layout.marks.first().size();
+    const qreal margin = 1;
+    QImage mark((QSizeF(markSize.width() + 2 * margin, markSize.height() + 2 * margin) * dpr).toSize(),
+                QImage::Format_ARGB32_Premultiplied);
+    mark.setDevicePixelRatio(dpr);
+    mark.fill(Qt::transparent);
+    {
+        QPainter m(&mark);
+        m.setRenderHint(QPainter::Antialiasing);
+        m.setPen(QPen(withAlpha(primary, 0.9), 1.2));
+        m.setBrush(withAlpha(primary, 0.18));
+        m.drawRoundedRect(QRectF(QPointF(margin, margin), markSize), 5, 5);
+    }
+    for (const QRectF &r : layout.marks)
+        p.drawImage(r.topLeft() - QPointF(margin, margin), mark);
 }

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "gallery.h"
 #include "models/map_ref.h"
 
 #include <QColor>
 #include <QImage>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QtQml/qqml.h>
 
 // A map's thumbnail: the whole map scaled into the item less `inset`, drawn as
@@ -12,7 +13,7 @@
 // pictures are kept in a cache shared by all previews and keyed by the map
 // object, its change time, the size and the colours, so scrolling back to a
 // card or rebuilding the gallery does not draw the map again.
-class MapPreview : public QQuickPaintedItem {
+class MapPreview : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QVariant map READ map WRITE setMap NOTIFY mapChanged)
@@ -45,11 +46,10 @@ public:
     void setBottomRadius(qreal r);
     int renderCount() const { return m_renderCount; }
 
-    void paint(QPainter *painter) override;
-
     // Draws a map as the thumbnail shows it; public for tests and the picker.
     static QImage render(const Corvala *map, QSize pixels, qreal devicePixelRatio, qreal inset, QColor primary,
                          QColor onSurface, bool dark, qreal topRadius, qreal bottomRadius);
+    static void paintMap(QPainter &p, const PreviewLayout &layout, QColor primary);
     // Empties the shared cache (tests).
     static void clearCache();
 
@@ -58,6 +58,12 @@ signals:
     void appearanceChanged();
     void renderCountChanged();
 
+protected:
+    void updatePolish() override;
+    QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override;
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
+
 private:
     template <typename T>
     void assign(T &field, const T &value) {
@@ -65,8 +71,14 @@ private:
             return;
         field = value;
         emit appearanceChanged();
-        update();
+        polish();
     }
+
+    // The picture is found or drawn while polishing, on the GUI thread, so
+    // that the scene graph only uploads it.
+    QByteArray m_key;
+    QImage m_image;
+    bool m_textureDirty = false;
 
     MapRef m_map;
     qreal m_inset = 18;
