@@ -1,0 +1,130 @@
+#pragma once
+
+#include "editor/node_list_model.h"
+#include "models/corvala.h"
+
+#include <QObject>
+#include <QPointF>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+#include <QVariant>
+#include <functional>
+#include <qcoro/qcorotask.h>
+
+class AppState;
+
+// The editing of one map: the selection, link mode and the delayed save.
+// It works on the very map object the application state lists, changes it in
+// place and hands it back to the state's save. Node ids are compared with the
+// first node of that id; an operation that needs a selection does nothing
+// without one.
+class EditorController : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(AppState *state READ state WRITE setState NOTIFY stateChanged)
+    Q_PROPERTY(QString mapId READ mapId WRITE open NOTIFY mapChanged)
+    Q_PROPERTY(bool hasMap READ hasMap NOTIFY mapChanged)
+    Q_PROPERTY(QString title READ title NOTIFY titleChanged)
+    Q_PROPERTY(QStringList tags READ tags NOTIFY tagsChanged)
+    Q_PROPERTY(QString selectedId READ selectedId NOTIFY selectionChanged)
+    Q_PROPERTY(QString linkFrom READ linkFrom NOTIFY selectionChanged)
+    Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY selectionChanged)
+    Q_PROPERTY(bool linking READ linking NOTIFY selectionChanged)
+    Q_PROPERTY(NodeListModel *nodes READ nodes CONSTANT)
+    Q_PROPERTY(int saveDelay READ saveDelay WRITE setSaveDelay NOTIFY saveDelayChanged)
+
+public:
+    static constexpr int kSaveDelayMs = 400;
+    static constexpr double kMinWidth = 100, kMaxWidth = 800, kMinHeight = 50, kMaxHeight = 600;
+    static constexpr double kSpreadX = 200, kSpreadY = 160;
+
+    explicit EditorController(QObject *parent = nullptr);
+    ~EditorController() override;
+
+    AppState *state() const { return m_state; }
+    void setState(AppState *state);
+    QString mapId() const { return m_mapId; }
+    // Finds the map among active and trashed maps; false when there is none.
+    bool open(const QString &mapId);
+    bool hasMap() const { return bool(m_map); }
+    MapPtr map() const { return m_map; }
+    QString title() const { return m_map ? m_map->title : QString(); }
+    QStringList tags() const { return m_map ? m_map->tags : QStringList(); }
+    QString selectedId() const { return m_selectedId.value_or(QString()); }
+    QString linkFrom() const { return m_linkFrom.value_or(QString()); }
+    bool hasSelection() const { return m_selectedId.has_value(); }
+    bool linking() const { return m_linkFrom.has_value(); }
+    NodeListModel *nodes() { return &m_nodes; }
+    int saveDelay() const { return m_saveTimer.interval(); }
+    void setSaveDelay(int ms);
+    const QTimer &saveTimer() const { return m_saveTimer; }
+    // Saves started and not yet finished.
+    int pendingSaves() const { return m_pendingSaves; }
+
+    // The canvas's callbacks.
+    Q_INVOKABLE void tapNode(const QString &id);
+    Q_INVOKABLE void tapCanvas();
+    Q_INVOKABLE void moveNode(const QString &id, double dx, double dy);
+    Q_INVOKABLE void resizeNode(const QString &id, double dw, double dh);
+    Q_INVOKABLE void setNodeText(const QString &id, const QString &text);
+
+    Q_INVOKABLE void addNode();
+    QPointF suggestNewPos() const;
+    Q_INVOKABLE void deleteSelected();
+    Q_INVOKABLE void toggleLinkMode();
+    void completeLink(const QString &id);
+
+    void scheduleSave();
+    void flushSave();
+    // Leaving the editor: the pending save, or a save of the untouched map, now.
+    Q_INVOKABLE void leave();
+
+    // The tags sheet's result replaces the map's tags.
+    Q_INVOKABLE void setTags(const QStringList &tags);
+    // The working list with `text` added as a tag (trimmed, lower case), or
+    // null when nothing is to be added (blank, or already in the list).
+    Q_INVOKABLE static QVariant withTagAdded(const QStringList &list, const QString &text);
+    // A blank result changes nothing; false then.
+    Q_INVOKABLE bool rename(const QString &text);
+
+    // Why the map cannot become a template now, or empty when it can.
+    Q_INVOKABLE QString templateBlocker() const;
+    // The template's name: the field's trimmed text, or the map's title.
+    Q_INVOKABLE QString templateName(const QString &field) const;
+    // Saves a copy of the map as a user template; `message` follows on success.
+    Q_INVOKABLE void saveAsTemplate(const QString &name, const QString &description);
+    QCoro::Task<> saveAsTemplateTask(QString name, QString description);
+
+    // A number in [0, 1) for the angle of a new node; tests fix it.
+    std::function<double()> randomFraction;
+
+signals:
+    void stateChanged();
+    void mapChanged();
+    void titleChanged();
+    void tagsChanged();
+    void selectionChanged();
+    void saveDelayChanged();
+    // Nodes were added, removed, moved or resized, or a link was added: the
+    // link layer draws again from the map.
+    void linksChanged();
+    // A save was started (tests count them).
+    void saveStarted();
+    // A transient message for the window.
+    void message(const QString &text);
+
+private:
+    int indexOf(const QString &id) const;
+    QCoro::Task<> reportFailure(QCoro::Task<> task);
+    void setSelection(std::optional<QString> selected, std::optional<QString> linkFrom);
+
+    QPointer<AppState> m_state;
+    QString m_mapId;
+    MapPtr m_map;
+    std::optional<QString> m_selectedId;
+    std::optional<QString> m_linkFrom;
+    QTimer m_saveTimer;
+    NodeListModel m_nodes;
+    bool m_left = false;
+    int m_pendingSaves = 0;
+};

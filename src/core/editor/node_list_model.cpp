@@ -1,0 +1,58 @@
+#include "node_list_model.h"
+
+NodeListModel::NodeListModel(QObject *parent) : QAbstractListModel(parent) {}
+
+void NodeListModel::reset(MapPtr map) {
+    beginResetModel();
+    m_map = std::move(map);
+    endResetModel();
+    emit countChanged();
+}
+
+void NodeListModel::appended() {
+    // The node is already in the list: announce the last row.
+    const int row = count() - 1;
+    beginInsertRows({}, row, row);
+    endInsertRows();
+    emit countChanged();
+}
+
+void NodeListModel::removed(int row) {
+    // Called before the node leaves the map, so views see consistent rows.
+    beginRemoveRows({}, row, row);
+    m_map->nodes.removeAt(row);
+    endRemoveRows();
+    emit countChanged();
+}
+
+void NodeListModel::geometryChanged(int row) {
+    const QModelIndex i = index(row);
+    emit dataChanged(i, i, {XRole, YRole, WidthRole, HeightRole});
+}
+
+void NodeListModel::textChanged(int row) {
+    const QModelIndex i = index(row);
+    emit dataChanged(i, i, {TextRole});
+}
+
+int NodeListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : count(); }
+
+QVariant NodeListModel::data(const QModelIndex &index, int role) const {
+    if (!m_map || !index.isValid() || index.row() >= m_map->nodes.size())
+        return {};
+    const MapNode &n = m_map->nodes.at(index.row());
+    switch (role) {
+    case IdRole: return n.id;
+    case TextRole: return n.text;
+    case XRole: return n.x;
+    case YRole: return n.y;
+    case WidthRole: return n.w;
+    case HeightRole: return n.h;
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> NodeListModel::roleNames() const {
+    return {{IdRole, "nodeId"}, {TextRole, "text"}, {XRole, "nodeX"},
+            {YRole, "nodeY"},   {WidthRole, "nodeW"}, {HeightRole, "nodeH"}};
+}

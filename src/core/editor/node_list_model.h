@@ -1,0 +1,36 @@
+#pragma once
+
+#include "models/corvala.h"
+
+#include <QAbstractListModel>
+
+// The nodes of the map under edit, in drawing order, for the canvas's node
+// views. The editor tells it what changed; it never reads the map by itself
+// except when it is reset.
+class NodeListModel : public QAbstractListModel {
+    Q_OBJECT
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    enum Role { IdRole = Qt::UserRole + 1, TextRole, XRole, YRole, WidthRole, HeightRole };
+    Q_ENUM(Role)
+
+    explicit NodeListModel(QObject *parent = nullptr);
+
+    void reset(MapPtr map);
+    void appended();
+    void removed(int row);
+    void geometryChanged(int row);
+    void textChanged(int row);
+
+    int count() const { return m_map ? int(m_map->nodes.size()) : 0; }
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+signals:
+    void countChanged();
+
+private:
+    MapPtr m_map;
+};
