@@ -10,6 +10,7 @@
 // stand in for a flick's animation. The waits between frames are not counted.
 #include "app_services.h"
 #include "bench_common.h"
+#include "bench_window.h"
 #include "qml_types.h"
 #include "services/auth_service.h"
 #include "services/maps_repo.h"
@@ -42,109 +43,6 @@ namespace {
 constexpr int kMaps = 2000;
 constexpr int kNodes = 30;
 constexpr int kTickMs = 16;
-
-const char kNoDisplay[] =
-    "bench_gallery needs an X display to open its window; run it under Xvfb:\n"
-    "  xvfb-run -a -s \"-screen 0 1280x800x24\" bench_gallery\n";
-
-// A platform plugin that cannot start is fatal inside QGuiApplication; say why.
-void messageHandler(QtMsgType type, const QMessageLogContext &, const QString &message) {
-    std::fprintf(stderr, "%s\n", qPrintable(message));
-    if (type == QtFatalMsg && message.contains(QLatin1String("platform plugin"))) {
-        std::fputs(kNoDisplay, stderr);
-        std::_Exit(1);
-    }
-    if (type == QtFatalMsg)
-        std::abort();
-}
-
-// Turns the event loop until `done` holds or `timeoutMs` passes.
-bool waitUntil(const std::function<bool()> &done, int timeoutMs) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-void settle(int ms) {
-    waitUntil([] { return false; }, ms);
-}
-
-// Times every frame of the window: from the update request that starts it to
-// afterFrameEnd, which follows the swap. Work done outside a frame on its
-// behalf (the scroll steps) is added with addPending() and counted in the next
-// frame.
-class FrameClock : public QObject {
-public:
-    explicit FrameClock(QQuickWindow *window) : m_window(window) {
-        m_clock.start();
-        window->installEventFilter(this);
-        connect(window, &QQuickWindow::afterFrameEnd, this, &FrameClock::frameEnded, Qt::DirectConnection);
-    }
-
-    void setRecording(bool on) {
-        m_recording = on;
-        m_pendingNs = 0;
-    }
-    void addPending(qint64 ns) { m_pendingNs += ns; }
-    int framesSeen() const { return m_seen; }
-    // Per recorded frame: the whole cost, and the part spent in scroll steps.
-    const std::vector<double> &framesMs() const { return m_framesMs; }
-    const std::vector<double> &stepsMs() const { return m_stepsMs; }
-    int unmeasured() const { return m_unmeasured; }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override {
-        if (watched == m_window && event->type() == QEvent::UpdateRequest && m_startNs < 0)
-            m_startNs = m_clock.nsecsElapsed();
-        return false;
-    }
-
-private:
-    void frameEnded() {
-        ++m_seen;
-        if (m_startNs < 0) {
-            // Begun by some other route (an expose): its start is unknown.
-            m_unmeasured += m_recording;
-            return;
-        }
-        const qint64 ns = m_clock.nsecsElapsed() - m_startNs + m_pendingNs;
-        if (m_recording) {
-            m_framesMs.push_back(double(ns) / 1e6);
-            m_stepsMs.push_back(double(m_pendingNs) / 1e6);
-        }
-        m_startNs = -1;
-        m_pendingNs = 0;
-    }
-
-    QQuickWindow *m_window;
-    QElapsedTimer m_clock;
-    qint64 m_startNs = -1;
-    qint64 m_pendingNs = 0;
-    bool m_recording = false;
-    int m_seen = 0;
-    int m_unmeasured = 0;
-    std::vector<double> m_framesMs;
-    std::vector<double> m_stepsMs;
-};
-
-double number(QObject *o, const char *name) { return o->property(name).toDouble(); }
-
-// The first item named `name` below `root` in the visual tree (the stack's
-// screens are its visual children only).
-QQuickItem *findItem(QQuickItem *root, const QString &name) {
-    for (QQuickItem *child : root->childItems()) {
-        if (child->objectName() == name)
-            return child;
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_state.h"
+#include "editor/editor_controller.h"
 #include "map_list_model.h"
 
 #include <QtQml/qqml.h>
@@ -41,4 +42,17 @@ struct SyncServiceForeign {
     QML_FOREIGN(SyncService)
     QML_NAMED_ELEMENT(SyncService)
     QML_UNCREATABLE("Reached through AppState.sync")
+};
+
+struct EditorControllerForeign {
+    Q_GADGET
+    QML_FOREIGN(EditorController)
+    QML_NAMED_ELEMENT(EditorController)
+};
+
+struct NodeListModelForeign {
+    Q_GADGET
+    QML_FOREIGN(NodeListModel)
+    QML_NAMED_ELEMENT(NodeListModel)
+    QML_UNCREATABLE("Reached through EditorController.nodes")
 };

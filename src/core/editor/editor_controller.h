@@ -12,7 +12,7 @@
 #include <functional>
 #include <qcoro/qcorotask.h>
 
-class AppState;
+#include "app_state.h"
 
 // The editing of one map: the selection, link mode and the delayed save.
 // It works on the very map object the application state lists, changes it in

@@ -68,7 +68,11 @@ public:
         if (!options.silent)
             record->updatedAt = DateTime::nowLocal();
         const QString path = _fileFor(record->id);
+        const std::shared_ptr<bool> alive = m_alive;
         co_await m_files.write(path, record->toJson());
+        // The file is written; a repository closed meanwhile has no list to update.
+        if (!*alive)
+            co_return;
 
         auto held = std::find_if(m_records.begin(), m_records.end(),
                                  [&](const Ptr &r) { return r->id == record->id; });
@@ -85,7 +89,10 @@ public:
 
     QCoro::Task<> remove(QString id, SaveOptions options = {}) {
         const QString path = _fileFor(id);
+        const std::shared_ptr<bool> alive = m_alive;
         co_await m_files.remove(path);
+        if (!*alive)
+            co_return;
 
         m_records.removeIf([&](const Ptr &r) { return r->id == id; });
         publish();
@@ -109,6 +116,8 @@ public:
 
     // Blocks until every file operation already asked for has reached the disk.
     void waitForFiles() { m_files.waitForIdle(); }
+
+    ~RecordRepo() override { *m_alive = false; }
 
 protected:
     // subdir: the directory inside the application data directory. baseDir:
@@ -164,6 +173,7 @@ private:
         }
     }
 
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     QString m_subdir;
     QString m_baseDir;
     QString m_dir;

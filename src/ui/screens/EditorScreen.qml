@@ -1,32 +1,177 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Templates as T
 import Corvala
 
-// Stands in for the map editor: shows the map's title and goes back.
+// The editor of one map: a top bar with the title and the editing commands,
+// the canvas, and a floating add button. The rules live in EditorController;
+// this screen lays them out and forwards the user's actions.
 Item {
-    id: editor
+    id: screen
 
-    property var map
+    property string mapId
+    readonly property alias editor: controller
+
+    EditorController {
+        id: controller
+        state: AppState
+        mapId: screen.mapId
+        onMessage: text => Messages.show(text)
+    }
+
+    // Leaving saves once, whatever happened here.
+    StackView.onRemoved: controller.leave()
+    Component.onDestruction: controller.leave()
+
+    function _manageTags() {
+        tagsSheet.edit(controller.tags, tags => controller.setTags(tags))
+    }
+    function _renameMap() {
+        renameDialog.ask(controller.title, text => controller.rename(text))
+    }
+    function _saveAsTemplate() {
+        const blocker = controller.templateBlocker()
+        if (blocker.length > 0) {
+            Messages.show(blocker)
+            return
+        }
+        templateDialog.ask(controller.title, (name, description) =>
+                           controller.saveAsTemplate(controller.templateName(name), description))
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.colors.windowBackground
+    }
 
     AuroraBackground {
-        anchors.fill: parent
+        anchors { left: parent.left; right: parent.right; top: topBar.bottom; bottom: parent.bottom }
+
+        EditorCanvas {
+            id: canvas
+            objectName: "editorCanvas"
+            anchors.fill: parent
+            editor: controller
+        }
+    }
+
+    Rectangle {
+        id: topBar
+        objectName: "editorTopBar"
+        anchors { left: parent.left; right: parent.right; top: parent.top }
+        height: 64
+        color: Theme.colors.windowBackground
+
+        AppDivider { anchors { left: parent.left; right: parent.right; bottom: parent.bottom } }
+
+        IconButton {
+            id: back
+            objectName: "backButton"
+            anchors { left: parent.left; leftMargin: 12; verticalCenter: parent.verticalCenter }
+            symbol: "arrow_back"
+            symbolColor: Theme.colors.onSurface
+            toolTip: "Tillbaka"
+            onClicked: screen.StackView.view.pop()
+        }
+
+        T.AbstractButton {
+            id: titleButton
+            objectName: "titleButton"
+            anchors { left: back.right; leftMargin: 8; right: actions.left; rightMargin: 8
+                      verticalCenter: parent.verticalCenter }
+            implicitHeight: 40
+            hoverEnabled: true
+            onClicked: screen._renameMap()
+            contentItem: Row {
+                spacing: 6
+                Text {
+                    id: titleText
+                    objectName: "editorTitle"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.min(implicitWidth, titleButton.width - 32)
+                    text: controller.title
+                    elide: Text.ElideRight
+                    font.pixelSize: Theme.font("titleLarge").pixelSize
+                    font.weight: Font.Bold
+                    color: Theme.colors.onSurface
+                }
+                Symbol {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "edit"
+                    size: 16
+                    color: Theme.colors.onSurfaceVariant
+                    opacity: titleButton.hovered ? 1 : 0.7
+                }
+            }
+            background: Rectangle {
+                radius: 12
+                color: Theme.colors.onSurface
+                opacity: titleButton.pressed ? 0.12 : titleButton.hovered ? 0.06 : 0
+            }
+        }
 
         Row {
-            anchors { left: parent.left; top: parent.top; margins: 16 }
-            spacing: 12
+            id: actions
+            anchors { right: parent.right; rightMargin: 12; verticalCenter: parent.verticalCenter }
+            spacing: 4
+
             IconButton {
-                objectName: "backButton"
-                symbol: "arrow_back"
-                toolTip: "Tillbaka"
-                onClicked: editor.StackView.view.pop()
+                objectName: "linkButton"
+                visible: controller.hasSelection
+                symbol: controller.linking ? "close" : "timeline"
+                symbolColor: controller.linking ? Theme.colors.primary : Theme.colors.onSurfaceVariant
+                toolTip: controller.linking ? "Klicka på en annan nod" : "Länka nod"
+                onClicked: controller.toggleLinkMode()
             }
-            Text {
-                objectName: "editorTitle"
-                anchors.verticalCenter: parent.verticalCenter
-                text: HomeLogic.titleOf(editor.map)
-                font: Theme.font("titleLarge")
-                color: Theme.colors.onSurface
+            IconButton {
+                objectName: "deleteButton"
+                visible: controller.hasSelection
+                symbol: "delete_outline"
+                toolTip: "Ta bort nod"
+                onClicked: controller.deleteSelected()
+            }
+            IconButton {
+                objectName: "addButton"
+                symbol: "add_circle_outline"
+                toolTip: "Lägg till nod"
+                onClicked: controller.addNode()
+            }
+            IconButton {
+                id: menuButton
+                objectName: "menuButton"
+                symbol: "more_vert"
+                toolTip: "Mer"
+                onClicked: menu.open()
+
+                EditorMenu {
+                    id: menu
+                    objectName: "editorMenu"
+                    y: menuButton.height + 4
+                    x: menuButton.width - width
+                    onChosen: value => {
+                        if (value === "tags")
+                            screen._manageTags()
+                        else if (value === "template")
+                            screen._saveAsTemplate()
+                        else if (value === "rename")
+                            screen._renameMap()
+                    }
+                }
             }
         }
     }
+
+    AppButton {
+        objectName: "fabAdd"
+        anchors { right: parent.right; bottom: parent.bottom; margins: 24 }
+        width: 56; height: 56
+        cornerRadius: 28
+        variant: "elevated"
+        symbol: "add"
+        onClicked: controller.addNode()
+    }
+
+    TagsSheet { id: tagsSheet; objectName: "tagsSheet" }
+    RenameDialog { id: renameDialog; objectName: "renameDialog" }
+    SaveTemplateDialog { id: templateDialog; objectName: "templateDialog" }
 }

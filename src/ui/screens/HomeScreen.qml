@@ -17,7 +17,7 @@ Item {
 
     function _open(map) {
         if (screen.StackView.view)
-            screen.StackView.view.push(editorPage, { map: map })
+            screen.StackView.view.push(editorPage, { mapId: map.id })
     }
 
     function _confirmSendToTrash(mapRef, title) {

@@ -11,6 +11,8 @@ T.Button {
     property bool danger: false
     // A Material Icons name shown before the text; empty for none.
     property string symbol: ""
+    // Corner radius; a round button sets half its height.
+    property real cornerRadius: variant === "text" ? Theme.radiusTextButton : Theme.radiusButton
 
     readonly property bool solid: variant === "filled" || variant === "elevated" || variant === "tonal"
     readonly property color accent: danger ? Theme.colors.error : Theme.colors.primary
@@ -81,7 +83,7 @@ T.Button {
         Rectangle {
             id: container
             anchors.fill: parent
-            radius: button.variant === "text" ? Theme.radiusTextButton : Theme.radiusButton
+            radius: button.cornerRadius
             color: button.containerColor
             opacity: button.enabled || !button.solid ? 1 : 0.12
             border.width: button.variant === "outlined" ? 1 : 0

@@ -1,0 +1,264 @@
+// How long the editor takes to produce each frame with a big map: a map of
+// 2,000 nodes and 2,000 links (and one of 200) in the real application shell
+// at 1280×800, while (a) one node is dragged in a circle, (b) the view pans
+// and (c) it zooms out to 0.25 and back. Prints median and 95th percentile per
+// phase, the peak memory, and last `editor_p95_ms <worst phase at 2,000>`.
+//
+//   xvfb-run -a -s "-screen 0 1280x800x24" build/bench/bench_editor
+//
+// With --shot FILE it instead opens a built-in template map, sets up what
+// --select/--link/--menu/--tags/--rename/--template ask for, and saves a
+// picture of the window (--light for the light theme).
+#include "app_services.h"
+#include "bench_common.h"
+#include "bench_window.h"
+#include "qml_types.h"
+#include "services/map_templates.h"
+
+#include <QCommandLineParser>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QQmlApplicationEngine>
+#include <QQmlEngineExtensionPlugin>
+#include <QQuickStyle>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cmath>
+#include <numbers>
+
+Q_IMPORT_QML_PLUGIN(CorvalaPlugin)
+
+namespace {
+
+constexpr int kTickMs = 16;
+
+void sendMouse(QQuickWindow *w, QEvent::Type type, QPointF pos, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, pos, pos, w->mapToGlobal(pos), Qt::LeftButton, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &e);
+}
+
+struct Phase {
+    const char *name;
+    std::vector<double> frames;
+};
+
+// Runs `step(t)` every tick for `seconds`, recording the frames meanwhile.
+std::vector<double> measure(FrameClock &clock, double seconds, const std::function<void(double)> &step) {
+    clock.setRecording(true);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(kTickMs);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        QElapsedTimer cost;
+        cost.start();
+        const double t = double(elapsed.nsecsElapsed()) / 1e9;
+        if (t >= seconds) {
+            ticker.stop();
+            return;
+        }
+        step(t);
+        clock.addPending(cost.nsecsElapsed());
+    });
+    ticker.start();
+    waitUntil([&] { return !ticker.isActive(); }, int(seconds * 1000) + 60000);
+    settle(100);
+    clock.setRecording(false);
+    return clock.takeFrames();
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    qputenv("QSG_RENDER_LOOP", "basic");
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fputs(kNoDisplay, stderr);
+        return 1;
+    }
+    QTemporaryDir data;
+    if (!data.isValid())
+        return 1;
+    qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+
+    qInstallMessageHandler(messageHandler);
+    QGuiApplication app(argc, argv);
+    qInstallMessageHandler(nullptr);
+    QGuiApplication::setApplicationName(QStringLiteral("corvala"));
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    const QCommandLineOption shot(QStringLiteral("shot"), QStringLiteral("Save a picture instead."), QStringLiteral("file"));
+    const QCommandLineOption light(QStringLiteral("light"), QStringLiteral("Light theme."));
+    const QCommandLineOption select(QStringLiteral("select"), QStringLiteral("Select a node."));
+    const QCommandLineOption link(QStringLiteral("link"), QStringLiteral("Select a node and enter link mode."));
+    const QCommandLineOption menu(QStringLiteral("menu"), QStringLiteral("Open the menu."));
+    const QCommandLineOption tags(QStringLiteral("tags"), QStringLiteral("Open the tags sheet."));
+    const QCommandLineOption rename(QStringLiteral("rename"), QStringLiteral("Open the rename dialog."));
+    const QCommandLineOption tpl(QStringLiteral("template"), QStringLiteral("Open the save-as-template dialog."));
+    parser.addOptions({shot, light, select, link, menu, tags, rename, tpl});
+    parser.process(app);
+    const bool shooting = parser.isSet(shot);
+
+    // The maps, written before the repositories read the directory.
+    const QString mapsDir = data.path() + QStringLiteral("/corvala/maps");
+    QDir().mkpath(mapsDir);
+    QStringList ids;
+    const auto write = [&](const MapPtr &map) {
+        QFile f(mapsDir + u'/' + map->id + QStringLiteral(".json"));
+        f.open(QIODevice::WriteOnly);
+        f.write(map->toJson());
+        ids.append(map->id);
+    };
+    if (shooting) {
+        MapPtr map = MapTemplates::_project();
+        map->title = QStringLiteral("Projektplan");
+        map->tags = {QStringLiteral("jobb"), QStringLiteral("q3")};
+        write(map);
+    } else {
+        QRandomGenerator rng(11);
+        for (int n : {200, 2000}) {
+            MapPtr map = generatedMap(n, n, rng);
+            map->nodes[0].x = 0;
+            map->nodes[0].y = 0;
+            write(map);
+        }
+    }
+
+    AppServices services;
+    bool started = false;
+    auto startTask = [&]() -> QCoro::Task<> {
+        co_await AppServices::start(services);
+        started = true;
+    }();
+    if (!waitUntil([&] { return started; }, 60000))
+        return 1;
+    AppStateForeign::instance = services.state.get();
+    services.state->setTheme(parser.isSet(light) ? ThemeChoice::Light : ThemeChoice::Dark);
+
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    engine.load(QUrl(QStringLiteral("qrc:/Corvala/CorvalaApp.qml")));
+    auto *window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    if (!window)
+        return 1;
+    window->resize(1280, 800);
+    FrameClock clock(window);
+    if (!waitUntil([&] { return window->isExposed() && clock.framesSeen() > 0; }, 10000))
+        return 1;
+    const QPointF middle(window->width() / 2.0, window->height() / 2.0);
+    sendMouse(window, QEvent::MouseButtonPress, middle, Qt::LeftButton);
+    sendMouse(window, QEvent::MouseButtonRelease, middle, Qt::NoButton);
+    QQuickItem *stack = findItem(window->contentItem(), QStringLiteral("stack"));
+    if (!waitUntil([&] { return findItem(window->contentItem(), QStringLiteral("mapGrid")) && !stack->property("busy").toBool(); }, 15000))
+        return 1;
+
+    // Opens a map as the gallery does and waits until its canvas is centred.
+    const auto openEditor = [&](const QString &id) -> QQuickItem * {
+        auto *home = stack->property("currentItem").value<QQuickItem *>();
+        QVariantMap ref;
+        ref.insert(QStringLiteral("id"), id);
+        QMetaObject::invokeMethod(home, "_open", Q_ARG(QVariant, QVariant(ref)));
+        QQuickItem *canvas = nullptr;
+        waitUntil([&] {
+            auto *top = stack->property("currentItem").value<QQuickItem *>();
+            canvas = top ? findItem(top, QStringLiteral("editorCanvas")) : nullptr;
+            return canvas && canvas->property("centred").toBool() && !stack->property("busy").toBool();
+        }, 30000);
+        settle(500);
+        return canvas;
+    };
+
+    if (shooting) {
+        QQuickItem *canvas = openEditor(ids.first());
+        if (!canvas)
+            return 1;
+        auto *screen = stack->property("currentItem").value<QQuickItem *>();
+        auto *editor = screen->property("editor").value<QObject *>();
+        auto *map = services.state->activeMaps().first().get();
+        if (parser.isSet(select) || parser.isSet(link))
+            QMetaObject::invokeMethod(editor, "tapNode", Q_ARG(QString, map->nodes[1].id));
+        if (parser.isSet(link))
+            QMetaObject::invokeMethod(editor, "toggleLinkMode");
+        if (parser.isSet(menu))
+            QMetaObject::invokeMethod(findItem(screen, QStringLiteral("menuButton")), "clicked");
+        if (parser.isSet(tags))
+            QMetaObject::invokeMethod(screen, "_manageTags");
+        if (parser.isSet(rename))
+            QMetaObject::invokeMethod(screen, "_renameMap");
+        if (parser.isSet(tpl))
+            QMetaObject::invokeMethod(screen, "_saveAsTemplate");
+        settle(1200);
+        const QImage image = window->grabWindow();
+        if (!image.save(parser.value(shot))) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(parser.value(shot)));
+            return 1;
+        }
+        std::printf("%s\n", qPrintable(parser.value(shot)));
+        return 0;
+    }
+
+    double worst = 0;
+    for (int which = 0; which < ids.size(); ++which) {
+        QQuickItem *canvas = openEditor(ids[which]);
+        if (!canvas) {
+            std::fprintf(stderr, "the editor did not open\n");
+            return 1;
+        }
+        const int nodes = which == 0 ? 200 : 2000;
+        QQuickItem *repeater = findItem(canvas, QStringLiteral("nodeViews"));
+        QQuickItem *first = nullptr;
+        QMetaObject::invokeMethod(repeater, "itemAt", Q_RETURN_ARG(QQuickItem *, first), Q_ARG(int, 0));
+        if (!first)
+            return 1;
+        // (a) the first node, at the origin, dragged by its body in a circle.
+        const QPointF centre = first->mapToScene(QPointF(first->width() / 2, first->height() / 2));
+        const double radius = 120;
+        sendMouse(window, QEvent::MouseButtonPress, centre, Qt::LeftButton);
+        std::vector<Phase> phases;
+        phases.push_back({"drag", measure(clock, 3, [&](double t) {
+                              const double a = t * 2 * std::numbers::pi / 1.5;
+                              const QPointF p = centre + QPointF(radius * std::sin(a), radius * (1 - std::cos(a)) * 0.6);
+                              sendMouse(window, QEvent::MouseMove, p, Qt::LeftButton);
+                          })});
+        sendMouse(window, QEvent::MouseButtonRelease, centre, Qt::NoButton);
+        // (b) panning back and forth and round.
+        QPointF last(0, 0);
+        phases.push_back({"pan", measure(clock, 3, [&](double t) {
+                              const QPointF p(400 * std::sin(t * 2.1), 250 * std::sin(t * 1.3));
+                              QMetaObject::invokeMethod(canvas, "panBy", Q_ARG(qreal, p.x() - last.x()),
+                                                        Q_ARG(qreal, p.y() - last.y()));
+                              last = p;
+                          })});
+        // (c) out to 0.25 and back to 1 about the window's middle.
+        double zoom = 1;
+        phases.push_back({"zoom", measure(clock, 4, [&](double t) {
+                              const double wanted = t < 2 ? std::pow(0.25, t / 2) : std::pow(0.25, (4 - t) / 2);
+                              QMetaObject::invokeMethod(canvas, "zoomAbout", Q_ARG(QPointF, QPointF(640, 400)),
+                                                        Q_ARG(qreal, wanted / zoom));
+                              zoom = wanted;
+                          })});
+        std::printf("%d nodes and %d links:\n", nodes, nodes);
+        for (const Phase &p : phases) {
+            if (p.frames.empty()) {
+                std::printf("  %-5s no frames\n", p.name);
+                continue;
+            }
+            const double p95 = percentile(p.frames, 95);
+            std::printf("  %-5s frames %4zu  median %6.2f ms  p95 %6.2f ms\n", p.name, p.frames.size(),
+                        median(p.frames), p95);
+            if (nodes == 2000)
+                worst = std::max(worst, p95);
+        }
+        QMetaObject::invokeMethod(stack, "pop");
+        waitUntil([&] { return !stack->property("busy").toBool(); }, 5000);
+        settle(300);
+    }
+    std::printf("peak memory: %.1f MiB\n", peakMemoryMiB());
+    std::printf("editor_p95_ms %.2f\n", worst);
+    return 0;
+}

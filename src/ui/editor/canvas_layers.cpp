@@ -1,0 +1,320 @@
+#include "canvas_layers.h"
+
+#include "editor/editor_controller.h"
+#include "gallery.h"
+
+#include <QHash>
+#include <QSGFlatColorMaterial>
+#include <QSGGeometryNode>
+#include <QSGVertexColorMaterial>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+void addQuad(QSGGeometry::Point2D *&v, QRectF r) {
+    const QPointF a = r.topLeft(), b = r.topRight(), c = r.bottomRight(), d = r.bottomLeft();
+    for (QPointF p : {a, b, c, a, c, d})
+        (v++)->set(float(p.x()), float(p.y()));
+}
+
+void addDisc(QSGGeometry::Point2D *&v, QPointF centre, double radius, int segments) {
+    for (int i = 0; i < segments; ++i) {
+        const double a0 = 2 * std::numbers::pi * i / segments, a1 = 2 * std::numbers::pi * (i + 1) / segments;
+        (v++)->set(float(centre.x()), float(centre.y()));
+        (v++)->set(float(centre.x() + radius * std::cos(a0)), float(centre.y() + radius * std::sin(a0)));
+        (v++)->set(float(centre.x() + radius * std::cos(a1)), float(centre.y() + radius * std::sin(a1)));
+    }
+}
+
+QSGGeometryNode *flatNode() {
+    auto *node = new QSGGeometryNode;
+    auto *geometry = new QSGGeometry(QSGGeometry::defaultAttributes_Point2D(), 0);
+    geometry->setDrawingMode(QSGGeometry::DrawTriangles);
+    node->setGeometry(geometry);
+    node->setFlag(QSGNode::OwnsGeometry);
+    node->setMaterial(new QSGFlatColorMaterial);
+    node->setFlag(QSGNode::OwnsMaterial);
+    return node;
+}
+
+QColor fainter(QColor c, double factor) {
+    c.setAlphaF(c.alphaF() * factor);
+    return c;
+}
+
+constexpr int kDotSegments = 16;
+
+} // namespace
+
+CanvasGrid::CanvasGrid(QQuickItem *parent) : QQuickItem(parent) {
+    setFlag(ItemHasContents);
+    setImplicitSize(kSize, kSize);
+}
+
+void CanvasGrid::setMinorColor(const QColor &c) {
+    if (c == m_minor)
+        return;
+    m_minor = c;
+    emit changed();
+    update();
+}
+
+void CanvasGrid::setMajorColor(const QColor &c) {
+    if (c == m_major)
+        return;
+    m_major = c;
+    emit changed();
+    update();
+}
+
+void CanvasGrid::setZoom(qreal z) {
+    if (z == m_zoom || !(z > 0))
+        return;
+    m_zoom = z;
+    m_geometryDirty = true;
+    emit changed();
+    update();
+}
+
+QList<QPair<double, bool>> CanvasGrid::lines(double origin, double extent) {
+    QList<QPair<double, bool>> out;
+    int i = 0;
+    for (double x = std::fmod(origin, kSpacing); x < extent; x += kSpacing, ++i)
+        out.append({x, i % kMajorEvery == 0});
+    return out;
+}
+
+QSGNode *CanvasGrid::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
+    QSGNode *root = old;
+    if (!root) {
+        root = new QSGNode;
+        root->appendChildNode(flatNode()); // minor lines
+        root->appendChildNode(flatNode()); // major lines and the origin dot
+        m_geometryDirty = true;
+    }
+    auto *minor = static_cast<QSGGeometryNode *>(root->firstChild());
+    auto *major = static_cast<QSGGeometryNode *>(root->lastChild());
+    const double width = std::max(1.0, 1.0 / m_zoom);
+    const double ink = 1.0 / (width * m_zoom) < 1 ? 1.0 / (width * m_zoom) : 1.0;
+
+    if (m_geometryDirty) {
+        const auto xs = lines(kSize / 2, kSize);
+        const int majors = int(std::count_if(xs.begin(), xs.end(), [](auto l) { return l.second; }));
+        const int minors = int(xs.size()) - majors;
+        minor->geometry()->allocate(minors * 2 * 6);
+        major->geometry()->allocate(majors * 2 * 6 + kDotSegments * 3);
+        QSGGeometry::Point2D *vMinor = minor->geometry()->vertexDataAsPoint2D();
+        QSGGeometry::Point2D *vMajor = major->geometry()->vertexDataAsPoint2D();
+        for (const auto &[pos, isMajor] : xs) {
+            QSGGeometry::Point2D *&v = isMajor ? vMajor : vMinor;
+            addQuad(v, QRectF(pos - width / 2, 0, width, kSize));
+            addQuad(v, QRectF(0, pos - width / 2, kSize, width));
+        }
+        addDisc(vMajor, QPointF(kSize / 2, kSize / 2), kOriginDot, kDotSegments);
+        minor->markDirty(QSGNode::DirtyGeometry);
+        major->markDirty(QSGNode::DirtyGeometry);
+        m_geometryDirty = false;
+    }
+    static_cast<QSGFlatColorMaterial *>(minor->material())->setColor(fainter(m_minor, ink));
+    static_cast<QSGFlatColorMaterial *>(major->material())->setColor(fainter(m_major, ink));
+    minor->markDirty(QSGNode::DirtyMaterial);
+    major->markDirty(QSGNode::DirtyMaterial);
+    return root;
+}
+
+CanvasLinks::CanvasLinks(QQuickItem *parent) : QQuickItem(parent) {
+    setFlag(ItemHasContents);
+    setImplicitSize(CanvasGrid::kSize, CanvasGrid::kSize);
+}
+
+void CanvasLinks::setEditor(EditorController *e) {
+    if (e == m_editor)
+        return;
+    disconnect(m_connection);
+    m_editor = e;
+    if (e)
+        m_connection = connect(e, &EditorController::linksChanged, this, &CanvasLinks::rebuild);
+    emit editorChanged();
+    rebuild();
+}
+
+void CanvasLinks::setLineColor(const QColor &c) {
+    if (c == m_line)
+        return;
+    m_line = c;
+    emit changed();
+    rebuild();
+}
+
+void CanvasLinks::setGlowColor(const QColor &c) {
+    if (c == m_glow)
+        return;
+    m_glow = c;
+    emit changed();
+    rebuild();
+}
+
+void CanvasLinks::setZoom(qreal z) {
+    if (z == m_zoom || !(z > 0))
+        return;
+    m_zoom = z;
+    emit changed();
+    rebuild();
+}
+
+QList<CanvasLinks::Curve> CanvasLinks::curves(const Corvala &map) {
+    QHash<QString, const MapNode *> byId;
+    byId.reserve(map.nodes.size());
+    // The first node of an id wins, as everywhere in the editor.
+    for (auto it = map.nodes.crbegin(); it != map.nodes.crend(); ++it)
+        byId.insert(it->id, &*it);
+    QList<Curve> out;
+    out.reserve(map.edges.size());
+    for (const MapEdge &e : map.edges) {
+        const MapNode *a = byId.value(e.from), *b = byId.value(e.to);
+        if (!a || !b)
+            continue;
+        const QPointF p1(kOrigin + a->x, kOrigin + a->y), p2(kOrigin + b->x, kOrigin + b->y);
+        out.append({p1, LinkCurve::controlPoint(p1, p2), p2});
+    }
+    return out;
+}
+
+void CanvasLinks::rebuild() {
+    const MapPtr map = m_editor ? m_editor->map() : nullptr;
+    m_curves = map ? curves(*map) : QList<Curve>();
+    m_source.reset();
+    if (map && m_editor->linking())
+        for (const MapNode &n : map->nodes)
+            if (n.id == m_editor->linkFrom()) {
+                m_source = QPointF(kOrigin + n.x, kOrigin + n.y);
+                break;
+            }
+    const bool countChanged = m_drawn != m_curves.size();
+    m_drawn = int(m_curves.size());
+    if (countChanged)
+        emit drawnLinksChanged();
+    update();
+}
+
+namespace {
+
+using CP = QSGGeometry::ColoredPoint2D;
+
+struct Lane {
+    double offset; // across the curve, in canvas units
+    double alpha;  // share of the colour's own opacity
+};
+
+void setPoint(CP *v, QPointF p, QColor c, double alpha) {
+    const double a = c.alphaF() * alpha;
+    // Premultiplied, as the vertex-colour material wants.
+    v->set(float(p.x()), float(p.y()), uchar(std::lround(c.red() * a)), uchar(std::lround(c.green() * a)),
+           uchar(std::lround(c.blue() * a)), uchar(std::lround(255 * a)));
+}
+
+// A band along the curve: `lanes` are the band's cross-section from one side
+// to the other; consecutive lanes make quads, two triangles each.
+void addBand(QList<CP> &vertices, QList<quint32> &indices, const QList<QPointF> &points,
+             const QList<QPointF> &normals, const QList<Lane> &lanes, QColor colour) {
+    const quint32 base = quint32(vertices.size());
+    const int n = int(lanes.size());
+    for (int i = 0; i < points.size(); ++i)
+        for (const Lane &lane : lanes) {
+            CP v;
+            setPoint(&v, points[i] + normals[i] * lane.offset, colour, lane.alpha);
+            vertices.append(v);
+        }
+    for (int i = 0; i + 1 < points.size(); ++i)
+        for (int l = 0; l + 1 < n; ++l) {
+            const quint32 a = base + quint32(i * n + l), b = a + 1, c = a + quint32(n), d = c + 1;
+            indices.append({a, b, d, a, d, c});
+        }
+}
+
+} // namespace
+
+QSGNode *CanvasLinks::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
+    auto *node = static_cast<QSGGeometryNode *>(old);
+    if (!node) {
+        node = new QSGGeometryNode;
+        auto *geometry = new QSGGeometry(QSGGeometry::defaultAttributes_ColoredPoint2D(), 0, 0,
+                                         QSGGeometry::UnsignedIntType);
+        geometry->setDrawingMode(QSGGeometry::DrawTriangles);
+        node->setGeometry(geometry);
+        node->setFlag(QSGNode::OwnsGeometry);
+        node->setMaterial(new QSGVertexColorMaterial);
+        node->setFlag(QSGNode::OwnsMaterial);
+    }
+
+    QList<CP> glowVertices, lineVertices;
+    QList<quint32> glowIndices, lineIndices;
+    // One screen pixel of soft edge at any zoom.
+    const double fringe = 1.0 / m_zoom;
+    const double half = kLineWidth / 2;
+    const QList<Lane> lineLanes{{-half - fringe / 2, 0}, {-half + fringe / 2, 1}, {half - fringe / 2, 1},
+                                {half + fringe / 2, 0}};
+    // A stroke 8 wide blurred with sigma 4, sampled across: the fall-off of
+    // a box filtered by a Gaussian.
+    const auto blurred = [](double d) {
+        const double s = kGlowSigma * std::sqrt(2.0), h = kGlowWidth / 2;
+        return 0.5 * (std::erf((d + h) / s) - std::erf((d - h) / s));
+    };
+    QList<Lane> glowLanes;
+    for (double d : {-12.0, -8.0, -4.0, 0.0, 4.0, 8.0, 12.0})
+        glowLanes.append({d, std::abs(d) == 12.0 ? 0.0 : blurred(d)});
+
+    // Curves flattened into this many pieces: their bow is gentle.
+    constexpr int kPieces = 12;
+    QList<QPointF> points(kPieces + 1), normals(kPieces + 1);
+    glowVertices.reserve(m_curves.size() * (kPieces + 1) * glowLanes.size());
+    lineVertices.reserve(m_curves.size() * (kPieces + 1) * lineLanes.size());
+    for (const Curve &curve : m_curves) {
+        for (int i = 0; i <= kPieces; ++i) {
+            const double t = double(i) / kPieces, u = 1 - t;
+            points[i] = u * u * curve.from + 2 * u * t * curve.control + t * t * curve.to;
+            const QPointF tangent = 2 * u * (curve.control - curve.from) + 2 * t * (curve.to - curve.control);
+            const double len = std::hypot(tangent.x(), tangent.y());
+            normals[i] = len > 0 ? QPointF(-tangent.y() / len, tangent.x() / len) : QPointF(0, 0);
+        }
+        addBand(glowVertices, glowIndices, points, normals, glowLanes, m_glow);
+        addBand(lineVertices, lineIndices, points, normals, lineLanes, m_line);
+    }
+    if (m_source) {
+        const QPointF centre = *m_source;
+        constexpr int kSegments = 24;
+        const quint32 base = quint32(lineVertices.size());
+        CP v;
+        setPoint(&v, centre, m_line, 1);
+        lineVertices.append(v);
+        for (int i = 0; i < kSegments; ++i) {
+            const double angle = 2 * std::numbers::pi * i / kSegments;
+            const QPointF dir(std::cos(angle), std::sin(angle));
+            setPoint(&v, centre + dir * (kSourceDot - fringe / 2), m_line, 1);
+            lineVertices.append(v);
+            setPoint(&v, centre + dir * (kSourceDot + fringe / 2), m_line, 0);
+            lineVertices.append(v);
+        }
+        for (int i = 0; i < kSegments; ++i) {
+            const quint32 in0 = base + 1 + quint32(2 * i), out0 = in0 + 1;
+            const quint32 in1 = base + 1 + quint32(2 * ((i + 1) % kSegments)), out1 = in1 + 1;
+            lineIndices.append({base, in0, in1, in0, out0, out1, in0, out1, in1});
+        }
+    }
+
+    // All glows first, then all lines: a line is never dimmed by a later glow.
+    const quint32 shift = quint32(glowVertices.size());
+    for (quint32 &i : lineIndices)
+        i += shift;
+    QSGGeometry *g = node->geometry();
+    g->allocate(int(glowVertices.size() + lineVertices.size()), int(glowIndices.size() + lineIndices.size()));
+    CP *v = g->vertexDataAsColoredPoint2D();
+    std::copy(glowVertices.cbegin(), glowVertices.cend(), v);
+    std::copy(lineVertices.cbegin(), lineVertices.cend(), v + glowVertices.size());
+    quint32 *idx = g->indexDataAsUInt();
+    std::copy(glowIndices.cbegin(), glowIndices.cend(), idx);
+    std::copy(lineIndices.cbegin(), lineIndices.cend(), idx + glowIndices.size());
+    node->markDirty(QSGNode::DirtyGeometry);
+    return node;
+}

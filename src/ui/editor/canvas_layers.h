@@ -1,0 +1,116 @@
+#pragma once
+
+#include <QColor>
+#include <QPointer>
+#include <QQuickItem>
+#include <QtQml/qqml.h>
+#include <optional>
+
+#include "editor/editor_controller.h"
+class Corvala;
+
+// The canvas's grid: lines every 40 units over the 6000-unit square, every
+// fifth one stronger, and a dot at the map origin. Scene-graph geometry built
+// once per zoom level, so panning and zooming only move it. Below zoom 1 a
+// line keeps one screen pixel of width and gives up opacity instead, which
+// shows the same amount of ink without flickering.
+class CanvasGrid : public QQuickItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QColor minorColor READ minorColor WRITE setMinorColor NOTIFY changed)
+    Q_PROPERTY(QColor majorColor READ majorColor WRITE setMajorColor NOTIFY changed)
+    Q_PROPERTY(qreal zoom READ zoom WRITE setZoom NOTIFY changed)
+
+public:
+    static constexpr double kSize = 6000;
+    static constexpr double kSpacing = 40;
+    static constexpr int kMajorEvery = 5;
+    static constexpr double kOriginDot = 3;
+
+    explicit CanvasGrid(QQuickItem *parent = nullptr);
+
+    QColor minorColor() const { return m_minor; }
+    void setMinorColor(const QColor &c);
+    QColor majorColor() const { return m_major; }
+    void setMajorColor(const QColor &c);
+    qreal zoom() const { return m_zoom; }
+    void setZoom(qreal z);
+
+    // Positions of the lines along one axis, and whether each is major.
+    static QList<QPair<double, bool>> lines(double origin, double extent);
+
+signals:
+    void changed();
+
+protected:
+    QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override;
+
+private:
+    QColor m_minor;
+    QColor m_major;
+    qreal m_zoom = 1;
+    bool m_geometryDirty = true;
+};
+
+// The links of the map under edit: for each, the curve from centre to centre
+// with a soft glow under it, and the link source's dot. Built as vertex-colour
+// triangle strips whose outer edges fade out, which gives smooth lines and
+// the blurred glow without any effect pass. Drawn again from the map whenever
+// the editor reports a change to nodes or links.
+class CanvasLinks : public QQuickItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(EditorController *editor READ editor WRITE setEditor NOTIFY editorChanged)
+    Q_PROPERTY(QColor lineColor READ lineColor WRITE setLineColor NOTIFY changed)
+    Q_PROPERTY(QColor glowColor READ glowColor WRITE setGlowColor NOTIFY changed)
+    Q_PROPERTY(qreal zoom READ zoom WRITE setZoom NOTIFY changed)
+    // How many links the last build drew (tests).
+    Q_PROPERTY(int drawnLinks READ drawnLinks NOTIFY drawnLinksChanged)
+
+public:
+    static constexpr double kOrigin = 3000;
+    static constexpr double kLineWidth = 2.2;
+    static constexpr double kGlowWidth = 8;
+    static constexpr double kGlowSigma = 4;
+    static constexpr double kSourceDot = 5;
+
+    explicit CanvasLinks(QQuickItem *parent = nullptr);
+
+    EditorController *editor() const { return m_editor; }
+    void setEditor(EditorController *e);
+    QColor lineColor() const { return m_line; }
+    void setLineColor(const QColor &c);
+    QColor glowColor() const { return m_glow; }
+    void setGlowColor(const QColor &c);
+    qreal zoom() const { return m_zoom; }
+    void setZoom(qreal z);
+    int drawnLinks() const { return m_drawn; }
+
+    // A link as drawn: from centre to centre in canvas coordinates, through
+    // the shared curve's control point. Links to missing nodes are left out.
+    struct Curve {
+        QPointF from, control, to;
+    };
+    static QList<Curve> curves(const Corvala &map);
+
+signals:
+    void editorChanged();
+    void changed();
+    void drawnLinksChanged();
+
+protected:
+    QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override;
+
+private:
+    void rebuild();
+
+    QPointer<EditorController> m_editor;
+    QMetaObject::Connection m_connection;
+    QColor m_line;
+    QColor m_glow;
+    qreal m_zoom = 1;
+    int m_drawn = 0;
+    // Taken from the map on the GUI thread; the scene graph only reads them.
+    QList<Curve> m_curves;
+    std::optional<QPointF> m_source;
+};

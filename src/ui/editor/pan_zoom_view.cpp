@@ -1,0 +1,172 @@
+#include "pan_zoom_view.h"
+
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <QStyleHints>
+#include <cmath>
+
+PanZoomView::PanZoomView(QQuickItem *parent) : QQuickItem(parent) {
+    setAcceptedMouseButtons(Qt::LeftButton);
+    setFlag(ItemClipsChildrenToShape);
+    m_clock.start();
+    m_glide.setInterval(8);
+    m_glide.setTimerType(Qt::PreciseTimer);
+    connect(&m_glide, &QTimer::timeout, this, &PanZoomView::glideStep);
+}
+
+void PanZoomView::setView(const Viewport &v) {
+    const bool same = v.scale() == m_viewport.scale() && v.offset() == m_viewport.offset();
+    m_viewport = v;
+    if (!same)
+        emit viewChanged();
+}
+
+void PanZoomView::zoomAbout(QPointF point, qreal factor) {
+    Viewport v = m_viewport;
+    v.zoomAbout(point, factor);
+    setView(v);
+}
+
+void PanZoomView::panBy(qreal dx, qreal dy) {
+    Viewport v = m_viewport;
+    v.panBy({dx, dy});
+    setView(v);
+}
+
+void PanZoomView::centre() {
+    Viewport v = m_viewport;
+    v.centre();
+    setView(v);
+    if (!m_centred) {
+        m_centred = true;
+        emit centredChanged();
+    }
+}
+
+void PanZoomView::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) {
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    Viewport v = m_viewport;
+    v.setSize(newGeometry.size());
+    setView(v);
+}
+
+void PanZoomView::itemChange(ItemChange change, const ItemChangeData &value) {
+    QQuickItem::itemChange(change, value);
+    // Centred once, right after the first frame that showed the canvas.
+    if (change == ItemSceneChange && value.window && !m_centred && !m_centrePending) {
+        m_centrePending = true;
+        connect(
+            value.window, &QQuickWindow::frameSwapped, this,
+            [this] {
+                if (m_centred)
+                    return;
+                if (isVisible() && window())
+                    centre();
+                m_centred = true;
+            },
+            Qt::SingleShotConnection);
+    }
+}
+
+void PanZoomView::mousePressEvent(QMouseEvent *event) {
+    stopGlide();
+    // A click outside a text field takes the focus away from it.
+    forceActiveFocus(Qt::MouseFocusReason);
+    m_pressed = true;
+    m_panning = false;
+    m_pressPos = m_lastPos = event->position();
+    m_samples = {{event->position(), m_clock.elapsed()}};
+    event->accept();
+}
+
+void PanZoomView::mouseMoveEvent(QMouseEvent *event) {
+    if (!m_pressed)
+        return;
+    const QPointF pos = event->position();
+    if (!m_panning) {
+        const double threshold = QGuiApplication::styleHints()->startDragDistance();
+        if (QLineF(m_pressPos, pos).length() < threshold)
+            return;
+        m_panning = true;
+    }
+    panBy(pos.x() - m_lastPos.x(), pos.y() - m_lastPos.y());
+    m_lastPos = pos;
+    const qint64 now = m_clock.elapsed();
+    m_samples.append({pos, now});
+    while (m_samples.size() > 2 && now - m_samples.first().ms > 80)
+        m_samples.removeFirst();
+}
+
+void PanZoomView::mouseReleaseEvent(QMouseEvent *event) {
+    if (!m_pressed)
+        return;
+    m_pressed = false;
+    if (!m_panning) {
+        emit tapped();
+        return;
+    }
+    m_panning = false;
+    // The speed over the last moments of the drag; a pause before letting go
+    // means no glide.
+    const qint64 now = m_clock.elapsed();
+    if (m_samples.size() >= 2 && now - m_samples.last().ms < 50) {
+        const Sample &first = m_samples.first();
+        const double seconds = double(now - first.ms) / 1000.0;
+        if (seconds > 0)
+            fling((event->position() - first.pos) / seconds);
+    }
+}
+
+void PanZoomView::mouseUngrabEvent() {
+    m_pressed = false;
+    m_panning = false;
+}
+
+void PanZoomView::wheelEvent(QWheelEvent *event) {
+    stopGlide();
+    // A trackpad scrolls in pixels, in phases: it pans. A wheel zooms.
+    const bool trackpad = !event->pixelDelta().isNull() || event->phase() != Qt::NoScrollPhase;
+    if (trackpad) {
+        const QPoint d = event->pixelDelta().isNull() ? event->angleDelta() / 8 : event->pixelDelta();
+        panBy(d.x(), d.y());
+    } else {
+        const double dy = -double(event->angleDelta().y()) / 120.0 * Viewport::kWheelStep;
+        if (dy != 0)
+            zoomAbout(event->position(), Viewport::wheelFactor(dy));
+    }
+    event->accept();
+}
+
+void PanZoomView::fling(QPointF velocity) {
+    const double speed = std::hypot(velocity.x(), velocity.y());
+    m_glideDuration = Viewport::glideDuration(speed);
+    if (m_glideDuration <= 0)
+        return;
+    m_glideStart = m_viewport.offset();
+    m_glideVelocity = velocity;
+    m_glideClock.start();
+    const bool was = m_glide.isActive();
+    m_glide.start();
+    if (!was)
+        emit glidingChanged();
+}
+
+void PanZoomView::stopGlide() {
+    if (!m_glide.isActive())
+        return;
+    m_glide.stop();
+    emit glidingChanged();
+}
+
+void PanZoomView::glideStep() {
+    const double t = std::min(m_glideDuration, double(m_glideClock.nsecsElapsed()) / 1e9);
+    const double speed = std::hypot(m_glideVelocity.x(), m_glideVelocity.y());
+    const double travelled = Viewport::glideDistance(speed, t);
+    const QPointF wanted = m_glideStart + m_glideVelocity / speed * travelled;
+    Viewport v = m_viewport;
+    v.setOffset(wanted);
+    setView(v);
+    // At the end of its run, or stopped by the bounds.
+    if (t >= m_glideDuration || QLineF(v.offset(), wanted).length() > 0.5)
+        stopGlide();
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "editor/viewport.h"
+
+#include <QElapsedTimer>
+#include <QQuickItem>
+#include <QTimer>
+#include <QtQml/qqml.h>
+
+// The editor's window onto its canvas: drag the empty canvas to pan (a
+// released drag glides on and slows with friction), the mouse wheel zooms
+// about the pointer, a trackpad's two-finger scroll pans. The canvas item is
+// a child that binds its position and scale to `offset` and `zoom`. The view
+// centres the map origin once, after its first frame.
+class PanZoomView : public QQuickItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(qreal zoom READ zoom NOTIFY viewChanged)
+    Q_PROPERTY(QPointF offset READ offset NOTIFY viewChanged)
+    Q_PROPERTY(bool gliding READ gliding NOTIFY glidingChanged)
+    Q_PROPERTY(bool centred READ centred NOTIFY centredChanged)
+
+public:
+    explicit PanZoomView(QQuickItem *parent = nullptr);
+
+    qreal zoom() const { return m_viewport.scale(); }
+    QPointF offset() const { return m_viewport.offset(); }
+    bool gliding() const { return m_glide.isActive(); }
+    bool centred() const { return m_centred; }
+
+    Q_INVOKABLE void zoomAbout(QPointF point, qreal factor);
+    Q_INVOKABLE void panBy(qreal dx, qreal dy);
+    Q_INVOKABLE void centre();
+    // Starts a glide at `velocity` screen pixels per second.
+    Q_INVOKABLE void fling(QPointF velocity);
+    Q_INVOKABLE void stopGlide();
+    Q_INVOKABLE QPointF toCanvas(QPointF point) const { return m_viewport.toCanvas(point); }
+
+signals:
+    void viewChanged();
+    void glidingChanged();
+    void centredChanged();
+    // A click on the canvas that no node took, and that did not pan.
+    void tapped();
+
+protected:
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseUngrabEvent() override;
+    void wheelEvent(QWheelEvent *event) override;
+
+private:
+    void setView(const Viewport &v);
+    void glideStep();
+
+    Viewport m_viewport;
+    bool m_centred = false;
+    bool m_centrePending = false;
+
+    // The drag in progress.
+    bool m_pressed = false;
+    bool m_panning = false;
+    QPointF m_pressPos;
+    QPointF m_lastPos;
+    // Recent pointer positions with their times, for the release speed.
+    struct Sample {
+        QPointF pos;
+        qint64 ms;
+    };
+    QList<Sample> m_samples;
+    QElapsedTimer m_clock;
+
+    QTimer m_glide;
+    QElapsedTimer m_glideClock;
+    QPointF m_glideStart;
+    QPointF m_glideVelocity;
+    double m_glideDuration = 0;
+};

@@ -1,0 +1,156 @@
+#include "soft_shadow.h"
+
+#include <QHash>
+#include <QPainter>
+#include <QQuickWindow>
+#include <QSGGeometryNode>
+#include <QSGTextureMaterial>
+#include <QSGTexture>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// Textures shared by all shadows of one window, by look.
+struct TextureCache {
+    QHash<QString, QSGTexture *> textures;
+};
+
+QHash<QQuickWindow *, TextureCache *> &caches() {
+    static QHash<QQuickWindow *, TextureCache *> c;
+    return c;
+}
+
+void blurAxis(std::vector<float> &a, int w, int h, const std::vector<float> &kernel, bool horizontal) {
+    const int r = int(kernel.size() / 2);
+    std::vector<float> out(a.size());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            float sum = 0;
+            for (int k = -r; k <= r; ++k) {
+                const int sx = horizontal ? x + k : x, sy = horizontal ? y : y + k;
+                if (sx >= 0 && sx < w && sy >= 0 && sy < h)
+                    sum += a[size_t(sy * w + sx)] * kernel[size_t(k + r)];
+            }
+            out[size_t(y * w + x)] = sum;
+        }
+    a.swap(out);
+}
+
+} // namespace
+
+SoftShadow::SoftShadow(QQuickItem *parent) : QQuickItem(parent) {
+    setFlag(ItemHasContents);
+}
+
+void SoftShadow::setColor(const QColor &c) { assign(m_color, c); }
+void SoftShadow::setBlur(qreal b) { assign(m_blur, b); }
+void SoftShadow::setRadius(qreal r) { assign(m_radius, r); }
+void SoftShadow::setSpread(qreal s) { assign(m_spread, s); }
+
+QImage SoftShadow::patch(QColor color, double sigma, int radius, int *pad) {
+    const int p = std::max(1, int(std::ceil(sigma * 3)));
+    *pad = p;
+    const int side = 2 * (p + radius) + 1;
+    QImage shape(side, side, QImage::Format_ARGB32_Premultiplied);
+    shape.fill(Qt::transparent);
+    {
+        QPainter painter(&shape);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::white);
+        painter.drawRoundedRect(QRectF(p, p, side - 2 * p, side - 2 * p), radius, radius);
+    }
+    std::vector<float> alpha(size_t(side * side));
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            alpha[size_t(y * side + x)] = float(qAlpha(shape.pixel(x, y))) / 255.0f;
+    if (sigma > 0) {
+        const int r = p;
+        std::vector<float> kernel(size_t(2 * r + 1));
+        float total = 0;
+        for (int k = -r; k <= r; ++k)
+            total += kernel[size_t(k + r)] = float(std::exp(-(k * k) / (2 * sigma * sigma)));
+        for (float &k : kernel)
+            k /= total;
+        blurAxis(alpha, side, side, kernel, true);
+        blurAxis(alpha, side, side, kernel, false);
+    }
+    QImage out(side, side, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const double a = std::clamp(double(alpha[size_t(y * side + x)]), 0.0, 1.0) * color.alphaF();
+            out.setPixel(x, y, qRgba(int(color.red() * a + 0.5), int(color.green() * a + 0.5),
+                                     int(color.blue() * a + 0.5), int(255 * a + 0.5)));
+        }
+    return out;
+}
+
+QSGNode *SoftShadow::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
+    auto *node = static_cast<QSGGeometryNode *>(old);
+    if (width() <= 0 || height() <= 0 || m_color.alpha() == 0) {
+        delete node;
+        return nullptr;
+    }
+    const double sigma = sigmaFor(m_blur);
+    const int radius = std::max(0, int(std::lround(m_radius + m_spread)));
+    const int pad = std::max(1, int(std::ceil(sigma * 3)));
+    if (!node) {
+        node = new QSGGeometryNode;
+        auto *geometry = new QSGGeometry(QSGGeometry::defaultAttributes_TexturedPoint2D(), 16, 54);
+        geometry->setDrawingMode(QSGGeometry::DrawTriangles);
+        quint16 *idx = geometry->indexDataAsUShort();
+        for (int row = 0; row < 3; ++row)
+            for (int col = 0; col < 3; ++col) {
+                const quint16 a = quint16(row * 4 + col), b = a + 1, c = a + 4, d = c + 1;
+                for (quint16 i : {a, b, d, a, d, c})
+                    *idx++ = i;
+            }
+        node->setGeometry(geometry);
+        node->setFlag(QSGNode::OwnsGeometry);
+        // The material only borrows the shared texture.
+        node->setMaterial(new QSGTextureMaterial);
+        node->setFlag(QSGNode::OwnsMaterial);
+        m_dirty = true;
+    }
+    auto *material = static_cast<QSGTextureMaterial *>(node->material());
+    if (m_dirty) {
+        const QString key = QStringLiteral("%1/%2/%3").arg(m_color.rgba(), 0, 16).arg(sigma).arg(radius);
+        TextureCache *&cache = caches()[window()];
+        if (!cache) {
+            cache = new TextureCache;
+            QQuickWindow *w = window();
+            connect(
+                w, &QQuickWindow::sceneGraphInvalidated, w,
+                [w] {
+                    TextureCache *c = caches().take(w);
+                    if (c)
+                        qDeleteAll(c->textures);
+                    delete c;
+                },
+                Qt::DirectConnection);
+        }
+        QSGTexture *&texture = cache->textures[key];
+        if (!texture) {
+            int p = 0;
+            texture = window()->createTextureFromImage(patch(m_color, sigma, radius, &p));
+        }
+        material->setTexture(texture);
+        material->setFiltering(QSGTexture::Linear);
+        node->markDirty(QSGNode::DirtyMaterial);
+        m_dirty = false;
+    }
+    // The patch's corners keep their size; the middle stretches over the item.
+    const double edge = pad + radius;
+    const double side = 2 * edge + 1;
+    const double grow = pad + m_spread;
+    const double xs[4] = {-grow, -grow + edge, width() + grow - edge, width() + grow};
+    const double ys[4] = {-grow, -grow + edge, height() + grow - edge, height() + grow};
+    const double ts[4] = {0, edge / side, (edge + 1) / side, 1};
+    QSGGeometry::TexturedPoint2D *v = node->geometry()->vertexDataAsTexturedPoint2D();
+    for (int row = 0; row < 4; ++row)
+        for (int col = 0; col < 4; ++col)
+            (v++)->set(float(xs[col]), float(ys[row]), float(ts[col]), float(ts[row]));
+    node->markDirty(QSGNode::DirtyGeometry);
+    return node;
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QQuickItem>
+#include <QtQml/qqml.h>
+
+// A soft shadow or glow around a rounded rectangle the size of this item:
+// the blurred shape is drawn once per look into a small nine-patch shared by
+// every item with that look, so a thousand nodes cost a thousand quads, not a
+// thousand blur passes. `blur` is a blur radius as design tools give it;
+// `spread` grows the shape first.
+class SoftShadow : public QQuickItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY changed)
+    Q_PROPERTY(qreal blur READ blur WRITE setBlur NOTIFY changed)
+    Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY changed)
+    Q_PROPERTY(qreal spread READ spread WRITE setSpread NOTIFY changed)
+
+public:
+    explicit SoftShadow(QQuickItem *parent = nullptr);
+
+    QColor color() const { return m_color; }
+    void setColor(const QColor &c);
+    qreal blur() const { return m_blur; }
+    void setBlur(qreal b);
+    qreal radius() const { return m_radius; }
+    void setRadius(qreal r);
+    qreal spread() const { return m_spread; }
+    void setSpread(qreal s);
+
+    // The nine-patch: a rounded square of corner `radius` blurred with
+    // `sigma`, with `pad` pixels of fall-off around it; its middle row and
+    // column are the stretchable part.
+    static QImage patch(QColor color, double sigma, int radius, int *pad);
+    static double sigmaFor(double blur) { return blur > 0 ? blur * 0.57735 + 0.5 : 0; }
+
+signals:
+    void changed();
+
+protected:
+    QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override;
+
+private:
+    template <typename T>
+    void assign(T &field, const T &value) {
+        if (field == value)
+            return;
+        field = value;
+        m_dirty = true;
+        emit changed();
+        update();
+    }
+
+    QColor m_color = Qt::black;
+    qreal m_blur = 8;
+    qreal m_radius = 12;
+    qreal m_spread = 0;
+    bool m_dirty = true;
+};

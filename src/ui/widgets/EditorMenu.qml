@@ -1,0 +1,83 @@
+import QtQuick
+import QtQuick.Templates as T
+import Corvala
+
+// The editor's "Mer" menu: tags, save as template, rename. chosen(value)
+// follows a pick, after the menu has closed.
+T.Popup {
+    id: menu
+
+    signal chosen(string value)
+
+    property string _picked: ""
+
+    readonly property var items: [
+        { value: "tags", symbol: "tag", label: "Hantera taggar" },
+        { value: "template", symbol: "bookmark_add", label: "Spara som template" },
+        { value: "rename", symbol: "edit", label: "Döp om" }
+    ]
+
+    onAboutToShow: _picked = ""
+    onClosed: if (_picked.length > 0) chosen(_picked)
+
+    padding: 0
+    topPadding: 8
+    bottomPadding: 8
+    implicitWidth: 240
+    implicitHeight: column.implicitHeight + topPadding + bottomPadding
+    focus: true
+    closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
+
+    contentItem: Column {
+        id: column
+        Repeater {
+            model: menu.items
+            T.ItemDelegate {
+                id: row
+                required property var modelData
+                objectName: "menu_" + modelData.value
+                width: menu.width
+                implicitHeight: 48
+                hoverEnabled: true
+                leftPadding: 16
+                rightPadding: 16
+                onClicked: {
+                    menu._picked = modelData.value
+                    menu.close()
+                }
+                contentItem: Row {
+                    spacing: 14
+                    Symbol {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: row.modelData.symbol
+                        color: Theme.colors.onSurfaceVariant
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: row.modelData.label
+                        font: Theme.font("bodyLarge")
+                        color: Theme.colors.onSurface
+                    }
+                }
+                background: Rectangle {
+                    color: Theme.colors.onSurface
+                    opacity: row.pressed ? 0.12 : row.hovered || row.visualFocus ? 0.08 : 0
+                }
+            }
+        }
+    }
+
+    background: Rectangle {
+        radius: 12
+        color: Theme.colors.surfaceContainerHigh
+        border.width: 1
+        border.color: Qt.alpha(Theme.colors.outline, 0.4)
+    }
+
+    enter: Transition {
+        NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 120 }
+    }
+    exit: Transition {
+        NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 90 }
+    }
+}

@@ -1,0 +1,36 @@
+import QtQuick
+import Corvala
+
+// "Döp om map": one field with the current title. onResult(text) runs with
+// the field's text after "Spara" or Enter, and not at all otherwise.
+AppDialog {
+    id: dialog
+
+    property var _onResult: null
+
+    function ask(currentTitle, onResult) {
+        _onResult = onResult
+        titleField.text = currentTitle
+        open()
+    }
+
+    title: "Döp om map"
+    onOpened: {
+        titleField.forceActiveFocus()
+        titleField.selectAll()
+    }
+    onAccepted: {
+        const onResult = _onResult
+        _onResult = null
+        if (typeof onResult === "function")
+            onResult(titleField.text)
+    }
+
+    AppTextField {
+        id: titleField
+        objectName: "renameField"
+        width: parent.width
+        placeholderText: "Titel"
+        onAccepted: dialog.accept()
+    }
+}

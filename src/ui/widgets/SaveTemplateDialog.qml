@@ -1,0 +1,55 @@
+import QtQuick
+import Corvala
+
+// "Spara som template": a name, pre-filled with the map's title, and an
+// optional description. onSave(name, description) runs only after "Spara".
+AppDialog {
+    id: dialog
+
+    property var _onSave: null
+
+    function ask(mapTitle, onSave) {
+        _onSave = onSave
+        nameField.text = mapTitle
+        descriptionField.text = ""
+        open()
+    }
+
+    title: "Spara som template"
+    titleDecoration: Component {
+        Rectangle {
+            width: 32; height: 32
+            radius: 9
+            gradient: Gradient {
+                orientation: Gradient.Horizontal
+                GradientStop { position: 0; color: Theme.colors.primary }
+                GradientStop { position: 1; color: Theme.colors.tertiary }
+            }
+            Symbol { anchors.centerIn: parent; name: "bookmark_add"; size: 18; color: "white" }
+        }
+    }
+    onOpened: nameField.forceActiveFocus()
+    onAccepted: {
+        const onSave = _onSave
+        _onSave = null
+        if (typeof onSave === "function")
+            onSave(nameField.text, descriptionField.text)
+    }
+
+    AppTextField {
+        id: nameField
+        objectName: "templateNameField"
+        width: parent.width
+        label: "Namn"
+        placeholderText: "t.ex. Veckoplan"
+    }
+    AppTextArea {
+        id: descriptionField
+        objectName: "templateDescriptionField"
+        width: parent.width
+        label: "Beskrivning (valfritt)"
+        placeholderText: "Kort om vad templaten används till"
+        // Room for two lines; Enter starts a new one.
+        height: Math.max(implicitHeight, 84)
+    }
+}
