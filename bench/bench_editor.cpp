@@ -23,6 +23,7 @@
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickStyle>
 #include <QTemporaryDir>
+#include <QRandomGenerator>
 #include <QTimer>
 #include <cmath>
 #include <numbers>
@@ -33,8 +34,31 @@ namespace {
 
 constexpr int kTickMs = 16;
 
+// A big map laid out as people make them: boxes in loose rows and columns over
+// most of the canvas, each linked to a neighbour a cell or two away.
+MapPtr localMap(int nodes, QRandomGenerator &rng) {
+    MapPtr map = Corvala::empty(QStringLiteral("Stor karta %1").arg(nodes));
+    const int cols = int(std::ceil(std::sqrt(nodes * 1.25)));
+    const double dx = 5800.0 / cols, dy = 5800.0 / std::ceil(double(nodes) / cols);
+    for (int i = 0; i < nodes; ++i) {
+        MapNode n;
+        n.id = map->newNodeId();
+        n.text = QStringLiteral("Idé %1").arg(i);
+        n.x = (i % cols - cols / 2.0) * dx + rng.bounded(20.0) - 10;
+        n.y = (i / cols - nodes / cols / 2.0) * dy + rng.bounded(20.0) - 10;
+        map->nodes.append(n);
+    }
+    for (int i = 0; i < nodes; ++i) {
+        const int step = rng.bounded(2) ? 1 + rng.bounded(2) : cols * (1 + rng.bounded(2));
+        const int j = (i + step) % nodes;
+        map->edges.append(MapEdge{map->nodes[i].id, map->nodes[j].id});
+    }
+    return map;
+}
+
 void sendMouse(QQuickWindow *w, QEvent::Type type, QPointF pos, Qt::MouseButtons buttons) {
-    QMouseEvent e(type, pos, pos, w->mapToGlobal(pos), Qt::LeftButton, buttons, Qt::NoModifier);
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(type, pos, pos, w->mapToGlobal(pos), button, buttons, Qt::NoModifier);
     QCoreApplication::sendEvent(w, &e);
 }
 
@@ -122,7 +146,8 @@ int main(int argc, char *argv[]) {
     } else {
         QRandomGenerator rng(11);
         for (int n : {200, 2000}) {
-            MapPtr map = generatedMap(n, n, rng);
+            MapPtr map = localMap(n, rng);
+            // The node dragged in the first phase, at the origin.
             map->nodes[0].x = 0;
             map->nodes[0].y = 0;
             write(map);
@@ -210,13 +235,9 @@ int main(int argc, char *argv[]) {
             return 1;
         }
         const int nodes = which == 0 ? 200 : 2000;
-        QQuickItem *repeater = findItem(canvas, QStringLiteral("nodeViews"));
-        QQuickItem *first = nullptr;
-        QMetaObject::invokeMethod(repeater, "itemAt", Q_RETURN_ARG(QQuickItem *, first), Q_ARG(int, 0));
-        if (!first)
-            return 1;
         // (a) the first node, at the origin, dragged by its body in a circle.
-        const QPointF centre = first->mapToScene(QPointF(first->width() / 2, first->height() / 2));
+        QQuickItem *surface = findItem(canvas, QStringLiteral("canvas"));
+        const QPointF centre = surface->mapToScene(QPointF(3000, 3000));
         const double radius = 120;
         sendMouse(window, QEvent::MouseButtonPress, centre, Qt::LeftButton);
         std::vector<Phase> phases;
@@ -254,7 +275,8 @@ int main(int argc, char *argv[]) {
             if (nodes == 2000)
                 worst = std::max(worst, p95);
         }
-        QMetaObject::invokeMethod(stack, "pop");
+        auto *top = stack->property("currentItem").value<QQuickItem *>();
+        QMetaObject::invokeMethod(findItem(top, QStringLiteral("backButton")), "clicked");
         waitUntil([&] { return !stack->property("busy").toBool(); }, 5000);
         settle(300);
     }

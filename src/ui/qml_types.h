@@ -2,6 +2,7 @@
 
 #include "app_state.h"
 #include "editor/editor_controller.h"
+#include "editor/visible_nodes_model.h"
 #include "map_list_model.h"
 
 #include <QtQml/qqml.h>
@@ -55,4 +56,10 @@ struct NodeListModelForeign {
     QML_FOREIGN(NodeListModel)
     QML_NAMED_ELEMENT(NodeListModel)
     QML_UNCREATABLE("Reached through EditorController.nodes")
+};
+
+struct VisibleNodesModelForeign {
+    Q_GADGET
+    QML_FOREIGN(VisibleNodesModel)
+    QML_NAMED_ELEMENT(VisibleNodesModel)
 };

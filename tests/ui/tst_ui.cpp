@@ -41,6 +41,37 @@ public:
         return tpl->id;
     }
 
+    // Saves a map with `nodes` empty nodes in a row from the origin, 200 apart.
+    Q_INVOKABLE QString addMapWithNodes(const QString &title, int nodes) {
+        MapPtr map = Corvala::empty(title);
+        for (int i = 0; i < nodes; ++i)
+            map->nodes.append(MapNode{map->newNodeId(), QString(), i * 200.0, 0, 140, 64});
+        await(state->save(map));
+        return map->id;
+    }
+
+    // What the repository holds for a map: title, tags, node ids and texts, links.
+    Q_INVOKABLE QVariantMap mapInfo(const QString &id) const {
+        for (const MapPtr &m : state->_all())
+            if (m->id == id) {
+                QVariantList nodes, edges;
+                for (const MapNode &n : m->nodes)
+                    nodes.append(QVariantMap{{"id", n.id}, {"text", n.text}, {"x", n.x}, {"y", n.y}});
+                for (const MapEdge &e : m->edges)
+                    edges.append(QVariant(QStringList{e.from, e.to}));
+                return {{"title", m->title}, {"tags", m->tags}, {"nodes", nodes}, {"edges", edges},
+                        {"updatedAt", m->updatedAt.microsSinceEpoch()}};
+            }
+        return {};
+    }
+
+    Q_INVOKABLE QStringList templateNames() const {
+        QStringList out;
+        for (const TemplatePtr &t : state->userTemplates())
+            out.append(t->name);
+        return out;
+    }
+
     Q_INVOKABLE int templateCount() const { return int(state->userTemplates().size()); }
     Q_INVOKABLE QString templateSnapshotId(const QString &id) const {
         for (const TemplatePtr &t : state->userTemplates())

@@ -171,7 +171,7 @@ Item {
         onClicked: controller.addNode()
     }
 
-    TagsSheet { id: tagsSheet; objectName: "tagsSheet" }
+    TagsSheet { id: tagsSheet; objectName: "tagsSheet"; editor: controller }
     RenameDialog { id: renameDialog; objectName: "renameDialog" }
     SaveTemplateDialog { id: templateDialog; objectName: "templateDialog" }
 }

@@ -44,9 +44,28 @@ PanZoomView {
             lineColor: Qt.alpha(Theme.colors.primary, 0.85)
             glowColor: Qt.alpha(Theme.colors.primary, 0.35)
         }
+        CanvasBoxes {
+            objectName: "overviewBoxes"
+            anchors.fill: parent
+            editor: panZoom.editor
+            active: visibleNodes.overview
+            zoom: panZoom.zoom
+            topColor: Theme.dark ? "#1A1C28" : "#FFFFFF"
+            bottomColor: Theme.dark ? "#14141C" : "#F3F4F8"
+            borderColor: Theme.colors.outline
+            selectedColor: Theme.colors.primary
+            sourceColor: Theme.colors.tertiary
+        }
         Repeater {
             objectName: "nodeViews"
-            model: panZoom.editor.nodes
+            model: VisibleNodesModel {
+                id: visibleNodes
+                nodes: panZoom.editor.nodes
+                keepId: panZoom.editor.selectedId
+                // What the view shows, in canvas units.
+                viewRect: Qt.rect(-panZoom.offset.x / panZoom.zoom, -panZoom.offset.y / panZoom.zoom,
+                                  panZoom.width / panZoom.zoom, panZoom.height / panZoom.zoom)
+            }
             NodeView {
                 editor: panZoom.editor
                 viewport: panZoom

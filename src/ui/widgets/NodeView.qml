@@ -26,17 +26,26 @@ Item {
     readonly property color borderColor: isLinkSource ? Theme.colors.tertiary
                                        : selected ? Theme.colors.primary : Theme.colors.outline
     readonly property real boxRadius: Math.max(12, Math.min(22, nodeH / 2))
-    readonly property alias field: field
+    // The text field while the node is being edited, else null.
+    readonly property Item field: fieldLoader.item
+    property bool editing: false
+
+    // Starts editing with the cursor nearest `point` (in the box).
+    function edit(point) {
+        editing = true
+        const f = fieldLoader.item
+        if (!f)
+            return
+        f.forceActiveFocus(Qt.MouseFocusReason)
+        const p = box.mapToItem(f, point.x, point.y)
+        f.cursorPosition = f.positionAt(p.x, p.y)
+    }
 
     x: originX + nodeX - nodeW / 2 - 10
     y: originY + nodeY - nodeH / 2 - 10
     width: nodeW + 20
     height: nodeH + 20
 
-    // The field keeps what the user types; the node's text replaces it only
-    // while the field is not being edited.
-    onTextChanged: if (!field.activeFocus && field.text !== text) field.text = text
-    Component.onCompleted: field.text = text
 
     function _sceneDelta(from, to) {
         return Qt.point((to.x - from.x) / viewport.zoom, (to.y - from.y) / viewport.zoom)
@@ -85,41 +94,67 @@ Item {
             onClicked: view.editor.tapNode(view.nodeId)
         }
 
-        TextEdit {
-            id: field
-            objectName: "nodeField"
+        // The text as shown; a text field takes its place only while the
+        // node is being edited, since a field for every node costs too much.
+        Text {
+            id: label
+            objectName: "nodeLabel"
             anchors { fill: parent; leftMargin: 14; rightMargin: 14; topMargin: 10; bottomMargin: 10 }
-            horizontalAlignment: TextEdit.AlignHCenter
-            verticalAlignment: TextEdit.AlignVCenter
-            wrapMode: TextEdit.Wrap
-            clip: true
+            visible: !view.editing
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            wrapMode: Text.Wrap
+            elide: Text.ElideRight
+            textFormat: Text.PlainText
+            text: view.text
             font.pixelSize: 13
             font.weight: Font.DemiBold
             font.letterSpacing: 0.1
+            lineHeight: 1.35
             color: Theme.colors.onSurface
-            selectionColor: Qt.alpha(Theme.colors.primary, 0.35)
-            selectedTextColor: Theme.colors.onSurface
-            selectByMouse: true
-            cursorDelegate: Rectangle {
-                width: 2
-                color: Theme.colors.primary
-                visible: field.activeFocus && field.cursorVisible
-            }
-            onTextChanged: if (activeFocus && text !== view.text) view.editor.setNodeText(view.nodeId, text)
-            // Leaving the field lets the node's text back in, should it differ.
-            onActiveFocusChanged: if (!activeFocus && text !== view.text) text = view.text
+        }
 
-            Text {
-                objectName: "nodeHint"
-                anchors.fill: parent
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-                visible: field.length === 0 && field.preeditText.length === 0
-                text: "Skriv…"
-                font.pixelSize: 13
-                font.weight: Font.Medium
-                color: Qt.alpha(Theme.colors.onSurface, 0.32)
+        Loader {
+            id: fieldLoader
+            anchors { fill: parent; leftMargin: 14; rightMargin: 14; topMargin: 10; bottomMargin: 10 }
+            active: view.editing
+            sourceComponent: TextEdit {
+                id: field
+                objectName: "nodeField"
+                horizontalAlignment: TextEdit.AlignHCenter
+                verticalAlignment: TextEdit.AlignVCenter
+                wrapMode: TextEdit.Wrap
+                clip: true
+                textFormat: TextEdit.PlainText
+                font: label.font
+                color: Theme.colors.onSurface
+                selectionColor: Qt.alpha(Theme.colors.primary, 0.35)
+                selectedTextColor: Theme.colors.onSurface
+                selectByMouse: true
+                cursorDelegate: Rectangle {
+                    width: 2
+                    color: Theme.colors.primary
+                    visible: field.activeFocus && field.cursorVisible
+                }
+                Component.onCompleted: text = view.text
+                onTextChanged: if (activeFocus && text !== view.text) view.editor.setNodeText(view.nodeId, text)
+                // The field goes once it loses the focus; the label shows the node's text.
+                onActiveFocusChanged: if (!activeFocus) view.editing = false
             }
+        }
+
+        Text {
+            objectName: "nodeHint"
+            anchors.fill: fieldLoader
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            visible: view.editing ? (fieldLoader.item !== null && fieldLoader.item.length === 0
+                                     && fieldLoader.item.preeditText.length === 0)
+                                  : view.text.length === 0
+            text: "Skriv…"
+            font.pixelSize: 13
+            font.weight: Font.Medium
+            color: Qt.alpha(Theme.colors.onSurface, 0.32)
         }
 
         // Over the text while it is not being edited: a tap selects and
@@ -128,7 +163,7 @@ Item {
             id: body
             objectName: "nodeBody"
             anchors.fill: parent
-            enabled: !field.activeFocus
+            enabled: !view.editing
             cursorShape: view.linkMode ? Qt.PointingHandCursor : Qt.SizeAllCursor
             preventStealing: true
             property point last
@@ -151,12 +186,10 @@ Item {
             onReleased: mouse => {
                 if (dragged)
                     return
+                const linking = view.editor.linking
                 view.editor.tapNode(view.nodeId)
-                if (view.linkMode || view.editor.linking)
-                    return
-                const p = mapToItem(field, mouse.x, mouse.y)
-                field.forceActiveFocus(Qt.MouseFocusReason)
-                field.cursorPosition = field.positionAt(p.x, p.y)
+                if (!linking)
+                    view.edit(mapToItem(box, mouse.x, mouse.y))
             }
         }
     }

@@ -8,6 +8,8 @@ BottomSheet {
     id: sheet
 
     property var working: []
+    // Decides what adding a typed tag does.
+    property EditorController editor
 
     function edit(tags, onValue) {
         working = tags.slice()
@@ -16,7 +18,7 @@ BottomSheet {
     }
 
     function _add() {
-        const result = EditorController.withTagAdded(working, tagField.text)
+        const result = editor ? editor.withTagAdded(working, tagField.text) : null
         if (result === null || result === undefined)
             return
         working = result

@@ -1,0 +1,105 @@
+#include "editor/canvas_boxes.h"
+#include "editor/canvas_layers.h"
+#include "editor/visible_nodes_model.h"
+#include "soft_shadow.h"
+
+#include <QAbstractItemModelTester>
+#include <QTest>
+
+namespace {
+
+MapPtr mapWith(QList<QPointF> centres) {
+    MapPtr map = Corvala::empty(QStringLiteral("m"));
+    for (QPointF c : centres)
+        map->nodes.append(MapNode{map->newNodeId(), QString(), c.x(), c.y(), 140, 64});
+    return map;
+}
+
+} // namespace
+
+class TestCanvas : public QObject {
+    Q_OBJECT
+
+private slots:
+    void gridLinesEvery40WithEveryFifthMajor() {
+        const auto lines = CanvasGrid::lines(3000, 6000);
+        QCOMPARE(lines.size(), 150);
+        QCOMPARE(lines.first().first, 0.0);
+        QCOMPARE(lines.last().first, 5960.0);
+        const auto at = [&](double pos) {
+            for (const auto &l : lines)
+                if (l.first == pos)
+                    return l.second;
+            return false;
+        };
+        QVERIFY(at(3000));
+        QVERIFY(at(0));
+        QVERIFY(at(200));
+        QVERIFY(!at(40));
+        QCOMPARE(std::count_if(lines.begin(), lines.end(), [](auto l) { return l.second; }), 30);
+    }
+
+    void linksRunCentreToCentreAndSkipMissingNodes() {
+        MapPtr map = mapWith({{0, 0}, {100, 0}, {0, 0}});
+        const QString a = map->nodes[0].id, b = map->nodes[1].id, c = map->nodes[2].id;
+        map->edges = {{a, "missing"}, {a, b}, {"gone", b}, {a, c}};
+        const auto curves = CanvasLinks::curves(*map);
+        QCOMPARE(curves.size(), 2);
+        QCOMPARE(curves[0].from, QPointF(3000, 3000));
+        QCOMPARE(curves[0].to, QPointF(3100, 3000));
+        QCOMPARE(curves[0].control, QPointF(3050, 3008));
+        // Two nodes on the same centre: a degenerate curve, no division by zero.
+        QCOMPARE(curves[1].control, QPointF(3000, 3000));
+    }
+
+    void linksUseTheFirstNodeOfAnId() {
+        MapPtr map = mapWith({{0, 0}, {500, 500}, {100, 0}});
+        map->nodes[1].id = map->nodes[0].id;
+        map->edges = {{map->nodes[0].id, map->nodes[2].id}};
+        QCOMPARE(CanvasLinks::curves(*map).first().from, QPointF(3000, 3000));
+    }
+
+    void overviewHitsTheTopmostBox() {
+        MapPtr map = mapWith({{0, 0}, {50, 0}});
+        QCOMPARE(CanvasBoxes::nodeAt(*map, {3040, 3000}), map->nodes[1].id);
+        QCOMPARE(CanvasBoxes::nodeAt(*map, {2940, 3000}), map->nodes[0].id);
+        QVERIFY(CanvasBoxes::nodeAt(*map, {3000, 3100}).isEmpty());
+    }
+
+    void viewsOnlyForNodesNearTheScreenUntilTooMany() {
+        MapPtr map = mapWith({{0, 0}, {2000, 0}, {-2500, 2500}});
+        NodeListModel nodes;
+        nodes.reset(map);
+        VisibleNodesModel visible;
+        QAbstractItemModelTester tester(&visible);
+        visible.setNodes(&nodes);
+        visible.setViewRect(QRectF(2500, 2500, 1000, 1000)); // around the origin
+        QCOMPARE(visible.rowCount(), 1);
+        QCOMPARE(visible.index(0, 0).data(NodeListModel::IdRole).toString(), map->nodes[0].id);
+        // The selected node keeps its view wherever it is.
+        visible.setKeepId(map->nodes[2].id);
+        QCOMPARE(visible.rowCount(), 2);
+        // The whole canvas: past the limit, only the kept node has a view.
+        visible.setLimit(2);
+        visible.setViewRect(QRectF(0, 0, 6000, 6000));
+        QVERIFY(visible.overview());
+        QCOMPARE(visible.rowCount(), 1);
+        visible.setLimit(10);
+        QVERIFY(!visible.overview());
+        QCOMPARE(visible.rowCount(), 3);
+    }
+
+    void shadowPatchFadesOutwards() {
+        int pad = 0;
+        const QImage patch = SoftShadow::patch(QColor(0, 0, 0, 255), SoftShadow::sigmaFor(8), 12, &pad);
+        QVERIFY(pad > 0);
+        QCOMPARE(patch.width(), 2 * (pad + 12) + 1);
+        const int mid = patch.width() / 2;
+        QVERIFY(qAlpha(patch.pixel(mid, mid)) > 240);
+        QVERIFY(qAlpha(patch.pixel(mid, 0)) < 10);
+        QVERIFY(qAlpha(patch.pixel(mid, pad)) < qAlpha(patch.pixel(mid, pad + 4)));
+    }
+};
+
+QTEST_MAIN(TestCanvas)
+#include "tst_canvas.moc"

@@ -1,0 +1,251 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Corvala
+
+TestCase {
+    id: testCase
+    name: "EditorScreen"
+    width: 1000
+    height: 700
+    when: windowShown
+
+    Component {
+        id: stackComponent
+        StackView {
+            id: stack
+            property string mapId
+            width: testCase.width
+            height: testCase.height
+            initialItem: Item {}
+            Component.onCompleted: push(editorComponent, { mapId: mapId }, StackView.Immediate)
+            Component { id: editorComponent; EditorScreen {} }
+        }
+    }
+
+    SignalSpy { id: messages; target: Messages; signalName: "shown" }
+
+    function init() {
+        fixture.clear()
+        messages.clear()
+    }
+
+    // The editor on a map with `nodes` nodes in a row, centred and ready.
+    function openEditor(nodes, title) {
+        const id = nodes > 0 ? fixture.addMapWithNodes(title ?? "Karta", nodes) : fixture.addMap(title ?? "Karta")
+        const stack = createTemporaryObject(stackComponent, testCase.parent, { mapId: id })
+        const screen = stack.currentItem
+        const canvas = findChild(screen, "editorCanvas")
+        tryVerify(() => canvas.centred)
+        return { id: id, stack: stack, screen: screen, editor: screen.editor, canvas: canvas }
+    }
+
+    function nodeView(e, index) {
+        const nodeId = e.editor.nodes.data(e.editor.nodes.index(index, 0), 257)
+        const repeater = findChild(e.canvas, "nodeViews")
+        for (let i = 0; i < repeater.count; ++i) {
+            const v = repeater.itemAt(i)
+            if (v && v.nodeId === nodeId)
+                return v
+        }
+        return null
+    }
+
+    function clickNode(e, index) {
+        const v = nodeView(e, index)
+        verify(v, "node view " + index)
+        mouseClick(findChild(v, "nodeBody"))
+        return v
+    }
+
+    function button(e, name) { return findChild(e.screen, name) }
+
+    // Clicks a top-bar button once the bar has laid out what just appeared.
+    function clickButton(e, name) {
+        const b = button(e, name)
+        tryVerify(() => b.visible)
+        waitForRendering(e.screen)
+        mouseClick(b)
+    }
+
+    function test_opensCentredOnTheOrigin() {
+        const e = openEditor(1)
+        const v = nodeView(e, 0)
+        const centre = v.mapToItem(e.canvas, v.width / 2, v.height / 2)
+        fuzzyCompare(centre.x, e.canvas.width / 2, 0.5)
+        fuzzyCompare(centre.y, e.canvas.height / 2, 0.5)
+        compare(e.canvas.zoom, 1)
+        compare(findChild(e.screen, "editorTitle").text, "Karta")
+    }
+
+    function test_tapSelectsAndShowsTheHandles() {
+        const e = openEditor(2)
+        verify(!button(e, "linkButton").visible)
+        verify(!button(e, "deleteButton").visible)
+        const v = clickNode(e, 0)
+        compare(e.editor.selectedId, v.nodeId)
+        tryVerify(() => findChild(v, "moveHandle") !== null)
+        verify(findChild(v, "cornerHandle"))
+        verify(button(e, "linkButton").visible)
+        verify(button(e, "deleteButton").visible)
+        // The empty canvas clears it again.
+        mouseClick(e.canvas, 20, e.canvas.height - 20)
+        compare(e.editor.selectedId, "")
+        verify(!button(e, "deleteButton").visible)
+    }
+
+    function test_addWithASelectionLinksTheNewNode() {
+        const e = openEditor(1)
+        const first = clickNode(e, 0).nodeId
+        clickButton(e, "addButton")
+        compare(e.editor.nodes.count, 2)
+        const added = e.editor.selectedId
+        verify(added !== first)
+        tryVerify(() => fixture.mapInfo(e.id).edges.length === 1)
+        compare(fixture.mapInfo(e.id).edges[0], [first, added])
+    }
+
+    function test_linkModeShowsAPointingHandAndNoHandles() {
+        const e = openEditor(2)
+        const a = clickNode(e, 0)
+        clickButton(e, "linkButton")
+        verify(e.editor.linking)
+        compare(button(e, "linkButton").symbol, "close")
+        compare(button(e, "linkButton").toolTip, "Klicka på en annan nod")
+        tryVerify(() => findChild(a, "moveHandle") === null)
+        const b = nodeView(e, 1)
+        compare(findChild(b, "nodeBody").cursorShape, Qt.PointingHandCursor)
+        mouseClick(findChild(b, "nodeBody"))
+        verify(!e.editor.linking)
+        compare(e.editor.selectedId, a.nodeId)
+        tryVerify(() => fixture.mapInfo(e.id).edges.length === 1)
+        compare(fixture.mapInfo(e.id).edges[0], [a.nodeId, b.nodeId])
+    }
+
+    function test_deleteRemovesTheSelectedNode() {
+        const e = openEditor(3)
+        const gone = clickNode(e, 1).nodeId
+        clickButton(e, "deleteButton")
+        compare(e.editor.nodes.count, 2)
+        verify(!button(e, "deleteButton").visible)
+        tryVerify(() => fixture.mapInfo(e.id).nodes.length === 2)
+        verify(fixture.mapInfo(e.id).nodes.every(n => n.id !== gone))
+    }
+
+    function test_typingSetsTheNodeText() {
+        const e = openEditor(1)
+        const v = clickNode(e, 0)
+        tryVerify(() => v.field !== null && v.field.activeFocus)
+        verify(findChild(v, "nodeHint").visible)
+        keyClick(Qt.Key_A)
+        verify(!findChild(v, "nodeHint").visible)
+        tryVerify(() => fixture.mapInfo(e.id).nodes[0].text === "a")
+        // A click on the canvas ends the editing; the label shows the text.
+        mouseClick(e.canvas, 20, e.canvas.height - 20)
+        tryVerify(() => v.field === null)
+        compare(findChild(v, "nodeLabel").text, "a")
+    }
+
+    function test_dragMovesByScreenDistanceOverZoom() {
+        const e = openEditor(1)
+        const cx = e.canvas.width / 2, cy = e.canvas.height / 2
+        e.canvas.zoomAbout(Qt.point(cx, cy), 2)
+        compare(e.canvas.zoom, 2)
+        // In the view's own (screen) units: the node sits at its centre.
+        mousePress(e.canvas, cx, cy)
+        mouseMove(e.canvas, cx + 15, cy)
+        mouseMove(e.canvas, cx + 40, cy)
+        mouseRelease(e.canvas, cx + 40, cy)
+        // 40 screen pixels at zoom 2: 20 units.
+        tryVerify(() => Math.abs(fixture.mapInfo(e.id).nodes[0].x - 20) < 0.01, 3000,
+                  "x is " + fixture.mapInfo(e.id).nodes[0].x)
+    }
+
+    function test_tagAddedWithSpacesAndCapitals() {
+        const e = openEditor(1)
+        clickButton(e, "menuButton")
+        const menu = findChild(e.screen, "editorMenu")
+        tryVerify(() => menu.opened)
+        mouseClick(findChild(menu.contentItem, "menu_tags"))
+        const sheet = findChild(e.screen, "tagsSheet")
+        tryVerify(() => sheet.opened)
+        const field = findChild(sheet.contentItem, "tagField")
+        tryVerify(() => field.activeFocus)
+        field.text = "  Arbete  "
+        keyClick(Qt.Key_Return)
+        compare(sheet.working, ["arbete"])
+        compare(field.text, "")
+        field.text = "arbete"
+        mouseClick(findChild(sheet.contentItem, "addTagButton"))
+        compare(sheet.working, ["arbete"])
+        compare(field.text, "arbete")
+        mouseClick(findChild(sheet.contentItem, "tagsSave"))
+        tryVerify(() => fixture.mapInfo(e.id).tags.join() === "arbete")
+    }
+
+    function test_cancelledTagsChangeNothing() {
+        const e = openEditor(1)
+        e.editor.setTags(["a", "b"])
+        e.screen._manageTags()
+        const sheet = findChild(e.screen, "tagsSheet")
+        tryVerify(() => sheet.opened)
+        compare(sheet.working, ["a", "b"])
+        sheet.working = []
+        mouseClick(findChild(sheet.contentItem, "tagsCancel"))
+        tryVerify(() => !sheet.visible)
+        compare(e.editor.tags, ["a", "b"])
+    }
+
+    function test_renameTrimsAndIgnoresBlank() {
+        const e = openEditor(1)
+        mouseClick(findChild(e.screen, "titleButton"))
+        const dialog = findChild(e.screen, "renameDialog")
+        tryVerify(() => dialog.opened)
+        const field = findChild(dialog.contentItem, "renameField")
+        compare(field.text, "Karta")
+        field.text = "  Veckoplan  "
+        keyClick(Qt.Key_Return)
+        tryVerify(() => !dialog.visible)
+        compare(findChild(e.screen, "editorTitle").text, "Veckoplan")
+        tryVerify(() => fixture.mapInfo(e.id).title === "Veckoplan")
+
+        e.screen._renameMap()
+        tryVerify(() => dialog.opened)
+        findChild(dialog.contentItem, "renameField").text = "   "
+        mouseClick(findChild(dialog.contentItem, "dialogAccept"))
+        tryVerify(() => !dialog.visible)
+        compare(e.editor.title, "Veckoplan")
+    }
+
+    function test_saveAsTemplateNamesItAfterTheMapWhenBlank() {
+        const e = openEditor(2, "Min plan")
+        e.screen._saveAsTemplate()
+        const dialog = findChild(e.screen, "templateDialog")
+        tryVerify(() => dialog.opened)
+        const name = findChild(dialog.contentItem, "templateNameField")
+        compare(name.text, "Min plan")
+        name.text = "   "
+        mouseClick(findChild(dialog.contentItem, "dialogAccept"))
+        tryVerify(() => fixture.templateCount() === 1)
+        compare(fixture.templateNames(), ["Min plan"])
+        tryCompare(messages, "count", 1)
+        compare(messages.signalArguments[0][0], "Sparad som template: Min plan")
+    }
+
+    function test_saveAsTemplateOnAnEmptyMapOnlySaysSo() {
+        const e = openEditor(0)
+        e.screen._saveAsTemplate()
+        compare(messages.count, 1)
+        compare(messages.signalArguments[0][0], "Lägg till noder först.")
+        verify(!findChild(e.screen, "templateDialog").visible)
+        compare(fixture.templateCount(), 0)
+    }
+
+    function test_leavingSavesOnce() {
+        const e = openEditor(1)
+        const before = fixture.mapInfo(e.id).updatedAt
+        wait(5)
+        e.stack.pop(StackView.Immediate)
+        tryVerify(() => fixture.mapInfo(e.id).updatedAt > before)
+    }
+}
