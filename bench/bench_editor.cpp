@@ -124,7 +124,10 @@ int main(int argc, char *argv[]) {
     const QCommandLineOption tags(QStringLiteral("tags"), QStringLiteral("Open the tags sheet."));
     const QCommandLineOption rename(QStringLiteral("rename"), QStringLiteral("Open the rename dialog."));
     const QCommandLineOption tpl(QStringLiteral("template"), QStringLiteral("Open the save-as-template dialog."));
-    parser.addOptions({shot, light, select, link, menu, tags, rename, tpl});
+    const QCommandLineOption big(QStringLiteral("big"), QStringLiteral("Picture the 2,000-node map instead."));
+    const QCommandLineOption zoom(QStringLiteral("zoom"), QStringLiteral("Zoom for the picture."), QStringLiteral("z"),
+                                  QStringLiteral("1"));
+    parser.addOptions({shot, light, select, link, menu, tags, rename, tpl, big, zoom});
     parser.process(app);
     const bool shooting = parser.isSet(shot);
 
@@ -138,7 +141,10 @@ int main(int argc, char *argv[]) {
         f.write(map->toJson());
         ids.append(map->id);
     };
-    if (shooting) {
+    if (shooting && parser.isSet(big)) {
+        QRandomGenerator rng(11);
+        write(localMap(2000, rng));
+    } else if (shooting) {
         MapPtr map = MapTemplates::_project();
         map->title = QStringLiteral("Projektplan");
         map->tags = {QStringLiteral("jobb"), QStringLiteral("q3")};
@@ -205,6 +211,8 @@ int main(int argc, char *argv[]) {
         auto *screen = stack->property("currentItem").value<QQuickItem *>();
         auto *editor = screen->property("editor").value<QObject *>();
         auto *map = services.state->activeMaps().first().get();
+        QMetaObject::invokeMethod(canvas, "zoomAbout", Q_ARG(QPointF, QPointF(canvas->width() / 2, canvas->height() / 2)),
+                                  Q_ARG(qreal, parser.value(zoom).toDouble()));
         if (parser.isSet(select) || parser.isSet(link))
             QMetaObject::invokeMethod(editor, "tapNode", Q_ARG(QString, map->nodes[1].id));
         if (parser.isSet(link))

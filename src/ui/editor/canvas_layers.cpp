@@ -181,9 +181,33 @@ QList<CanvasLinks::Curve> CanvasLinks::curves(const Corvala &map) {
     return out;
 }
 
+void CanvasLinks::setViewRect(const QRectF &r) {
+    if (r == m_view)
+        return;
+    m_view = r;
+    emit changed();
+    // Built for an area somewhat larger than the screen: small pans need nothing new.
+    if (!m_covered.contains(r))
+        rebuild();
+}
+
 void CanvasLinks::rebuild() {
     const MapPtr map = m_editor ? m_editor->map() : nullptr;
     m_curves = map ? curves(*map) : QList<Curve>();
+    if (!m_view.isEmpty()) {
+        const double reach = 0.5;
+        m_covered = m_view.adjusted(-m_view.width() * reach, -m_view.height() * reach, m_view.width() * reach,
+                                    m_view.height() * reach);
+        // A link off screen costs the rasteriser as much as one on it.
+        const double glow = 12;
+        m_curves.removeIf([&](const Curve &c) {
+            const double left = std::min({c.from.x(), c.control.x(), c.to.x()}) - glow;
+            const double right = std::max({c.from.x(), c.control.x(), c.to.x()}) + glow;
+            const double top = std::min({c.from.y(), c.control.y(), c.to.y()}) - glow;
+            const double bottom = std::max({c.from.y(), c.control.y(), c.to.y()}) + glow;
+            return !QRectF(QPointF(left, top), QPointF(right, bottom)).intersects(m_covered);
+        });
+    }
     m_source.reset();
     if (map && m_editor->linking())
         for (const MapNode &n : map->nodes)
@@ -265,12 +289,17 @@ QSGNode *CanvasLinks::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
     for (double d : {-12.0, -8.0, -4.0, 0.0, 4.0, 8.0, 12.0})
         glowLanes.append({d, std::abs(d) == 12.0 ? 0.0 : blurred(d)});
 
-    // Curves flattened into this many pieces: their bow is gentle.
-    constexpr int kPieces = 12;
-    QList<QPointF> points(kPieces + 1), normals(kPieces + 1);
-    glowVertices.reserve(m_curves.size() * (kPieces + 1) * glowLanes.size());
-    lineVertices.reserve(m_curves.size() * (kPieces + 1) * lineLanes.size());
+    // Curves flattened into pieces of about 30 screen pixels: their bow is gentle.
+    constexpr int kMaxPieces = 12;
+    QList<QPointF> points, normals;
+    // Far out the glow is a few pixels wide and the line less than one:
+    // the glow alone is not worth its triangles there.
+    const bool withGlow = m_zoom >= 0.4;
     for (const Curve &curve : m_curves) {
+        const double length = QLineF(curve.from, curve.to).length() * m_zoom;
+        const int kPieces = std::clamp(int(length / 30), 2, kMaxPieces);
+        points.resize(kPieces + 1);
+        normals.resize(kPieces + 1);
         for (int i = 0; i <= kPieces; ++i) {
             const double t = double(i) / kPieces, u = 1 - t;
             points[i] = u * u * curve.from + 2 * u * t * curve.control + t * t * curve.to;
@@ -278,7 +307,8 @@ QSGNode *CanvasLinks::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
             const double len = std::hypot(tangent.x(), tangent.y());
             normals[i] = len > 0 ? QPointF(-tangent.y() / len, tangent.x() / len) : QPointF(0, 0);
         }
-        addBand(glowVertices, glowIndices, points, normals, glowLanes, m_glow);
+        if (withGlow)
+            addBand(glowVertices, glowIndices, points, normals, glowLanes, m_glow);
         addBand(lineVertices, lineIndices, points, normals, lineLanes, m_line);
     }
     if (m_source) {

@@ -64,6 +64,8 @@ class CanvasLinks : public QQuickItem {
     Q_PROPERTY(QColor lineColor READ lineColor WRITE setLineColor NOTIFY changed)
     Q_PROPERTY(QColor glowColor READ glowColor WRITE setGlowColor NOTIFY changed)
     Q_PROPERTY(qreal zoom READ zoom WRITE setZoom NOTIFY changed)
+    // What is on screen, in canvas units: only links near it are built.
+    Q_PROPERTY(QRectF viewRect READ viewRect WRITE setViewRect NOTIFY changed)
     // How many links the last build drew (tests).
     Q_PROPERTY(int drawnLinks READ drawnLinks NOTIFY drawnLinksChanged)
 
@@ -85,6 +87,8 @@ public:
     qreal zoom() const { return m_zoom; }
     void setZoom(qreal z);
     int drawnLinks() const { return m_drawn; }
+    QRectF viewRect() const { return m_view; }
+    void setViewRect(const QRectF &r);
 
     // A link as drawn: from centre to centre in canvas coordinates, through
     // the shared curve's control point. Links to missing nodes are left out.
@@ -110,6 +114,8 @@ private:
     QColor m_glow;
     qreal m_zoom = 1;
     int m_drawn = 0;
+    QRectF m_view;
+    QRectF m_covered;
     // Taken from the map on the GUI thread; the scene graph only reads them.
     QList<Curve> m_curves;
     std::optional<QPointF> m_source;

@@ -97,11 +97,15 @@ QSGNode *SoftShadow::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
     const int pad = std::max(1, int(std::ceil(sigma * 3)));
     if (!node) {
         node = new QSGGeometryNode;
-        auto *geometry = new QSGGeometry(QSGGeometry::defaultAttributes_TexturedPoint2D(), 16, 54);
+        // The middle cell lies under the shape that casts the shadow, which
+        // is opaque: it is left out, sparing the rasteriser most of the area.
+        auto *geometry = new QSGGeometry(QSGGeometry::defaultAttributes_TexturedPoint2D(), 16, 48);
         geometry->setDrawingMode(QSGGeometry::DrawTriangles);
         quint16 *idx = geometry->indexDataAsUShort();
         for (int row = 0; row < 3; ++row)
             for (int col = 0; col < 3; ++col) {
+                if (row == 1 && col == 1)
+                    continue;
                 const quint16 a = quint16(row * 4 + col), b = a + 1, c = a + 4, d = c + 1;
                 for (quint16 i : {a, b, d, a, d, c})
                     *idx++ = i;

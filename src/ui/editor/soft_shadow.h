@@ -9,7 +9,8 @@
 // the blurred shape is drawn once per look into a small nine-patch shared by
 // every item with that look, so a thousand nodes cost a thousand quads, not a
 // thousand blur passes. `blur` is a blur radius as design tools give it;
-// `spread` grows the shape first.
+// `spread` grows the shape first. The shape itself must be drawn opaque on
+// top: the shadow leaves out the middle it would cover.
 class SoftShadow : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT

@@ -43,6 +43,7 @@ PanZoomView {
             zoom: panZoom.zoom
             lineColor: Qt.alpha(Theme.colors.primary, 0.85)
             glowColor: Qt.alpha(Theme.colors.primary, 0.35)
+            viewRect: visibleNodes.viewRect
         }
         CanvasBoxes {
             objectName: "overviewBoxes"
