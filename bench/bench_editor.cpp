@@ -96,23 +96,11 @@ std::vector<double> measure(FrameClock &clock, double seconds, const std::functi
 } // namespace
 
 int main(int argc, char *argv[]) {
-    qputenv("QSG_RENDER_LOOP", "basic");
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        std::fputs(kNoDisplay, stderr);
-        return 1;
-    }
     QTemporaryDir data;
-    if (!data.isValid())
+    if (!prepareWindowBench(data))
         return 1;
-    qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
-
-    qInstallMessageHandler(messageHandler);
     QGuiApplication app(argc, argv);
-    qInstallMessageHandler(nullptr);
-    QGuiApplication::setApplicationName(QStringLiteral("corvala"));
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    configureApplication();
 
     QCommandLineParser parser;
     parser.addHelpOption();

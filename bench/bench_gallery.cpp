@@ -47,28 +47,12 @@ constexpr int kTickMs = 16;
 } // namespace
 
 int main(int argc, char *argv[]) {
-    // All of a frame on the GUI thread, in a real X window.
-    qputenv("QSG_RENDER_LOOP", "basic");
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        std::fputs(kNoDisplay, stderr);
-        return 1;
-    }
     // The maps go to a data directory of their own, before anything reads it.
     QTemporaryDir data;
-    if (!data.isValid()) {
-        std::fprintf(stderr, "cannot make a temporary directory\n");
+    if (!prepareWindowBench(data))
         return 1;
-    }
-    qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
-
-    qInstallMessageHandler(messageHandler);
     QGuiApplication app(argc, argv);
-    qInstallMessageHandler(nullptr);
-    QGuiApplication::setApplicationName(QStringLiteral("corvala"));
-    QGuiApplication::setOrganizationName(QString());
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    configureApplication();
 
     QCommandLineParser parser;
     parser.addHelpOption();

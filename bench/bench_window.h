@@ -7,6 +7,10 @@
 #include <QEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QQuickStyle>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -123,6 +127,34 @@ inline QQuickItem *findItem(QQuickItem *root, const QString &name) {
             return found;
     }
     return nullptr;
+}
+
+// Before the application object: every part of a frame on the GUI thread, in
+// a real X window, with a data directory of the benchmark's own. False, with
+// the reason printed, when that cannot be had.
+inline bool prepareWindowBench(const QTemporaryDir &data) {
+    qputenv("QSG_RENDER_LOOP", "basic");
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fputs(kNoDisplay, stderr);
+        return false;
+    }
+    if (!data.isValid()) {
+        std::fprintf(stderr, "cannot make a temporary directory\n");
+        return false;
+    }
+    qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+    qInstallMessageHandler(messageHandler);
+    return true;
+}
+
+// After it: named, styled and with the locale as the program has them.
+inline void configureApplication() {
+    qInstallMessageHandler(nullptr);
+    QGuiApplication::setApplicationName(QStringLiteral("corvala"));
+    QGuiApplication::setOrganizationName(QString());
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 
 #include <QGuiApplication>
 #include <QSGGeometryNode>
-#include <QSGVertexColorMaterial>
+#include "vertex_colour_node.h"
 #include <QStyleHints>
 #include <cmath>
 #include <numbers>
@@ -95,16 +95,8 @@ QSGNode *CanvasBoxes::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
         return nullptr;
     }
     auto *node = static_cast<QSGGeometryNode *>(old);
-    if (!node) {
-        node = new QSGGeometryNode;
-        auto *geometry = new QSGGeometry(QSGGeometry::defaultAttributes_ColoredPoint2D(), 0, 0,
-                                         QSGGeometry::UnsignedIntType);
-        geometry->setDrawingMode(QSGGeometry::DrawTriangles);
-        node->setGeometry(geometry);
-        node->setFlag(QSGNode::OwnsGeometry);
-        node->setMaterial(new QSGVertexColorMaterial);
-        node->setFlag(QSGNode::OwnsMaterial);
-    }
+    if (!node)
+        node = newVertexColourNode();
     constexpr int kPerCorner = 3;
     constexpr int kRing = 4 * (kPerCorner + 1);
     const int perNode = 1 + kRing + 2 * kRing;

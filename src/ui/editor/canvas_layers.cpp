@@ -6,7 +6,7 @@
 #include <QHash>
 #include <QSGFlatColorMaterial>
 #include <QSGGeometryNode>
-#include <QSGVertexColorMaterial>
+#include "vertex_colour_node.h"
 #include <cmath>
 #include <numbers>
 
@@ -261,16 +261,8 @@ void addBand(QList<CP> &vertices, QList<quint32> &indices, const QList<QPointF> 
 
 QSGNode *CanvasLinks::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
     auto *node = static_cast<QSGGeometryNode *>(old);
-    if (!node) {
-        node = new QSGGeometryNode;
-        auto *geometry = new QSGGeometry(QSGGeometry::defaultAttributes_ColoredPoint2D(), 0, 0,
-                                         QSGGeometry::UnsignedIntType);
-        geometry->setDrawingMode(QSGGeometry::DrawTriangles);
-        node->setGeometry(geometry);
-        node->setFlag(QSGNode::OwnsGeometry);
-        node->setMaterial(new QSGVertexColorMaterial);
-        node->setFlag(QSGNode::OwnsMaterial);
-    }
+    if (!node)
+        node = newVertexColourNode();
 
     QList<CP> glowVertices, lineVertices;
     QList<quint32> glowIndices, lineIndices;
