@@ -161,6 +161,73 @@ TestCase {
                   "x is " + fixture.mapInfo(e.id).nodes[0].x)
     }
 
+    Component {
+        id: loneNode
+        NodeView {
+            nodeId: "n"
+            text: ""
+            nodeX: 0; nodeY: 0; nodeW: 140
+            editor: EditorController {}
+            viewport: PanZoomView {}
+        }
+    }
+
+    function test_cornerRadiusFollowsTheHeight_data() {
+        return [ { tag: "64", h: 64, r: 22 }, { tag: "30", h: 30, r: 15 }, { tag: "20", h: 20, r: 12 } ]
+    }
+    function test_cornerRadiusFollowsTheHeight(data) {
+        const v = createTemporaryObject(loneNode, testCase.parent, { nodeH: data.h })
+        compare(findChild(v, "nodeBox").radius, data.r)
+    }
+
+    function test_hoverShowsTheGlowOfAnOrdinaryNode() {
+        const e = openEditor(1)
+        const v = nodeView(e, 0)
+        const glow = findChild(v, "nodeGlow")
+        compare(glow.opacity, 0)
+        mouseMove(findChild(v, "nodeBody"), 20, 20)
+        tryCompare(glow, "opacity", 1)
+        mouseMove(e.canvas, 10, e.canvas.height - 10)
+        tryCompare(glow, "opacity", 0)
+    }
+
+    function test_rightHandleWidensByTheDragAndMovesTheEdgeByHalf() {
+        const e = openEditor(1)
+        const v = clickNode(e, 0)
+        mouseClick(e.canvas, 20, e.canvas.height - 20) // leave the text field
+        e.editor.tapNode(v.nodeId)
+        const handle = findChild(v, "rightHandle")
+        tryVerify(() => handle !== null && handle.visible)
+        const at = handle.mapToItem(e.canvas, handle.width / 2, handle.height / 2)
+        const rightEdge = () => v.mapToItem(e.canvas, 10 + v.nodeW, 0).x
+        const before = rightEdge()
+        mousePress(e.canvas, at.x, at.y)
+        mouseMove(e.canvas, at.x + 5, at.y)
+        mouseMove(e.canvas, at.x + 10, at.y)
+        mouseRelease(e.canvas, at.x + 10, at.y)
+        tryCompare(v, "nodeW", 150)
+        fuzzyCompare(rightEdge() - before, 5, 0.01)
+    }
+
+    function test_aFocusedFieldStopsBodyDragsButNotTheMoveHandle() {
+        const e = openEditor(1)
+        const v = clickNode(e, 0)
+        tryVerify(() => v.field !== null && v.field.activeFocus)
+        const cx = e.canvas.width / 2, cy = e.canvas.height / 2
+        mousePress(e.canvas, cx, cy)
+        mouseMove(e.canvas, cx + 20, cy)
+        mouseMove(e.canvas, cx + 40, cy)
+        mouseRelease(e.canvas, cx + 40, cy)
+        compare(v.nodeX, 0)
+        const handle = findChild(v, "moveHandle")
+        const at = handle.mapToItem(e.canvas, handle.width / 2, handle.height / 2)
+        mousePress(e.canvas, at.x, at.y)
+        mouseMove(e.canvas, at.x + 20, at.y)
+        mouseMove(e.canvas, at.x + 40, at.y)
+        mouseRelease(e.canvas, at.x + 40, at.y)
+        tryCompare(v, "nodeX", 40)
+    }
+
     function test_tagAddedWithSpacesAndCapitals() {
         const e = openEditor(1)
         clickButton(e, "menuButton")
