@@ -15,7 +15,8 @@ EditorController::EditorController(QObject *parent) : QObject(parent) {
     randomFraction = [] { return QRandomGenerator::global()->generateDouble(); };
 }
 
-EditorController::~EditorController() = default;
+// However the screen goes away, even with the window closing, the map is saved.
+EditorController::~EditorController() { leave(); }
 
 void EditorController::setState(AppState *state) {
     if (m_state == state)
