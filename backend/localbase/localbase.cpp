@@ -15,6 +15,8 @@
 
 namespace {
 
+constexpr int maxCodeAttempts = 5;
+
 QByteArray toJson(const QJsonObject &o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
 
 QByteArray randomToken(int bytes) {
@@ -258,7 +260,7 @@ HttpResponse Localbase::otp(const HttpRequest &req) {
     for (int i = 0; i < m_settings.otpLength; ++i)
         code += char('0' + QRandomGenerator::system()->bounded(10));
     if (!m_admin.exec("insert into localbase.otps (user_id, code_hash, sent_at) values ($1, $2, now())"
-                      " on conflict (user_id) do update set code_hash = excluded.code_hash, sent_at = now()",
+                      " on conflict (user_id) do update set code_hash = excluded.code_hash, sent_at = now(), attempts = 0",
                       {userId, sha256Hex(email.toUtf8() + code)}, &e)
         || !m_admin.exec("insert into localbase.inbox (email, code) values ($1, $2)", {email.toUtf8(), code}, &e))
         return authError(req, 500, "unexpected_failure", e.message);
@@ -286,8 +288,14 @@ HttpResponse Localbase::verify(const HttpRequest &req) {
         {email.toUtf8(), sha256Hex(email.toUtf8() + code), QByteArray::number(m_settings.otpExpiry)}, &e);
     if (!used)
         return authError(req, 500, "unexpected_failure", e.message);
-    if (used->rows() != 1)
+    if (used->rows() != 1) {
+        // A few guesses at most: then the code is gone and a new one is needed.
+        m_admin.exec("update localbase.otps o set attempts = attempts + 1 from auth.users u"
+                     " where o.user_id = u.id and u.email = $1",
+                     {email.toUtf8()});
+        m_admin.exec("delete from localbase.otps where attempts >= $1", {QByteArray::number(maxCodeAttempts)});
         return authError(req, 403, "otp_expired", QStringLiteral("Token has expired or is invalid"));
+    }
     const QByteArray userId = used->value(0, 0);
     m_admin.exec("update auth.users set email_confirmed_at = coalesce(email_confirmed_at, now()),"
                  " last_sign_in_at = now(), updated_at = now() where id = $1",

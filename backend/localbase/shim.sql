@@ -63,6 +63,7 @@ create table if not exists localbase.otps (
   code_hash text not null,
   sent_at   timestamptz not null default now()
 );
+alter table localbase.otps add column if not exists attempts int not null default 0;
 
 create table if not exists localbase.sessions (
   id         uuid primary key default gen_random_uuid(),

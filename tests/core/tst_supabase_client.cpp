@@ -87,6 +87,7 @@ private slots:
         QTest::newRow("code used twice") << "reused";
         QTest::newRow("expired code") << "expired";
         QTest::newRow("earlier code after a newer one") << "superseded";
+        QTest::newRow("right code after five wrong ones") << "guessed";
     }
 
     void refusedCodes() {
@@ -109,6 +110,10 @@ private slots:
             await(c->signOut());
         } else if (kind == QLatin1String("expired")) {
             QTest::qWait(2100);
+        } else if (kind == QLatin1String("guessed")) {
+            const QString wrong = code == QLatin1String("000000") ? QStringLiteral("111111") : QStringLiteral("000000");
+            for (int i = 0; i < 5; ++i)
+                QCOMPARE(failureOf(c->verifyOtp(email, wrong)), QStringLiteral("Token has expired or is invalid"));
         } else {
             await(c->signInWithOtp(email));
         }
@@ -379,6 +384,71 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!closed.isEmpty(), 5'000);
         ::kill(pid_t(pid), SIGCONT);
         QTRY_COMPARE_WITH_TIMEOUT(ch->state(), RealtimeChannel::State::Joined, 20'000);
+    }
+
+    void serverChecksTokens() {
+        // A token whose claims were changed after signing names another user
+        // in vain, at the tables and at realtime.
+        QTemporaryDir dir, forgedDir;
+        auto c = makeClient(m_server, dir.path());
+        signIn(*c, m_server, QStringLiteral("nils@example.com"));
+        QJsonObject raw = c->session()->raw;
+        QList<QByteArray> parts = raw.value(QLatin1String("access_token")).toString().toLatin1().split('.');
+        QCOMPARE(parts.size(), 3);
+        constexpr auto b64 = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
+        QJsonObject claims = QJsonDocument::fromJson(QByteArray::fromBase64(parts[1], b64)).object();
+        claims.insert(QStringLiteral("sub"), QStringLiteral("00000000-0000-0000-0000-000000000002"));
+        parts[1] = QJsonDocument(claims).toJson(QJsonDocument::Compact).toBase64(b64);
+        raw.insert(QStringLiteral("access_token"), QString::fromLatin1(parts.join('.')));
+        {
+            QFile f(forgedDir.filePath(QStringLiteral("session.json")));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QJsonDocument(raw).toJson());
+        }
+        auto forged = makeClient(m_server, forgedDir.path());
+        QCOMPARE(failureOf([](SupabaseClient *f) -> QCoro::Task<> {
+                     co_await f->select(QStringLiteral("maps"), QStringLiteral("id"), {});
+                 }(forged.get())),
+                 QStringLiteral("JWT cryptographic operation failed"));
+
+        RealtimeChannel *ch = forged->channel(QStringLiteral("public:maps:user=x"));
+        ch->onPostgresChanges(QStringLiteral("*"), QStringLiteral("public"), QStringLiteral("maps"),
+                              QStringLiteral("user_id=eq.x"), [](const RowChange &) {});
+        QSignalSpy system(ch, &RealtimeChannel::systemMessage);
+        ch->subscribe();
+        QTRY_VERIFY_WITH_TIMEOUT(!system.isEmpty(), 10'000);
+        QCOMPARE(system.first().at(0).toString(), QStringLiteral("error"));
+        QCOMPARE(system.first().at(1).toString(), QStringLiteral("InvalidJWTToken: The token provided is not a valid JWT"));
+        QVERIFY(ch->state() != RealtimeChannel::State::Joined);
+        await(forged->removeChannel(ch));
+    }
+
+    void expiredTokenRenewedOnRefusal() {
+        // The session says the token lives on, the server knows better: the
+        // client renews it and asks again.
+        LocalbaseProcess server;
+        QVERIFY(server.start(QStringLiteral("tst_supabase_client_short"), {"--jwt-expiry", "2"}));
+        QTemporaryDir dir, laterDir;
+        QJsonObject raw;
+        {
+            auto c = makeClient(server, dir.path());
+            signIn(*c, server, QStringLiteral("olle@example.com"));
+            raw = c->session()->raw;
+        }
+        raw.insert(QStringLiteral("expires_at"), double(QDateTime::currentSecsSinceEpoch() + 3600));
+        raw.insert(QStringLiteral("expires_in"), 3600);
+        {
+            QFile f(laterDir.filePath(QStringLiteral("session.json")));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QJsonDocument(raw).toJson());
+        }
+        QTest::qWait(2500);
+        auto c = makeClient(server, laterDir.path());
+        QSignalSpy events(c.get(), &SupabaseClient::authStateChanged);
+        const QString uid = c->session()->user.id;
+        QCOMPARE(await(c->select(QStringLiteral("maps"), QStringLiteral("id"), {{QStringLiteral("user_id"), uid}})).size(), 0);
+        QCOMPARE(events.size(), 1);
+        QCOMPARE(events.first().first().value<AuthEvent>(), AuthEvent::TokenRefreshed);
     }
 
     void errorTexts_data() {
