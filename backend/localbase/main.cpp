@@ -39,7 +39,9 @@ int main(int argc, char *argv[]) {
                                        QStringLiteral("seconds"), QStringLiteral("3600"));
     const QCommandLineOption otpLength(QStringLiteral("otp-length"), QStringLiteral("Digits in a mailed code (6-10)."),
                                        QStringLiteral("digits"), QStringLiteral("6"));
-    p.addOptions({port, pg, db, jwtExpiry, otpExpiry, otpLength});
+    const QCommandLineOption tied(QStringLiteral("exit-with-stdin"),
+                                  QStringLiteral("Stop when standard input closes (when the program that started it ends)."));
+    p.addOptions({port, pg, db, jwtExpiry, otpExpiry, otpLength, tied});
     p.process(app);
 
     LocalbaseSettings s;
@@ -77,6 +79,19 @@ int main(int argc, char *argv[]) {
         QObject::connect(n, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
         std::signal(SIGTERM, onSignal);
         std::signal(SIGINT, onSignal);
+    }
+
+    // A test that crashes must not leave its server behind.
+    if (p.isSet(tied)) {
+        auto *in = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &app);
+        QObject::connect(in, &QSocketNotifier::activated, &app, [in] {
+            char buf[256];
+            const auto n = ::read(STDIN_FILENO, buf, sizeof buf);
+            if (n <= 0) {
+                in->setEnabled(false);
+                QCoreApplication::quit();
+            }
+        });
     }
 
     QTextStream(stdout) << "localbase url=http://127.0.0.1:" << server.port() << " anon_key=" << server.anonKey()

@@ -8,8 +8,9 @@
 import { spawn } from 'node:child_process';
 import { createRequire } from 'node:module';
 import assert from 'node:assert/strict';
+import path from 'node:path';
 
-const require = createRequire(process.env.CONFORMANCE_MODULES + '/');
+const require = createRequire(path.resolve(process.env.CONFORMANCE_MODULES) + '/');
 const { createClient } = require('@supabase/supabase-js');
 const WebSocket = require('ws');
 
@@ -26,8 +27,8 @@ async function within(ms, what, predicate) {
 
 function startLocalbase() {
   return new Promise((resolve, reject) => {
-    const child = spawn(process.env.LOCALBASE_BIN, ['--port', '0', '--database', 'conformance'], {
-      stdio: ['ignore', 'pipe', 'inherit'],
+    const child = spawn(process.env.LOCALBASE_BIN, ['--port', '0', '--database', 'conformance', '--exit-with-stdin'], {
+      stdio: ['pipe', 'pipe', 'inherit'],
     });
     let out = '';
     child.on('error', reject);
@@ -99,6 +100,8 @@ const timer = setTimeout(() => {
 
 try {
   server = await startLocalbase();
+  // The database outlives a run started by hand; ids of this run are new.
+  const run = Date.now().toString(36);
   const a = await signIn(server, 'anna.conformance@example.com');
   const b = await signIn(server, 'bo.conformance@example.com');
   assert.notEqual(a.uid, b.uid);
@@ -111,7 +114,7 @@ try {
   const bSnoop = listen(b.client, `public:maps:user=${a.uid}`, 'maps', `user_id=eq.${a.uid}`);
   await within(10_000, 'subscriptions', () => [aMaps, aTemplates, bMaps, bSnoop].every((l) => l.subscribed()));
 
-  const id = 'conf+1 &x=%';
+  const id = `conf+${run} &x=%`;
   let r = await a.client.from('maps').upsert(mapRow(id, a.uid, 'Första', '2025-03-07T08:05:03.000Z'), { onConflict: 'id' });
   assert.equal(r.error, null, 'insert by upsert');
   r = await a.client.from('maps').upsert(mapRow(id, a.uid, 'Ändrad', '2025-03-07T08:05:04.000Z'), { onConflict: 'id' });
@@ -142,7 +145,7 @@ try {
   assert.deepEqual(r.data, [{ id, title: 'Ändrad' }], 'A\'s row is untouched');
 
   r = await a.client.from('user_templates').upsert(
-    { id: 'tpl1', user_id: a.uid, name: 'Mall', description: null, snapshot: mapData('tpl1', 'S'), updated_at: '2025-03-07T08:05:03.5Z' },
+    { id: `tpl-${run}`, user_id: a.uid, name: 'Mall', description: null, snapshot: mapData('tpl1', 'S'), updated_at: '2025-03-07T08:05:03.5Z' },
     { onConflict: 'id' });
   assert.equal(r.error, null, 'template upsert');
 
@@ -161,6 +164,8 @@ try {
   assert.deepEqual(del.old, { id }, 'a deletion carries only the key');
   assert.equal(aTemplates.events[0].eventType, 'INSERT');
   assert.equal(aTemplates.events[0].new.description, null);
+  r = await a.client.from('user_templates').delete().eq('id', `tpl-${run}`).eq('user_id', a.uid);
+  assert.equal(r.error, null);
 
   assert.deepEqual(bMaps.events, [], 'B\'s own channel hears nothing of A');
   assert.deepEqual(bSnoop.events.filter((e) => e.eventType !== 'DELETE'), [], 'no insert or update reaches B');
@@ -178,5 +183,6 @@ try {
 } finally {
   clearTimeout(timer);
   server?.child.kill('SIGTERM');
-  process.exitCode = failed ? 1 : 0;
+  // Open sockets of the clients would keep Node waiting.
+  process.exit(failed ? 1 : 0);
 }
