@@ -502,6 +502,9 @@ HttpResponse Localbase::handleRest(const HttpRequest &req, const QString &table)
         }
         if (key == QLatin1String("on_conflict")) {
             onConflict = value;
+            for (const QString &c : columnList(onConflict))
+                if (!isIdentifier(c))
+                    return restError(400, "PGRST100", QStringLiteral("failed to parse on_conflict (%1)").arg(onConflict));
             continue;
         }
         if (key == QLatin1String("columns") || key == QLatin1String("apikey"))
@@ -583,11 +586,8 @@ HttpResponse Localbase::handleRest(const HttpRequest &req, const QString &table)
                 for (int i = 0; pk && i < pk->rows(); ++i)
                     target << m_api.quoteIdent(pk->text(i, 0));
             } else {
-                for (const QString &c : columnList(onConflict)) {
-                    if (!isIdentifier(c))
-                        return restError(400, "PGRST100", QStringLiteral("failed to parse on_conflict (%1)").arg(onConflict));
+                for (const QString &c : columnList(onConflict))
                     target << m_api.quoteIdent(c);
-                }
             }
             conflict = " on conflict (" + target.join(", ") + ")";
             conflict += prefer.resolution == QLatin1String("merge-duplicates")
