@@ -42,6 +42,21 @@ private slots:
         QVERIFY(m_server.start(QStringLiteral("tst_localbase")));
     }
 
+    void listensOnLoopbackOnly() {
+        // Every listening TCP socket on localbase's port, as the kernel lists it.
+        const QString port = QStringLiteral("%1").arg(m_server.port(), 4, 16, QLatin1Char('0')).toUpper();
+        QStringList addresses;
+        for (const char *table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+            const QList<QByteArray> lines = readFile(QString::fromLatin1(table)).split('\n');
+            for (const QByteArray &line : lines) {
+                const QList<QByteArray> f = line.simplified().split(' ');
+                if (f.size() > 3 && f[3] == "0A" && f[1].endsWith(":" + port.toLatin1()))
+                    addresses << QString::fromLatin1(f[1]);
+            }
+        }
+        QCOMPARE(addresses, QStringList{QStringLiteral("0100007F:") + port});
+    }
+
     void refusals_data() {
         QTest::addColumn<QByteArray>("method");
         QTest::addColumn<QString>("path");

@@ -216,6 +216,28 @@ private slots:
         QCOMPARE(await(c->select(QStringLiteral("maps"), QStringLiteral("id"), {{QStringLiteral("user_id"), userId}})).size(), 1);
     }
 
+    void unusableSessionFileIgnored_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("not JSON") << QByteArray("{\"access_token\": ");
+        QTest::newRow("an array") << QByteArray("[]");
+        QTest::newRow("no refresh token") << QByteArray("{\"access_token\":\"a\",\"expires_at\":4102444800,\"user\":{\"id\":\"u\"}}");
+        QTest::newRow("no user") << QByteArray("{\"access_token\":\"a\",\"refresh_token\":\"r\",\"expires_at\":4102444800}");
+        QTest::newRow("expiry as text") << QByteArray("{\"access_token\":\"a\",\"refresh_token\":\"r\",\"expires_at\":\"soon\",\"user\":{\"id\":\"u\"}}");
+    }
+
+    void unusableSessionFileIgnored() {
+        QFETCH(QByteArray, content);
+        QTemporaryDir dir;
+        writeFile(dir.filePath(QStringLiteral("session.json")), content);
+        auto c = makeClient(m_server, dir.path());
+        QVERIFY(!c->session());
+        QCOMPARE(c->latestEvent(), AuthEvent::InitialSession);
+        // Left as it was until a sign-in replaces it.
+        QCOMPARE(readFile(c->sessionFilePath()), content);
+        signIn(*c, m_server, QStringLiteral("pia@example.com"));
+        QVERIFY(readFile(c->sessionFilePath()) != content);
+    }
+
     void expiredSessionRenewedAtStart() {
         LocalbaseProcess server;
         QVERIFY(server.start(QStringLiteral("tst_supabase_client_short"), {"--jwt-expiry", "2"}));
