@@ -80,6 +80,8 @@ Realtime::Realtime(QByteArray secret, Db &api, QObject *parent)
             c->lastSeen = QDateTime::currentMSecsSinceEpoch();
             m_clients << c;
             connect(ws, &QWebSocket::textMessageReceived, this, [this, c](const QString &t) { onMessage(c, t); });
+            // Queued: a send that finds the peer gone must not free the
+            // client under the feet of the loop that is sending.
             connect(ws, &QWebSocket::disconnected, this, [this, c] {
                 m_clients.removeOne(c);
                 for (auto &ch : c->channels)
@@ -87,7 +89,7 @@ Realtime::Realtime(QByteArray secret, Db &api, QObject *parent)
                 if (c->socket)
                     c->socket->deleteLater();
                 delete c;
-            });
+            }, Qt::QueuedConnection);
         }
     });
     connect(m_idle, &QTimer::timeout, this, [this] {

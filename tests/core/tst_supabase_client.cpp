@@ -372,6 +372,8 @@ private slots:
 
         server.stop();
         QTRY_COMPARE_WITH_TIMEOUT(ch->state(), RealtimeChannel::State::Errored, 10'000);
+        // Long enough for attempts to reconnect to be refused.
+        QTest::qWait(3500);
         QVERIFY(server.restart());
         // Back-off of 1 s, then 2 s...
         QTRY_COMPARE_WITH_TIMEOUT(ch->state(), RealtimeChannel::State::Joined, 20'000);
