@@ -117,21 +117,23 @@ QString Realtime::start(const QString &conninfo, const QString &database) {
     if (!m_listen.exec("listen localbase_changes", {}, &e))
         return describe(e);
     // Changes made while nobody listened are not news.
-    const auto r = m_listen.exec("select coalesce(max(seq), 0) from localbase.changes", {}, &e);
-    if (!r)
-        return describe(e);
-    m_cursor = r->value(0, 0).toLongLong();
-    m_listen.exec("delete from localbase.changes where seq <= $1", {QByteArray::number(m_cursor)});
+    m_listen.exec("delete from localbase.changes");
     m_notifier = new QSocketNotifier(PQsocket(m_listen.handle()), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, [this] {
-        PQconsumeInput(m_listen.handle());
-        bool any = false;
-        while (PGnotify *n = PQnotifies(m_listen.handle())) {
-            any = true;
-            PQfreemem(n);
-        }
-        if (any)
+        // Notifications that arrive while this connection runs a query are
+        // read along with its result and raise no second signal: look again
+        // after every round.
+        for (;;) {
+            PQconsumeInput(m_listen.handle());
+            bool any = false;
+            while (PGnotify *n = PQnotifies(m_listen.handle())) {
+                any = true;
+                PQfreemem(n);
+            }
+            if (!any)
+                break;
             pollChanges();
+        }
     });
     return {};
 }
@@ -350,22 +352,22 @@ const Realtime::TableInfo *Realtime::tableInfo(const QString &schema, const QStr
 }
 
 void Realtime::pollChanges() {
+    // Taken out whole: a change whose transaction is still open stays for the
+    // next round, whatever its number.
     DbError e;
     const auto r = m_listen.exec(
-        "select seq, schema_name, table_name, op, record::text, old_record::text,"
+        "with taken as (delete from localbase.changes returning *)"
+        " select seq, schema_name, table_name, op, record::text, old_record::text,"
         " to_char(committed_at at time zone 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"')"
-        " from localbase.changes where seq > $1 order by seq",
-        {QByteArray::number(m_cursor)}, &e);
+        " from taken order by seq",
+        {}, &e);
     if (!r) {
         QTextStream(stderr) << "realtime: " << describe(e) << Qt::endl;
         return;
     }
-    for (int i = 0; i < r->rows(); ++i) {
-        m_cursor = r->value(i, 0).toLongLong();
+    for (int i = 0; i < r->rows(); ++i)
         deliver(r->text(i, 1), r->text(i, 2), r->text(i, 3), QJsonDocument::fromJson(r->value(i, 4)).object(),
                 QJsonDocument::fromJson(r->value(i, 5)).object(), r->text(i, 6));
-    }
-    m_listen.exec("delete from localbase.changes where seq <= $1", {QByteArray::number(m_cursor)});
 }
 
 bool Realtime::mayRead(const Channel &ch, const QString &schema, const QString &table, const TableInfo &info,

@@ -80,6 +80,5 @@ private:
     QWebSocketServer *m_server;
     QList<Client *> m_clients;
     QHash<QString, TableInfo> m_tables;
-    qint64 m_cursor = 0;
     QTimer *m_idle;
 };

@@ -115,10 +115,14 @@ try {
   await within(10_000, 'subscriptions', () => [aMaps, aTemplates, bMaps, bSnoop].every((l) => l.subscribed()));
 
   const id = `conf+${run} &x=%`;
+  // Each change is awaited before the next: an insert or update whose row is
+  // gone by the time the server looks is not delivered, on Supabase as here.
   let r = await a.client.from('maps').upsert(mapRow(id, a.uid, 'Första', '2025-03-07T08:05:03.000Z'), { onConflict: 'id' });
   assert.equal(r.error, null, 'insert by upsert');
+  await within(10_000, 'the insert event', () => aMaps.events.length >= 1);
   r = await a.client.from('maps').upsert(mapRow(id, a.uid, 'Ändrad', '2025-03-07T08:05:04.000Z'), { onConflict: 'id' });
   assert.equal(r.error, null, 'update by upsert');
+  await within(10_000, 'the update event', () => aMaps.events.length >= 2);
 
   r = await a.client.from('maps').select('id, title, data, updated_at').eq('user_id', a.uid);
   assert.equal(r.error, null);

@@ -329,8 +329,13 @@ private slots:
         QTRY_VERIFY(!system.isEmpty());
         QCOMPARE(system.first().at(1).toString(), QStringLiteral("Subscribed to PostgreSQL"));
 
+        // Each change is awaited before the next: like the real server,
+        // localbase drops an insert or update whose row is gone by the time
+        // it looks.
         await(b->upsert(QStringLiteral("maps"), mapRow(QStringLiteral("rt1"), uid, QStringLiteral("Ny"))));
+        QTRY_COMPARE_WITH_TIMEOUT(changes.size(), 1, 10'000);
         await(b->upsert(QStringLiteral("maps"), mapRow(QStringLiteral("rt1"), uid, QStringLiteral("Ändrad"))));
+        QTRY_COMPARE_WITH_TIMEOUT(changes.size(), 2, 10'000);
         // Somebody else's row is none of this channel's business.
         const QString otherUid = stranger->session()->user.id;
         await(stranger->upsert(QStringLiteral("maps"), mapRow(QStringLiteral("rt-other"), otherUid, QStringLiteral("X"))));
