@@ -14,7 +14,12 @@ packages=(
     qml6-module-qtqml-workerscript qml6-module-qttest
     libgl1-mesa-dri xvfb xauth tzdata
     fonts-noto-core fonts-material-design-icons-iconfont
+    qt6-websockets-dev postgresql-15 libpq-dev
 )
+# The conformance test runs the official JavaScript client. A Node.js from
+# elsewhere (with its own npm) is used as it is.
+command -v node >/dev/null || packages+=(nodejs)
+command -v npm >/dev/null || packages+=(npm)
 
 missing=()
 while read -r name status; do

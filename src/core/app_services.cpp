@@ -1,6 +1,17 @@
 #include "app_services.h"
 
+#include "corvala_config.h"
+
+#include <QStandardPaths>
+
 QCoro::Task<> AppServices::start(AppServices &s, QString baseDir) {
+    const QString dataDir =
+        baseDir.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) : baseDir;
+    // No network here: a persisted session is read from disk, and its renewal
+    // reports through the auth-state events later.
+    s.backend = std::make_unique<SupabaseClient>(QStringLiteral(CORVALA_SUPABASE_URL),
+                                                 QStringLiteral(CORVALA_SUPABASE_KEY), dataDir);
+    s.backend->init();
     s.maps = std::make_unique<MapsRepo>(baseDir);
     co_await s.maps->init();
     s.templates = std::make_unique<UserTemplatesRepo>(baseDir);

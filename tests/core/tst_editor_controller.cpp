@@ -37,7 +37,7 @@ struct Fixture {
     }
 
     // Saves still writing would finish into a repository that is gone.
-    ~Fixture() { QTest::qWaitFor([this] { return editor.pendingSaves() == 0; }, 10000); }
+    ~Fixture() { (void)QTest::qWaitFor([this] { return editor.pendingSaves() == 0; }, 10000); }
 
     QString id(int i) const { return map->nodes.at(i).id; }
     QList<QPair<QString, QString>> links() const {

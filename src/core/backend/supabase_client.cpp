@@ -1,0 +1,384 @@
+#include "backend/supabase_client.h"
+
+#include "util/corvala_error.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSaveFile>
+#include <qcoro/qcoronetworkreply.h>
+#include <qcoro/qcorosignal.h>
+#include <sys/stat.h>
+
+namespace {
+
+const char *const notConfigured = "Synkronisering är inte konfigurerad i den här versionen av Corvala.";
+constexpr int transferTimeoutMs = 30'000;
+
+qint64 nowSecs() { return QDateTime::currentSecsSinceEpoch(); }
+
+QByteArray compact(const QJsonObject &o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
+
+// Query values are encoded whole: the REST server reads '+' as a space, and
+// '&', '=', '#', '%' would change what the query says.
+QString enc(const QString &s) { return QString::fromLatin1(QUrl::toPercentEncoding(s)); }
+
+QString filterQuery(const QList<SupabaseClient::Filter> &eq) {
+    QStringList parts;
+    for (const auto &f : eq)
+        parts << enc(f.column) + u'=' + enc(QStringLiteral("eq.") + f.value);
+    return parts.join(u'&');
+}
+
+} // namespace
+
+SupabaseClient::SupabaseClient(QString url, QString key, QString storageDir, QObject *parent)
+    : QObject(parent), m_url(url.trimmed()), m_key(key.trimmed()), m_storageDir(std::move(storageDir)),
+      m_net(new QNetworkAccessManager(this)) {
+    while (m_url.endsWith(u'/'))
+        m_url.chop(1);
+    const QUrl parsed(m_url);
+    m_configured = !m_key.isEmpty() && parsed.isValid()
+                   && (parsed.scheme() == QLatin1String("https") || parsed.scheme() == QLatin1String("http"))
+                   && !parsed.host().isEmpty();
+    m_refreshTimer.setSingleShot(true);
+    connect(&m_refreshTimer, &QTimer::timeout, this, [this] {
+        auto run = [](QPointer<SupabaseClient> self) -> QCoro::Task<> {
+            try {
+                co_await self->refreshSession();
+            } catch (const CorvalaError &) {
+                // Already reported: retried later, or signed out.
+            }
+        };
+        auto task = run(this);
+    });
+}
+
+SupabaseClient::~SupabaseClient() = default;
+
+QString SupabaseClient::sessionFilePath() const {
+    return QDir(m_storageDir).filePath(QStringLiteral("session.json"));
+}
+
+qint64 SupabaseClient::refreshLeadSecs(qint64 lifetimeSecs) {
+    if (lifetimeSecs <= 0)
+        lifetimeSecs = 3600;
+    return qMin<qint64>(60, qMax<qint64>(1, lifetimeSecs / 2));
+}
+
+void SupabaseClient::requireConfigured() const {
+    if (!m_configured)
+        throw CorvalaError(QString::fromUtf8(notConfigured));
+}
+
+void SupabaseClient::init() {
+    if (!m_configured)
+        return;
+    QFile f(sessionFilePath());
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    // Whatever loosened it, the file holds secrets.
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const auto doc = QJsonDocument::fromJson(f.readAll());
+    auto s = BackendSession::fromJson(doc.object(), nowSecs());
+    if (!s)
+        return; // unreadable: ignored, and replaced by the next sign-in
+    m_session = std::move(s);
+    m_latest = AuthEvent::InitialSession;
+    if (m_realtime)
+        m_realtime->setAccessToken(m_session->accessToken);
+    scheduleRefresh();
+}
+
+void SupabaseClient::onAuthStateChange(QObject *context, std::function<void(AuthEvent)> listener) {
+    QPointer<SupabaseClient> self(this);
+    QMetaObject::invokeMethod(
+        context,
+        [self, context, listener] {
+            if (!self)
+                return;
+            listener(self->m_latest);
+            connect(self, &SupabaseClient::authStateChanged, context, listener, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+void SupabaseClient::setSession(std::optional<BackendSession> s, AuthEvent event) {
+    m_session = std::move(s);
+    m_latest = event;
+    if (!m_session)
+        m_refreshFailures = 0;
+    persist();
+    if (m_realtime)
+        m_realtime->setAccessToken(m_session ? m_session->accessToken : QString());
+    scheduleRefresh();
+    emit authStateChanged(event);
+}
+
+void SupabaseClient::persist() {
+    const QString path = sessionFilePath();
+    if (!m_session) {
+        QFile::remove(path);
+        return;
+    }
+    QDir().mkpath(m_storageDir);
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return; // the session still works for this run
+    // Before anything is written: only the user may read the tokens.
+    ::fchmod(f.handle(), S_IRUSR | S_IWUSR);
+    f.write(compact(m_session->raw));
+    f.commit();
+}
+
+void SupabaseClient::scheduleRefresh() {
+    m_refreshTimer.stop();
+    if (!m_session)
+        return;
+    qint64 delayMs;
+    if (m_refreshFailures > 0) {
+        // Offline or the server is failing: try again, less and less often.
+        delayMs = qMin<qint64>(30'000, 1000LL << qMin(m_refreshFailures - 1, 5));
+    } else {
+        const qint64 lifetime = m_session->expiresIn > 0 ? m_session->expiresIn : m_session->expiresAt - nowSecs();
+        const qint64 due = (m_session->expiresAt - refreshLeadSecs(lifetime)) * 1000;
+        delayMs = due - QDateTime::currentMSecsSinceEpoch();
+    }
+    m_refreshTimer.start(int(qBound<qint64>(0, delayMs, 24LL * 3600 * 1000)));
+}
+
+QUrl SupabaseClient::endpoint(const QString &path, const QString &query) const {
+    QUrl url(m_url + path);
+    if (!query.isEmpty())
+        url.setQuery(query, QUrl::StrictMode);
+    return url;
+}
+
+QNetworkRequest SupabaseClient::request(const QUrl &url, Auth auth, const QString &bearer) const {
+    QNetworkRequest req(url);
+    req.setRawHeader("apikey", m_key.toUtf8());
+    QString token = bearer;
+    if (token.isEmpty())
+        token = auth == Auth::User && m_session ? m_session->accessToken : m_key;
+    req.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    req.setRawHeader("X-Client-Info", "corvala/0.1");
+    req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    req.setTransferTimeout(transferTimeoutMs);
+    return req;
+}
+
+QCoro::Task<SupabaseClient::Response> SupabaseClient::send(QByteArray method, QNetworkRequest req, QByteArray body) {
+    QNetworkReply *reply = method == "GET" ? m_net->get(req) : m_net->sendCustomRequest(req, method, body);
+    co_await reply;
+    Response r;
+    r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    r.body = reply->readAll();
+    const QString transportError = reply->errorString();
+    reply->deleteLater();
+    if (r.status == 0)
+        throw CorvalaError(transportError);
+    co_return r;
+}
+
+void SupabaseClient::raise(const Response &r) const {
+    const QJsonObject o = QJsonDocument::fromJson(r.body).object();
+    for (const char *field : {"msg", "message", "error_description", "error"}) {
+        const QJsonValue v = o.value(QLatin1String(field));
+        if (v.isString() && !v.toString().isEmpty())
+            throw CorvalaError(v.toString());
+    }
+    throw CorvalaError(QStringLiteral("Servern svarade med HTTP-status %1.").arg(r.status));
+}
+
+QCoro::Task<> SupabaseClient::signInWithOtp(QString email) {
+    requireConfigured();
+    const QJsonObject body{{"email", email}, {"create_user", true}};
+    QNetworkRequest req = request(endpoint(QStringLiteral("/auth/v1/otp")), Auth::Key);
+    req.setRawHeader("X-Supabase-Api-Version", "2024-01-01");
+    const Response r = co_await send("POST", req, compact(body));
+    if (r.status / 100 != 2)
+        raise(r);
+}
+
+QCoro::Task<> SupabaseClient::verifyOtp(QString email, QString code) {
+    requireConfigured();
+    const QJsonObject body{{"email", email}, {"token", code}, {"type", "email"}};
+    QNetworkRequest req = request(endpoint(QStringLiteral("/auth/v1/verify")), Auth::Key);
+    req.setRawHeader("X-Supabase-Api-Version", "2024-01-01");
+    QPointer<SupabaseClient> self(this);
+    const Response r = co_await send("POST", req, compact(body));
+    if (!self)
+        co_return;
+    if (r.status / 100 != 2)
+        raise(r);
+    auto s = BackendSession::fromJson(QJsonDocument::fromJson(r.body).object(), nowSecs());
+    if (!s)
+        throw CorvalaError(QStringLiteral("Servern svarade med en ofullständig inloggning."));
+    m_refreshFailures = 0;
+    setSession(std::move(s), AuthEvent::SignedIn);
+}
+
+QCoro::Task<> SupabaseClient::signOut() {
+    if (!m_session)
+        co_return;
+    const QString accessToken = m_session->accessToken;
+    setSession(std::nullopt, AuthEvent::SignedOut);
+    if (!m_configured)
+        co_return;
+    QNetworkRequest req = request(endpoint(QStringLiteral("/auth/v1/logout"), QStringLiteral("scope=local")),
+                                  Auth::User, accessToken);
+    req.setRawHeader("X-Supabase-Api-Version", "2024-01-01");
+    const Response r = co_await send("POST", req, {});
+    // A token the server no longer knows is as signed out as it gets.
+    if (r.status / 100 != 2 && r.status != 401 && r.status != 403 && r.status != 404)
+        raise(r);
+}
+
+QCoro::Task<> SupabaseClient::refreshSession() {
+    requireConfigured();
+    if (!m_session)
+        throw CorvalaError(QStringLiteral("Ingen inloggning att förnya."));
+    QPointer<SupabaseClient> self(this);
+    if (m_refreshing) {
+        co_await qCoro(this, &SupabaseClient::refreshDone);
+        if (self && m_refreshError)
+            throw CorvalaError(*m_refreshError);
+        co_return;
+    }
+    m_refreshing = true;
+    m_refreshError.reset();
+    auto refreshing = doRefresh();
+    try {
+        co_await refreshing;
+    } catch (const CorvalaError &e) {
+        if (self)
+            m_refreshError = e.message();
+    }
+    if (!self)
+        co_return;
+    m_refreshing = false;
+    emit refreshDone();
+    if (m_refreshError)
+        throw CorvalaError(*m_refreshError);
+}
+
+QCoro::Task<> SupabaseClient::doRefresh() {
+    const QString refreshToken = m_session->refreshToken;
+    QPointer<SupabaseClient> self(this);
+    auto retryLater = [this] {
+        ++m_refreshFailures;
+        scheduleRefresh();
+    };
+    QNetworkRequest req = request(endpoint(QStringLiteral("/auth/v1/token"), QStringLiteral("grant_type=refresh_token")),
+                                  Auth::Key);
+    req.setRawHeader("X-Supabase-Api-Version", "2024-01-01");
+    const QByteArray body = compact(QJsonObject{{QStringLiteral("refresh_token"), refreshToken}});
+    Response r;
+    try {
+        r = co_await send("POST", req, body);
+    } catch (const CorvalaError &) {
+        if (self && m_session && m_session->refreshToken == refreshToken)
+            retryLater();
+        throw;
+    }
+    // Signed out, or in anew, while the request was on its way.
+    if (!self || !m_session || m_session->refreshToken != refreshToken)
+        co_return;
+    if (r.status == 200) {
+        if (auto s = BackendSession::fromJson(QJsonDocument::fromJson(r.body).object(), nowSecs())) {
+            m_refreshFailures = 0;
+            setSession(std::move(s), AuthEvent::TokenRefreshed);
+            co_return;
+        }
+        retryLater();
+        throw CorvalaError(QStringLiteral("Servern svarade med en ofullständig inloggning."));
+    }
+    if (r.status >= 500 || r.status == 429 || r.status == 408) {
+        retryLater();
+        raise(r);
+    }
+    // The refresh token is spent or revoked: this session is over.
+    setSession(std::nullopt, AuthEvent::SignedOut);
+    raise(r);
+}
+
+QCoro::Task<SupabaseClient::Response> SupabaseClient::rest(QByteArray method, QString table, QString query,
+                                                           QByteArray body, QList<QPair<QByteArray, QByteArray>> headers) {
+    requireConfigured();
+    QPointer<SupabaseClient> self(this);
+    const bool asUser = m_session.has_value();
+    auto renew = [this]() -> QCoro::Task<> {
+        try {
+            co_await refreshSession();
+        } catch (const CorvalaError &) {
+        }
+    };
+    if (asUser && m_session->expiresAt <= nowSecs() + 5) {
+        auto renewing = renew();
+        co_await renewing;
+    }
+    for (int attempt = 0;; ++attempt) {
+        if (!self)
+            co_return Response{};
+        if (asUser && !m_session)
+            throw CorvalaError(QStringLiteral("Inloggningen har upphört; logga in igen."));
+        QNetworkRequest req = request(endpoint(QStringLiteral("/rest/v1/") + table, query), Auth::User);
+        for (const auto &[k, v] : headers)
+            req.setRawHeader(k, v);
+        const Response r = co_await send(method, req, body);
+        if (attempt == 0 && asUser && r.status == 401 && r.body.contains("JWT expired")) {
+            auto renewing = renew();
+            co_await renewing;
+            continue;
+        }
+        co_return r;
+    }
+}
+
+QCoro::Task<QJsonArray> SupabaseClient::select(QString table, QString columns, QList<Filter> eq) {
+    columns.remove(u' ');
+    QString query = QStringLiteral("select=") + enc(columns);
+    if (!eq.isEmpty())
+        query += u'&' + filterQuery(eq);
+    const Response r = co_await rest("GET", table, query, {}, {});
+    if (r.status != 200)
+        raise(r);
+    const QJsonDocument doc = QJsonDocument::fromJson(r.body);
+    if (!doc.isArray())
+        throw CorvalaError(QStringLiteral("Servern svarade inte med en lista av rader."));
+    co_return doc.array();
+}
+
+QCoro::Task<> SupabaseClient::upsert(QString table, QJsonObject row) {
+    const QList<QPair<QByteArray, QByteArray>> headers{{"Prefer", "resolution=merge-duplicates,return=minimal"}};
+    const Response r = co_await rest("POST", table, QStringLiteral("on_conflict=id"), compact(row), headers);
+    if (r.status / 100 != 2)
+        raise(r);
+}
+
+QCoro::Task<> SupabaseClient::remove(QString table, QList<Filter> eq) {
+    const QList<QPair<QByteArray, QByteArray>> headers{{"Prefer", "return=minimal"}};
+    const Response r = co_await rest("DELETE", table, filterQuery(eq), {}, headers);
+    if (r.status / 100 != 2)
+        raise(r);
+}
+
+RealtimeChannel *SupabaseClient::channel(const QString &name) {
+    requireConfigured();
+    if (!m_realtime) {
+        m_realtime = new RealtimeConnection(QUrl(m_url), m_key, this);
+        m_realtime->setAccessToken(m_session ? m_session->accessToken : QString());
+    }
+    return m_realtime->channel(name);
+}
+
+QCoro::Task<> SupabaseClient::removeChannel(RealtimeChannel *channel) {
+    if (m_realtime && channel) {
+        auto removing = m_realtime->removeChannel(channel);
+        co_await removing;
+    }
+}

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "backend/realtime.h"
+#include "backend/supabase_session.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QNetworkRequest;
+
+// The client of one Supabase project: e-mail code sign-in with a session
+// that persists and renews itself, table queries over the REST API, and
+// realtime row changes. Everything runs on the thread that made it.
+//
+// Failures raise CorvalaError carrying the server's message, or the
+// transport's text; neither ever contains a token.
+class SupabaseClient : public QObject {
+    Q_OBJECT
+public:
+    // url and key: the project's URL and public API key, both empty when
+    // this build has no backend. storageDir: where the session file lives.
+    SupabaseClient(QString url, QString key, QString storageDir, QObject *parent = nullptr);
+    ~SupabaseClient() override;
+
+    bool isConfigured() const { return m_configured; }
+
+    // Restores the session an earlier run left, without network access, and
+    // starts its renewal (at once when it is due) without waiting for it.
+    void init();
+
+    // ---- auth
+    std::optional<BackendSession> session() const { return m_session; }
+    AuthEvent latestEvent() const { return m_latest; }
+    // The listener first receives the latest event, queued, then every later
+    // one, for as long as context lives.
+    void onAuthStateChange(QObject *context, std::function<void(AuthEvent)> listener);
+
+    // Mails a one-time code; an address without an account gets one.
+    QCoro::Task<> signInWithOtp(QString email);
+    // Checks the code; success stores the session and emits SignedIn.
+    QCoro::Task<> verifyOtp(QString email, QString code);
+    // This device only. The session is gone and SignedOut emitted before the
+    // server is told; a failure of that call is raised afterwards.
+    QCoro::Task<> signOut();
+    // Exchanges the refresh token for a new session now. Concurrent calls
+    // share one request.
+    QCoro::Task<> refreshSession();
+
+    QString sessionFilePath() const;
+
+    // ---- tables
+    struct Filter {
+        QString column;
+        QString value; // compared with eq
+    };
+    QCoro::Task<QJsonArray> select(QString table, QString columns, QList<Filter> eq);
+    // Inserts the row, or merges it into the row with the same id.
+    QCoro::Task<> upsert(QString table, QJsonObject row);
+    QCoro::Task<> remove(QString table, QList<Filter> eq);
+
+    // ---- realtime
+    RealtimeChannel *channel(const QString &name);
+    // Leaves the channel (waiting for the server's answer) and forgets it.
+    QCoro::Task<> removeChannel(RealtimeChannel *channel);
+    RealtimeConnection *realtime() const { return m_realtime; }
+
+    // How long before expiry a session is renewed; a short-lived token is
+    // renewed halfway through its life.
+    static qint64 refreshLeadSecs(qint64 lifetimeSecs);
+
+signals:
+    void authStateChanged(AuthEvent event);
+
+private:
+    struct Response {
+        int status = 0;
+        QByteArray body;
+    };
+    enum class Auth { Key, User };
+
+    QUrl endpoint(const QString &path, const QString &query = {}) const;
+    QNetworkRequest request(const QUrl &url, Auth auth, const QString &bearer = {}) const;
+    // Sends and waits; raises on transport failure, returns any HTTP answer.
+    QCoro::Task<Response> send(QByteArray method, QNetworkRequest req, QByteArray body);
+    // A REST call as the current user, renewing an expired session first
+    // and once more when the server says the token has expired.
+    QCoro::Task<Response> rest(QByteArray method, QString table, QString query, QByteArray body,
+                               QList<QPair<QByteArray, QByteArray>> headers);
+    QCoro::Task<> doRefresh();
+    [[noreturn]] void raise(const Response &r) const;
+    void requireConfigured() const;
+
+    void setSession(std::optional<BackendSession> s, AuthEvent event);
+    void persist();
+    void scheduleRefresh();
+
+    QString m_url;
+    QString m_key;
+    QString m_storageDir;
+    bool m_configured = false;
+    QNetworkAccessManager *m_net;
+    RealtimeConnection *m_realtime = nullptr;
+
+    std::optional<BackendSession> m_session;
+    AuthEvent m_latest = AuthEvent::InitialSession;
+    QTimer m_refreshTimer;
+    bool m_refreshing = false;
+    int m_refreshFailures = 0;
+    std::optional<QString> m_refreshError; // outcome of the last shared refresh
+
+signals:
+    void refreshDone();
+};

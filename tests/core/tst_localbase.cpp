@@ -1,0 +1,182 @@
+#include "localbase_process.h"
+#include "test_support.h"
+
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QWebSocket>
+
+// What localbase does with requests no well-behaved client sends: refused
+// with the real servers' answers, never read as SQL, never fatal.
+class TstLocalbase : public QObject {
+    Q_OBJECT
+
+    LocalbaseProcess m_server;
+    QNetworkAccessManager m_net;
+
+    struct Answer {
+        int status = 0;
+        QJsonObject body;
+        QByteArray raw;
+    };
+
+    Answer call(const QByteArray &method, const QString &pathAndQuery, const QByteArray &body = {},
+                bool withKey = true) {
+        QNetworkRequest req(QUrl(m_server.url() + pathAndQuery, QUrl::StrictMode));
+        if (withKey)
+            req.setRawHeader("apikey", m_server.key().toUtf8());
+        req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        QNetworkReply *reply = m_net.sendCustomRequest(req, method, body);
+        auto wait = [](QNetworkReply *r) -> QCoro::Task<> { co_await r; };
+        await(wait(reply));
+        Answer a;
+        a.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        a.raw = reply->readAll();
+        a.body = QJsonDocument::fromJson(a.raw).object();
+        reply->deleteLater();
+        return a;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(qEnvironmentVariableIsSet("PGHOST"), "run through ctest, which starts PostgreSQL");
+        QVERIFY(m_server.start(QStringLiteral("tst_localbase")));
+    }
+
+    void listensOnLoopbackOnly() {
+        // Every listening TCP socket on localbase's port, as the kernel lists it.
+        const QString port = QStringLiteral("%1").arg(m_server.port(), 4, 16, QLatin1Char('0')).toUpper();
+        QStringList addresses;
+        for (const char *table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+            const QList<QByteArray> lines = readFile(QString::fromLatin1(table)).split('\n');
+            for (const QByteArray &line : lines) {
+                const QList<QByteArray> f = line.simplified().split(' ');
+                if (f.size() > 3 && f[3] == "0A" && f[1].endsWith(":" + port.toLatin1()))
+                    addresses << QString::fromLatin1(f[1]);
+            }
+        }
+        QCOMPARE(addresses, QStringList{QStringLiteral("0100007F:") + port});
+    }
+
+    void refusals_data() {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("withKey");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+
+        QTest::newRow("no key") << QByteArray("GET") << "/rest/v1/maps?select=id" << QByteArray() << false << 401
+                                << "No API key found in request";
+        QTest::newRow("column smuggling SQL") << QByteArray("GET") << "/rest/v1/maps?select=id%2C(select%201)"
+                                              << QByteArray() << true << 400
+                                              << "failed to parse select parameter (id,(select 1))";
+        QTest::newRow("filter column smuggling SQL")
+            << QByteArray("GET") << "/rest/v1/maps?id%3D1%20or%201=eq.1" << QByteArray() << true << 400
+            << "failed to parse filter (id=1 or 1)";
+        QTest::newRow("table smuggling SQL") << QByteArray("GET") << "/rest/v1/maps%3Bdrop%20table%20maps"
+                                             << QByteArray() << true << 404
+                                             << "Could not find the table 'public.maps;drop table maps' in the schema cache";
+        QTest::newRow("table outside public") << QByteArray("GET") << "/rest/v1/pg_authid" << QByteArray() << true
+                                              << 404 << "Could not find the table 'public.pg_authid' in the schema cache";
+        QTest::newRow("unknown operator") << QByteArray("GET") << "/rest/v1/maps?id=like.x" << QByteArray() << true
+                                          << 400 << "failed to parse filter (like.x)";
+        QTest::newRow("conflict target smuggling SQL")
+            << QByteArray("POST") << "/rest/v1/maps?on_conflict=id)%20do%20nothing%3B--"
+            << QByteArray(R"({"id":"x"})") << true << 400 << "failed to parse on_conflict (id) do nothing;--)";
+        QTest::newRow("body not JSON") << QByteArray("POST") << "/rest/v1/maps" << QByteArray("{nope") << true << 400
+                                       << "Empty or invalid json";
+        QTest::newRow("body key smuggling SQL")
+            << QByteArray("POST") << "/rest/v1/maps" << QByteArray("{\"id\\\") values ('x');--\":1}") << true << 400
+            << "Could not find the 'id\") values ('x');--' column of 'maps' in the schema cache";
+        QTest::newRow("anonymous write") << QByteArray("POST") << "/rest/v1/maps"
+                                         << QByteArray(R"({"id":"a1","user_id":"00000000-0000-0000-0000-000000000001","data":{}})")
+                                         << true << 401 << "new row violates row-level security policy for table \"maps\"";
+        QTest::newRow("verify without type") << QByteArray("POST") << "/auth/v1/verify"
+                                             << QByteArray(R"({"email":"a@example.com","token":"123456"})") << true
+                                             << 400 << "Verify requires a verification type";
+        QTest::newRow("refresh with made-up token") << QByteArray("POST") << "/auth/v1/token?grant_type=refresh_token"
+                                                    << QByteArray(R"({"refresh_token":"made-up"})") << true << 400
+                                                    << "Invalid Refresh Token: Refresh Token Not Found";
+        QTest::newRow("sign-out without token") << QByteArray("POST") << "/auth/v1/logout?scope=local" << QByteArray()
+                                                << true << 401 << "This endpoint requires a Bearer token";
+    }
+
+    void refusals() {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, withKey);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        const Answer a = call(method, path, body, withKey);
+        QCOMPARE(a.status, status);
+        const QString text = a.body.contains(QLatin1String("message")) ? a.body.value(QLatin1String("message")).toString()
+                                                                      : a.body.value(QLatin1String("msg")).toString();
+        QCOMPARE(text, message);
+    }
+
+    void filterValuesAreData() {
+        // A quote in a value is part of the value, whatever it looks like.
+        const Answer a = call("GET", QStringLiteral("/rest/v1/maps?select=id&id=eq.")
+                                         + QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("x' or '1'='1"))));
+        QCOMPARE(a.status, 200);
+        QCOMPARE(a.raw, QByteArray("[]"));
+    }
+
+    void malformedHttpAndUpgrades() {
+        const QUrl base(m_server.url());
+        const QList<QByteArray> junk{
+            "NONSENSE\r\n\r\n",
+            "GET / HTTP/1.1\r\nContent-Length: -5\r\n\r\n",
+            "POST /rest/v1/maps HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
+            QByteArray("GET /") + QByteArray(70'000, 'a') + " HTTP/1.1\r\n\r\n",
+            "GET /realtime/v1/websocket?apikey=wrong&vsn=2.0.0 HTTP/1.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+            "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n",
+        };
+        const QList<QByteArray> expected{"400", "400", "411", "431", "401"};
+        for (qsizetype i = 0; i < junk.size(); ++i) {
+            QTcpSocket s;
+            s.connectToHost(base.host(), quint16(base.port()));
+            QVERIFY(s.waitForConnected(5000));
+            s.write(junk[i]);
+            QByteArray answer;
+            QElapsedTimer t;
+            t.start();
+            while (!answer.contains("\r\n") && t.elapsed() < 5000) {
+                s.waitForReadyRead(200);
+                answer += s.readAll();
+            }
+            QVERIFY2(answer.startsWith("HTTP/1.1 " + expected[i]), answer.constData());
+        }
+
+        // A websocket with a good key that then talks nonsense stays served.
+        QWebSocket ws;
+        QUrl wsUrl(m_server.url());
+        wsUrl.setScheme(QStringLiteral("ws"));
+        wsUrl.setPath(QStringLiteral("/realtime/v1/websocket"));
+        wsUrl.setQuery(QStringLiteral("apikey=") + m_server.key() + QStringLiteral("&vsn=2.0.0"));
+        QSignalSpy connected(&ws, &QWebSocket::connected);
+        QSignalSpy messages(&ws, &QWebSocket::textMessageReceived);
+        ws.open(wsUrl);
+        QTRY_VERIFY(!connected.isEmpty());
+        ws.sendTextMessage(QStringLiteral("not json"));
+        ws.sendTextMessage(QStringLiteral("[1,2,3]"));
+        ws.sendTextMessage(QStringLiteral(R"([null,"1","realtime:x","phx_join",{"config":{"postgres_changes":[{"event":"*","schema":"public","table":"maps","filter":"user_id=like.x"}]}}])"));
+        ws.sendTextMessage(QStringLiteral(R"([null,"2","phoenix","heartbeat",{}])"));
+        QTRY_VERIFY(messages.size() >= 3);
+        const QString all = [&] {
+            QString t;
+            for (const auto &m : messages)
+                t += m.first().toString() + u'\n';
+            return t;
+        }();
+        QVERIFY2(all.contains(QStringLiteral("Unable to subscribe to changes with given parameters")), qPrintable(all));
+        QVERIFY2(all.contains(QStringLiteral(R"([null,"2","phoenix","phx_reply",{"response":{},"status":"ok"}])")), qPrintable(all));
+
+        // And the server is still there for everyone else.
+        QCOMPARE(call("GET", QStringLiteral("/rest/v1/maps?select=id")).status, 200);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstLocalbase)
+#include "tst_localbase.moc"

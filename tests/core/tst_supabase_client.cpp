@@ -1,0 +1,542 @@
+#include "backend/supabase_client.h"
+#include "localbase_process.h"
+#include "test_support.h"
+
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <csignal>
+#include <memory>
+
+// The backend client against localbase, a real server over PostgreSQL.
+class TstSupabaseClient : public QObject {
+    Q_OBJECT
+
+    LocalbaseProcess m_server;
+
+    std::unique_ptr<SupabaseClient> makeClient(const LocalbaseProcess &server, const QString &dir) {
+        auto c = std::make_unique<SupabaseClient>(server.url(), server.key(), dir);
+        c->init();
+        return c;
+    }
+
+    // Requests a code, reads it from the inbox and signs in with it.
+    static void signIn(SupabaseClient &c, LocalbaseProcess &server, const QString &email) {
+        await(c.signInWithOtp(email));
+        const QString code = server.lastCode(email);
+        QVERIFY(!code.isEmpty());
+        await(c.verifyOtp(email, code));
+        QVERIFY(c.session().has_value());
+    }
+
+    // A map as its JSON file has it, with text that needs escaping.
+    static QJsonObject mapJson(const QString &id, const QString &title) {
+        const QJsonObject node{{"id", "n1"}, {"text", QStringLiteral("\u00c5sa & \"\u00d6rjan\"\n100%")},
+                               {"x", -12.5}, {"y", 40}, {"w", 140}, {"h", 64}};
+        return {{"id", id},
+                {"title", title},
+                {"createdAt", "2025-03-07T09:05:02.153412"},
+                {"updatedAt", "2025-03-07T09:05:03.000001"},
+                {"nodes", QJsonArray{node}},
+                {"edges", QJsonArray{}},
+                {"tags", QJsonArray{"a+b"}},
+                {"trashed", false}};
+    }
+
+    static QJsonObject mapRow(const QString &id, const QString &userId, const QString &title) {
+        return {{"id", id}, {"user_id", userId}, {"title", title}, {"data", mapJson(id, title)},
+                {"updated_at", "2025-03-07T08:05:03.000Z"}};
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(qEnvironmentVariableIsSet("PGHOST"), "run through ctest, which starts PostgreSQL");
+        QVERIFY(m_server.start(QStringLiteral("tst_supabase_client")));
+    }
+
+    void codeRequestAndVerify() {
+        QTemporaryDir dir;
+        auto c = makeClient(m_server, dir.path());
+        QList<AuthEvent> events;
+        QObject context;
+        c->onAuthStateChange(&context, [&](AuthEvent e) { events << e; });
+        QTRY_COMPARE(events, QList<AuthEvent>{AuthEvent::InitialSession});
+
+        signIn(*c, m_server, QStringLiteral("ada@example.com"));
+        QTRY_COMPARE(events, (QList<AuthEvent>{AuthEvent::InitialSession, AuthEvent::SignedIn}));
+        const BackendSession s = *c->session();
+        QCOMPARE(s.user.email, std::optional<QString>(QStringLiteral("ada@example.com")));
+        QVERIFY(!s.user.id.isEmpty());
+        QVERIFY(s.expiresAt > QDateTime::currentSecsSinceEpoch());
+
+        // The persisted session is for the user's eyes only.
+        const QFileInfo file(c->sessionFilePath());
+        QVERIFY(file.exists());
+        QCOMPARE(file.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+        // A listener added later first hears the latest event.
+        QList<AuthEvent> late;
+        c->onAuthStateChange(&context, [&](AuthEvent e) { late << e; });
+        QTRY_COMPARE(late, QList<AuthEvent>{AuthEvent::SignedIn});
+    }
+
+    void refusedCodes_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("wrong code") << "wrong";
+        QTest::newRow("code used twice") << "reused";
+        QTest::newRow("expired code") << "expired";
+        QTest::newRow("earlier code after a newer one") << "superseded";
+        QTest::newRow("right code after five wrong ones") << "guessed";
+    }
+
+    void refusedCodes() {
+        QFETCH(QString, kind);
+        LocalbaseProcess shortCodes;
+        LocalbaseProcess *server = &m_server;
+        if (kind == QLatin1String("expired")) {
+            QVERIFY(shortCodes.start(QStringLiteral("tst_supabase_client_otp"), {"--otp-expiry", "1"}));
+            server = &shortCodes;
+        }
+        QTemporaryDir dir;
+        auto c = makeClient(*server, dir.path());
+        const QString email = QStringLiteral("bert.%1@example.com").arg(kind);
+        await(c->signInWithOtp(email));
+        QString code = server->lastCode(email);
+        if (kind == QLatin1String("wrong")) {
+            code = code == QLatin1String("000000") ? QStringLiteral("111111") : QStringLiteral("000000");
+        } else if (kind == QLatin1String("reused")) {
+            await(c->verifyOtp(email, code));
+            await(c->signOut());
+        } else if (kind == QLatin1String("expired")) {
+            QTest::qWait(2100);
+        } else if (kind == QLatin1String("guessed")) {
+            const QString wrong = code == QLatin1String("000000") ? QStringLiteral("111111") : QStringLiteral("000000");
+            for (int i = 0; i < 5; ++i)
+                QCOMPARE(failureOf(c->verifyOtp(email, wrong)), QStringLiteral("Token has expired or is invalid"));
+        } else {
+            await(c->signInWithOtp(email));
+        }
+        QCOMPARE(failureOf(c->verifyOtp(email, code)), QStringLiteral("Token has expired or is invalid"));
+        QVERIFY(!c->session());
+        QVERIFY(!QFile::exists(c->sessionFilePath()));
+    }
+
+    void refreshBeforeExpiry() {
+        LocalbaseProcess server;
+        QVERIFY(server.start(QStringLiteral("tst_supabase_client_short"), {"--jwt-expiry", "4"}));
+        QTemporaryDir dir;
+        auto c = makeClient(server, dir.path());
+        signIn(*c, server, QStringLiteral("cleo@example.com"));
+        const BackendSession first = *c->session();
+        // A channel joined with the first token; the server closes channels
+        // whose token runs out, unless each new one is handed on.
+        RealtimeChannel *ch = c->channel(QStringLiteral("public:maps:user=") + first.user.id);
+        QList<RowChange> changes;
+        ch->onPostgresChanges(QStringLiteral("*"), QStringLiteral("public"), QStringLiteral("maps"),
+                              QStringLiteral("user_id=eq.") + first.user.id, [&](const RowChange &rc) { changes << rc; });
+        ch->subscribe();
+        QTRY_COMPARE_WITH_TIMEOUT(ch->state(), RealtimeChannel::State::Joined, 10'000);
+        QSignalSpy channelStates(ch, &RealtimeChannel::stateChanged);
+        QSignalSpy events(c.get(), &SupabaseClient::authStateChanged);
+
+        // Renewed halfway through its four seconds, before it runs out.
+        QTRY_VERIFY_WITH_TIMEOUT(!events.isEmpty(), 10'000);
+        QCOMPARE(events.first().first().value<AuthEvent>(), AuthEvent::TokenRefreshed);
+        QVERIFY(QDateTime::currentSecsSinceEpoch() < first.expiresAt);
+        const BackendSession second = *c->session();
+        QVERIFY(second.accessToken != first.accessToken);
+        QVERIFY(second.refreshToken != first.refreshToken);
+        QVERIFY(second.expiresAt > first.expiresAt - 1);
+        QCOMPARE(second.user.id, first.user.id);
+
+        // It goes on renewing: past the first token's end the tables answer.
+        QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentSecsSinceEpoch() > first.expiresAt + 1, 10'000);
+        QVERIFY(events.size() >= 2);
+        const QJsonArray rows = await(c->select(QStringLiteral("maps"), QStringLiteral("id"),
+                                                {{QStringLiteral("user_id"), first.user.id}}));
+        QCOMPARE(rows.size(), 0);
+        QCOMPARE(channelStates.size(), 0);
+        await(c->upsert(QStringLiteral("maps"), mapRow(QStringLiteral("late1"), first.user.id, QStringLiteral("L"))));
+        QTRY_COMPARE_WITH_TIMEOUT(changes.size(), 1, 10'000);
+
+        // The spent refresh token is refused, and a client holding it is
+        // signed out by its own refresh.
+        QTemporaryDir staleDir;
+        {
+            QFile f(staleDir.filePath(QStringLiteral("session.json")));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QJsonDocument(first.raw).toJson());
+        }
+        auto stale = makeClient(server, staleDir.path());
+        QVERIFY(stale->session().has_value());
+        QCOMPARE(failureOf(stale->refreshSession()), QStringLiteral("Invalid Refresh Token: Already Used"));
+        QVERIFY(!stale->session());
+        QCOMPARE(stale->latestEvent(), AuthEvent::SignedOut);
+    }
+
+    void signOutWithServerDown() {
+        LocalbaseProcess server;
+        QVERIFY(server.start(QStringLiteral("tst_supabase_client")));
+        QTemporaryDir dir;
+        auto c = makeClient(server, dir.path());
+        signIn(*c, server, QStringLiteral("dora@example.com"));
+        server.stop();
+
+        QSignalSpy events(c.get(), &SupabaseClient::authStateChanged);
+        auto task = c->signOut();
+        // Gone on this device before the server has been asked.
+        QVERIFY(!c->session());
+        QCOMPARE(events.size(), 1);
+        QCOMPARE(events.first().first().value<AuthEvent>(), AuthEvent::SignedOut);
+        QVERIFY(!QFile::exists(c->sessionFilePath()));
+        QCOMPARE(failureOf(std::move(task)), QStringLiteral("Connection refused"));
+        QVERIFY(!c->session());
+    }
+
+    void sessionRestoredAfterRestart() {
+        QTemporaryDir dir;
+        QString userId;
+        {
+            auto c = makeClient(m_server, dir.path());
+            signIn(*c, m_server, QStringLiteral("eva@example.com"));
+            userId = c->session()->user.id;
+        }
+        // Restored from disk alone: this client has no server to ask.
+        auto offline = std::make_unique<SupabaseClient>(QStringLiteral("http://127.0.0.1:1"), m_server.key(), dir.path());
+        offline->init();
+        QVERIFY(offline->session().has_value());
+        QCOMPARE(offline->session()->user.id, userId);
+        QCOMPARE(offline->session()->user.email, std::optional<QString>(QStringLiteral("eva@example.com")));
+        offline.reset();
+
+        auto c = makeClient(m_server, dir.path());
+        QCOMPARE(c->session()->user.id, userId);
+        await(c->upsert(QStringLiteral("maps"), mapRow(QStringLiteral("restored1"), userId, QStringLiteral("R"))));
+        QCOMPARE(await(c->select(QStringLiteral("maps"), QStringLiteral("id"), {{QStringLiteral("user_id"), userId}})).size(), 1);
+    }
+
+    void unusableSessionFileIgnored_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("not JSON") << QByteArray("{\"access_token\": ");
+        QTest::newRow("an array") << QByteArray("[]");
+        QTest::newRow("no refresh token") << QByteArray("{\"access_token\":\"a\",\"expires_at\":4102444800,\"user\":{\"id\":\"u\"}}");
+        QTest::newRow("no user") << QByteArray("{\"access_token\":\"a\",\"refresh_token\":\"r\",\"expires_at\":4102444800}");
+        QTest::newRow("expiry as text") << QByteArray("{\"access_token\":\"a\",\"refresh_token\":\"r\",\"expires_at\":\"soon\",\"user\":{\"id\":\"u\"}}");
+    }
+
+    void unusableSessionFileIgnored() {
+        QFETCH(QByteArray, content);
+        QTemporaryDir dir;
+        writeFile(dir.filePath(QStringLiteral("session.json")), content);
+        auto c = makeClient(m_server, dir.path());
+        QVERIFY(!c->session());
+        QCOMPARE(c->latestEvent(), AuthEvent::InitialSession);
+        // Left as it was until a sign-in replaces it.
+        QCOMPARE(readFile(c->sessionFilePath()), content);
+        signIn(*c, m_server, QStringLiteral("pia@example.com"));
+        QVERIFY(readFile(c->sessionFilePath()) != content);
+    }
+
+    void expiredSessionRenewedAtStart() {
+        LocalbaseProcess server;
+        QVERIFY(server.start(QStringLiteral("tst_supabase_client_short"), {"--jwt-expiry", "2"}));
+        QTemporaryDir dir;
+        {
+            auto c = makeClient(server, dir.path());
+            signIn(*c, server, QStringLiteral("fia@example.com"));
+        }
+        QTest::qWait(2500);
+        auto c = makeClient(server, dir.path());
+        QVERIFY(c->session().has_value());
+        QSignalSpy events(c.get(), &SupabaseClient::authStateChanged);
+        QTRY_VERIFY_WITH_TIMEOUT(!events.isEmpty(), 10'000);
+        QCOMPARE(events.first().first().value<AuthEvent>(), AuthEvent::TokenRefreshed);
+        QVERIFY(c->session()->expiresAt > QDateTime::currentSecsSinceEpoch());
+    }
+
+    void tableRoundTrip() {
+        QTemporaryDir dir, otherDir;
+        auto c = makeClient(m_server, dir.path());
+        signIn(*c, m_server, QStringLiteral("gun@example.com"));
+        const QString uid = c->session()->user.id;
+        const QList<SupabaseClient::Filter> mine{{QStringLiteral("user_id"), uid}};
+
+        // Characters a query string gives meaning to travel as themselves.
+        const QString id = QStringLiteral("m+1 &x=%2F#é");
+        await(c->upsert(QStringLiteral("maps"), mapRow(id, uid, QStringLiteral("Första"))));
+        await(c->upsert(QStringLiteral("maps"), mapRow(QStringLiteral("m2"), uid, QStringLiteral("Andra"))));
+        await(c->upsert(QStringLiteral("maps"), mapRow(id, uid, QStringLiteral("Ändrad"))));
+
+        const QJsonArray rows = await(c->select(QStringLiteral("maps"), QStringLiteral("id, title, data, updated_at"), mine));
+        QCOMPARE(rows.size(), 2);
+        QJsonObject row;
+        for (const auto &r : rows)
+            if (r.toObject().value(QLatin1String("id")).toString() == id)
+                row = r.toObject();
+        QCOMPARE(row.keys(), (QStringList{"data", "id", "title", "updated_at"}));
+        QCOMPARE(row.value(QLatin1String("title")).toString(), QStringLiteral("Ändrad"));
+        QCOMPARE(row.value(QLatin1String("data")).toObject(), mapJson(id, QStringLiteral("Ändrad")));
+        QCOMPARE(QDateTime::fromString(row.value(QLatin1String("updated_at")).toString(), Qt::ISODateWithMs),
+                 QDateTime::fromString(QStringLiteral("2025-03-07T08:05:03.000Z"), Qt::ISODateWithMs));
+
+        const QJsonArray byId = await(c->select(QStringLiteral("maps"), QStringLiteral("id"),
+                                                {{QStringLiteral("id"), id}}));
+        QCOMPARE(byId.size(), 1);
+
+        // Another user neither sees nor deletes the rows.
+        auto other = makeClient(m_server, otherDir.path());
+        signIn(*other, m_server, QStringLiteral("hugo@example.com"));
+        QCOMPARE(await(other->select(QStringLiteral("maps"), QStringLiteral("id"), mine)).size(), 0);
+        await(other->remove(QStringLiteral("maps"), {{QStringLiteral("id"), id}, {QStringLiteral("user_id"), uid}}));
+        QCOMPARE(await(c->select(QStringLiteral("maps"), QStringLiteral("id"), mine)).size(), 2);
+
+        await(c->remove(QStringLiteral("maps"), {{QStringLiteral("id"), id}, {QStringLiteral("user_id"), uid}}));
+        const QJsonArray left = await(c->select(QStringLiteral("maps"), QStringLiteral("id"), mine));
+        QCOMPARE(left.size(), 1);
+        QCOMPARE(left.first().toObject().value(QLatin1String("id")).toString(), QStringLiteral("m2"));
+
+        // Templates: a null description comes back as null.
+        const QJsonObject tpl{{"id", "t1"}, {"user_id", uid}, {"name", "Mall"}, {"description", QJsonValue::Null},
+                              {"snapshot", mapJson(QStringLiteral("t1"), QStringLiteral("S"))},
+                              {"updated_at", "2025-03-07T08:05:03.5Z"}};
+        await(c->upsert(QStringLiteral("user_templates"), tpl));
+        const QJsonArray tpls = await(c->select(QStringLiteral("user_templates"),
+                                                QStringLiteral("id, name, description, snapshot, updated_at"), mine));
+        QCOMPARE(tpls.size(), 1);
+        QVERIFY(tpls.first().toObject().value(QLatin1String("description")).isNull());
+        QCOMPARE(tpls.first().toObject().value(QLatin1String("snapshot")).toObject(), tpl.value(QLatin1String("snapshot")).toObject());
+    }
+
+    void realtimeEventsFromAnotherClient() {
+        QTemporaryDir dirA, dirB, dirC;
+        auto a = makeClient(m_server, dirA.path());
+        auto b = makeClient(m_server, dirB.path());
+        auto stranger = makeClient(m_server, dirC.path());
+        signIn(*a, m_server, QStringLiteral("ines@example.com"));
+        signIn(*b, m_server, QStringLiteral("ines@example.com"));
+        signIn(*stranger, m_server, QStringLiteral("jon@example.com"));
+        const QString uid = a->session()->user.id;
+        QCOMPARE(b->session()->user.id, uid);
+
+        QList<RowChange> changes;
+        RealtimeChannel *ch = a->channel(QStringLiteral("public:maps:user=") + uid);
+        ch->onPostgresChanges(QStringLiteral("*"), QStringLiteral("public"), QStringLiteral("maps"),
+                              QStringLiteral("user_id=eq.") + uid, [&](const RowChange &c) { changes << c; });
+        QSignalSpy system(ch, &RealtimeChannel::systemMessage);
+        ch->subscribe();
+        QTRY_COMPARE_WITH_TIMEOUT(ch->state(), RealtimeChannel::State::Joined, 10'000);
+        QTRY_VERIFY(!system.isEmpty());
+        QCOMPARE(system.first().at(1).toString(), QStringLiteral("Subscribed to PostgreSQL"));
+
+        // Each change is awaited before the next: like the real server,
+        // localbase drops an insert or update whose row is gone by the time
+        // it looks.
+        await(b->upsert(QStringLiteral("maps"), mapRow(QStringLiteral("rt1"), uid, QStringLiteral("Ny"))));
+        QTRY_COMPARE_WITH_TIMEOUT(changes.size(), 1, 10'000);
+        await(b->upsert(QStringLiteral("maps"), mapRow(QStringLiteral("rt1"), uid, QStringLiteral("Ändrad"))));
+        QTRY_COMPARE_WITH_TIMEOUT(changes.size(), 2, 10'000);
+        // Somebody else's row is none of this channel's business.
+        const QString otherUid = stranger->session()->user.id;
+        await(stranger->upsert(QStringLiteral("maps"), mapRow(QStringLiteral("rt-other"), otherUid, QStringLiteral("X"))));
+        await(stranger->remove(QStringLiteral("maps"), {{QStringLiteral("id"), QStringLiteral("rt-other")},
+                                                       {QStringLiteral("user_id"), otherUid}}));
+        await(b->remove(QStringLiteral("maps"), {{QStringLiteral("id"), QStringLiteral("rt1")}, {QStringLiteral("user_id"), uid}}));
+
+        QTRY_COMPARE_WITH_TIMEOUT(changes.size(), 3, 10'000);
+        QCOMPARE(changes[0].kind, RowChange::Kind::Insert);
+        QCOMPARE(changes[0].table, QStringLiteral("maps"));
+        QCOMPARE(changes[0].newRow.value(QLatin1String("data")).toObject(), mapJson(QStringLiteral("rt1"), QStringLiteral("Ny")));
+        QCOMPARE(changes[1].kind, RowChange::Kind::Update);
+        QCOMPARE(changes[1].newRow.value(QLatin1String("title")).toString(), QStringLiteral("Ändrad"));
+        QCOMPARE(changes[2].kind, RowChange::Kind::Delete);
+        QCOMPARE(changes[2].oldRow, (QJsonObject{{"id", "rt1"}}));
+        QTest::qWait(300);
+        QCOMPARE(changes.size(), 3);
+
+        await(a->removeChannel(ch));
+        await(b->upsert(QStringLiteral("maps"), mapRow(QStringLiteral("rt2"), uid, QStringLiteral("Efter"))));
+        QTest::qWait(500);
+        QCOMPARE(changes.size(), 3);
+    }
+
+    void realtimeCutAndRestored() {
+        LocalbaseProcess server;
+        QVERIFY(server.start(QStringLiteral("tst_supabase_client_cut")));
+        QTemporaryDir dirA, dirB;
+        auto a = makeClient(server, dirA.path());
+        signIn(*a, server, QStringLiteral("kim@example.com"));
+        const QString uid = a->session()->user.id;
+
+        QList<RowChange> changes;
+        RealtimeChannel *ch = a->channel(QStringLiteral("public:templates:user=") + uid);
+        ch->onPostgresChanges(QStringLiteral("*"), QStringLiteral("public"), QStringLiteral("user_templates"),
+                              QStringLiteral("user_id=eq.") + uid, [&](const RowChange &c) { changes << c; });
+        ch->subscribe();
+        QTRY_COMPARE_WITH_TIMEOUT(ch->state(), RealtimeChannel::State::Joined, 10'000);
+
+        server.stop();
+        QTRY_COMPARE_WITH_TIMEOUT(ch->state(), RealtimeChannel::State::Errored, 10'000);
+        // Long enough for attempts to reconnect to be refused.
+        QTest::qWait(3500);
+        QVERIFY(server.restart());
+        // Back-off of 1 s, then 2 s...
+        QTRY_COMPARE_WITH_TIMEOUT(ch->state(), RealtimeChannel::State::Joined, 20'000);
+
+        auto b = makeClient(server, dirB.path());
+        signIn(*b, server, QStringLiteral("kim@example.com"));
+        const QJsonObject tpl{{"id", "cut1"}, {"user_id", uid}, {"name", "Mall"}, {"description", "d"},
+                              {"snapshot", mapJson(QStringLiteral("cut1"), QStringLiteral("S"))},
+                              {"updated_at", "2025-03-07T08:05:03.5Z"}};
+        await(b->upsert(QStringLiteral("user_templates"), tpl));
+        QTRY_COMPARE_WITH_TIMEOUT(changes.size(), 1, 10'000);
+        QCOMPARE(changes[0].kind, RowChange::Kind::Insert);
+        QCOMPARE(changes[0].newRow.value(QLatin1String("id")).toString(), QStringLiteral("cut1"));
+    }
+
+    void realtimeHeartbeatNoticesDeadPeer() {
+        // A server that stops answering without closing the connection.
+        LocalbaseProcess server;
+        QVERIFY(server.start(QStringLiteral("tst_supabase_client_cut")));
+        QTemporaryDir dir;
+        auto a = makeClient(server, dir.path());
+        signIn(*a, server, QStringLiteral("lo@example.com"));
+        RealtimeChannel *ch = a->channel(QStringLiteral("public:maps:user=x"));
+        ch->onPostgresChanges(QStringLiteral("*"), QStringLiteral("public"), QStringLiteral("maps"),
+                              QStringLiteral("user_id=eq.x"), [](const RowChange &) {});
+        a->realtime()->setHeartbeatInterval(300);
+        ch->subscribe();
+        QTRY_COMPARE_WITH_TIMEOUT(ch->state(), RealtimeChannel::State::Joined, 10'000);
+        QSignalSpy closed(a->realtime(), &RealtimeConnection::closed);
+        const qint64 pid = server.pid();
+        ::kill(pid_t(pid), SIGSTOP);
+        QTRY_VERIFY_WITH_TIMEOUT(!closed.isEmpty(), 5'000);
+        ::kill(pid_t(pid), SIGCONT);
+        QTRY_COMPARE_WITH_TIMEOUT(ch->state(), RealtimeChannel::State::Joined, 20'000);
+    }
+
+    void serverChecksTokens() {
+        // A token whose claims were changed after signing names another user
+        // in vain, at the tables and at realtime.
+        QTemporaryDir dir, forgedDir;
+        auto c = makeClient(m_server, dir.path());
+        signIn(*c, m_server, QStringLiteral("nils@example.com"));
+        QJsonObject raw = c->session()->raw;
+        QList<QByteArray> parts = raw.value(QLatin1String("access_token")).toString().toLatin1().split('.');
+        QCOMPARE(parts.size(), 3);
+        constexpr auto b64 = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
+        QJsonObject claims = QJsonDocument::fromJson(QByteArray::fromBase64(parts[1], b64)).object();
+        claims.insert(QStringLiteral("sub"), QStringLiteral("00000000-0000-0000-0000-000000000002"));
+        parts[1] = QJsonDocument(claims).toJson(QJsonDocument::Compact).toBase64(b64);
+        raw.insert(QStringLiteral("access_token"), QString::fromLatin1(parts.join('.')));
+        {
+            QFile f(forgedDir.filePath(QStringLiteral("session.json")));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QJsonDocument(raw).toJson());
+        }
+        auto forged = makeClient(m_server, forgedDir.path());
+        QCOMPARE(failureOf([](SupabaseClient *f) -> QCoro::Task<> {
+                     co_await f->select(QStringLiteral("maps"), QStringLiteral("id"), {});
+                 }(forged.get())),
+                 QStringLiteral("JWT cryptographic operation failed"));
+
+        RealtimeChannel *ch = forged->channel(QStringLiteral("public:maps:user=x"));
+        ch->onPostgresChanges(QStringLiteral("*"), QStringLiteral("public"), QStringLiteral("maps"),
+                              QStringLiteral("user_id=eq.x"), [](const RowChange &) {});
+        QSignalSpy system(ch, &RealtimeChannel::systemMessage);
+        ch->subscribe();
+        QTRY_VERIFY_WITH_TIMEOUT(!system.isEmpty(), 10'000);
+        QCOMPARE(system.first().at(0).toString(), QStringLiteral("error"));
+        QCOMPARE(system.first().at(1).toString(), QStringLiteral("InvalidJWTToken: The token provided is not a valid JWT"));
+        QVERIFY(ch->state() != RealtimeChannel::State::Joined);
+        await(forged->removeChannel(ch));
+    }
+
+    void expiredTokenRenewedOnRefusal() {
+        // The session says the token lives on, the server knows better: the
+        // client renews it and asks again.
+        LocalbaseProcess server;
+        QVERIFY(server.start(QStringLiteral("tst_supabase_client_short"), {"--jwt-expiry", "2"}));
+        QTemporaryDir dir, laterDir;
+        QJsonObject raw;
+        {
+            auto c = makeClient(server, dir.path());
+            signIn(*c, server, QStringLiteral("olle@example.com"));
+            raw = c->session()->raw;
+        }
+        raw.insert(QStringLiteral("expires_at"), double(QDateTime::currentSecsSinceEpoch() + 3600));
+        raw.insert(QStringLiteral("expires_in"), 3600);
+        {
+            QFile f(laterDir.filePath(QStringLiteral("session.json")));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QJsonDocument(raw).toJson());
+        }
+        QTest::qWait(2500);
+        auto c = makeClient(server, laterDir.path());
+        QSignalSpy events(c.get(), &SupabaseClient::authStateChanged);
+        const QString uid = c->session()->user.id;
+        QCOMPARE(await(c->select(QStringLiteral("maps"), QStringLiteral("id"), {{QStringLiteral("user_id"), uid}})).size(), 0);
+        QCOMPARE(events.size(), 1);
+        QCOMPARE(events.first().first().value<AuthEvent>(), AuthEvent::TokenRefreshed);
+    }
+
+    void errorTexts_data() {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("not configured") << "unconfigured" << "Synkronisering är inte konfigurerad i den här versionen av Corvala.";
+        QTest::newRow("server unreachable") << "unreachable" << "Connection refused";
+        QTest::newRow("malformed address") << "bad email" << "Unable to validate email address: invalid format";
+        QTest::newRow("row of another user") << "foreign row" << "new row violates row-level security policy for table \"maps\"";
+        QTest::newRow("unknown table") << "unknown table" << "Could not find the table 'public.nosuch' in the schema cache";
+        QTest::newRow("wrong column") << "bad column" << "column \"nosuch\" does not exist";
+        QTest::newRow("wrong key") << "bad key" << "Invalid API key";
+    }
+
+    void errorTexts() {
+        QFETCH(QString, what);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        std::unique_ptr<SupabaseClient> c;
+        if (what == QLatin1String("unconfigured"))
+            c = std::make_unique<SupabaseClient>(QString(), QString(), dir.path());
+        else if (what == QLatin1String("unreachable"))
+            c = std::make_unique<SupabaseClient>(QStringLiteral("http://127.0.0.1:1"), m_server.key(), dir.path());
+        else if (what == QLatin1String("bad key"))
+            c = std::make_unique<SupabaseClient>(m_server.url(), m_server.key() + QStringLiteral("x"), dir.path());
+        else
+            c = makeClient(m_server, dir.path());
+        c->init();
+
+        QString text;
+        if (what == QLatin1String("bad email")) {
+            text = failureOf(c->signInWithOtp(QStringLiteral("not an address")));
+        } else if (what == QLatin1String("unconfigured") || what == QLatin1String("unreachable")
+                   || what == QLatin1String("bad key")) {
+            text = failureOf(c->signInWithOtp(QStringLiteral("x@example.com")));
+        } else {
+            signIn(*c, m_server, QStringLiteral("max@example.com"));
+            const QString uid = c->session()->user.id;
+            const QJsonObject foreign =
+                mapRow(QStringLiteral("f1"), QStringLiteral("00000000-0000-0000-0000-000000000001"), QStringLiteral("F"));
+            const QList<SupabaseClient::Filter> mine{{QStringLiteral("user_id"), uid}};
+            if (what == QLatin1String("foreign row")) {
+                text = failureOf(c->upsert(QStringLiteral("maps"), foreign));
+            } else {
+                auto query = [](SupabaseClient *c, QString table, QString columns,
+                                QList<SupabaseClient::Filter> eq) -> QCoro::Task<> {
+                    co_await c->select(table, columns, eq);
+                };
+                text = what == QLatin1String("unknown table")
+                           ? failureOf(query(c.get(), QStringLiteral("nosuch"), QStringLiteral("id"), {}))
+                           : failureOf(query(c.get(), QStringLiteral("maps"), QStringLiteral("id, nosuch"), mine));
+            }
+            // Never a secret in what a user may be shown.
+            QVERIFY(!text.contains(c->session()->accessToken));
+            QVERIFY(!text.contains(c->session()->refreshToken));
+        }
+        QCOMPARE(text, expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstSupabaseClient)
+#include "tst_supabase_client.moc"
