@@ -78,6 +78,54 @@ TestCase {
         compare(findChild(e.screen, "editorTitle").text, "Karta")
     }
 
+    function test_wheelZoomsAboutThePointerWithinTheLimits() {
+        const e = openEditor(0)
+        const c = e.canvas
+        const at = Qt.point(200, 150)
+        const under = c.toCanvas(at)
+        mouseWheel(c, at.x, at.y, 0, 120)
+        verify(c.zoom > 1)
+        const after = c.toCanvas(at)
+        fuzzyCompare(after.x, under.x, 0.001)
+        fuzzyCompare(after.y, under.y, 0.001)
+        for (let i = 0; i < 30; ++i)
+            mouseWheel(c, at.x, at.y, 0, 120)
+        compare(c.zoom, 3)
+        for (let i = 0; i < 60; ++i)
+            mouseWheel(c, at.x, at.y, 0, -120)
+        compare(c.zoom, 0.25)
+    }
+
+    function test_dragPansUpToTheMarginAndGlidesAfterAFling() {
+        const e = openEditor(0)
+        const c = e.canvas
+        // Far to the right and down: it stops where 2000 units beyond the edge show.
+        for (let i = 0; i < 30; ++i) {
+            mousePress(c, 100, 100)
+            mouseMove(c, 200, 200)
+            mouseMove(c, 600, 500)
+            mouseRelease(c, 600, 500)
+            c.stopGlide()
+        }
+        const corner = c.toCanvas(Qt.point(0, 0))
+        fuzzyCompare(corner.x, -2000, 0.001)
+        fuzzyCompare(corner.y, -2000, 0.001)
+        // A fling glides on by itself, slows down and stops short of v0 / -ln c.
+        c.centre()
+        const start = c.offset.x
+        c.fling(Qt.point(-1000, 0))
+        verify(c.gliding)
+        tryVerify(() => !c.gliding, 3000)
+        const travelled = start - c.offset.x
+        verify(travelled > 80 && travelled < 1000 / 11.21, "travelled " + travelled)
+        // A drag that pans is no tap on the canvas.
+        e.editor.addNode()
+        mousePress(c, 100, 100)
+        mouseMove(c, 150, 100)
+        mouseRelease(c, 150, 100)
+        verify(e.editor.selectedId !== "")
+    }
+
     function test_tapSelectsAndShowsTheHandles() {
         const e = openEditor(2)
         verify(!button(e, "linkButton").visible)
