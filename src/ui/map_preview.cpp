@@ -3,6 +3,8 @@
 #include "gallery.h"
 
 #include <QCache>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QPainter>
 #include <QPainterPath>
 #include <QQuickWindow>
@@ -10,9 +12,9 @@
 
 namespace {
 
-// About 24 MB of thumbnails: a few screens of cards at any pixel ratio.
+// About 16 MB of thumbnails: a few screens of cards at any pixel ratio.
 QCache<QByteArray, QImage> &cache() {
-    static QCache<QByteArray, QImage> c(24 * 1024 * 1024);
+    static QCache<QByteArray, QImage> c(16 * 1024 * 1024);
     return c;
 }
 
@@ -45,7 +47,14 @@ void MapPreview::setMap(const QVariant &map) {
     const MapRef ref = map.value<MapRef>();
     // Same object: its change time decides while polishing whether to draw again.
     const bool same = ref == m_map;
+    const bool other = ref.map != m_map.map;
     m_map = ref;
+    if (other && !m_image.isNull()) {
+        // A reused card must not show the previous map while the new one is drawn.
+        m_image = QImage();
+        m_key.clear();
+        update();
+    }
     if (!same)
         emit mapChanged();
     polish();
@@ -87,13 +96,38 @@ void MapPreview::updatePolish() {
         return;
 
     if (const QImage *cached = cache().object(key)) {
-        m_image = *cached;
-    } else {
-        m_image = render(map, pixels, dpr, m_inset, m_primary, m_onSurface, m_dark, m_topRadius, m_bottomRadius);
-        cache().insert(key, new QImage(m_image), int(std::min<qsizetype>(m_image.sizeInBytes(), INT_MAX)));
-        ++m_renderCount;
-        emit renderCountChanged();
+        m_pendingKey.clear();
+        show(key, *cached);
+        return;
     }
+    if (key == m_pendingKey)
+        return;
+    // Drawn on a worker thread from a layout taken here, where the map may be
+    // read: a frame that brings new cards into view need not wait for their
+    // pictures. The card shows its plain surface until the picture arrives.
+    m_pendingKey = key;
+    ++m_renderCount;
+    emit renderCountChanged();
+    std::optional<PreviewLayout> layout;
+    const QSizeF area = QSizeF(pixels) / dpr;
+    if (map && !map->nodes.isEmpty())
+        layout = PreviewLayout::compute(*map, area, m_inset);
+    auto *watcher = new QFutureWatcher<QImage>(this);
+    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, key] {
+        const QImage image = watcher->result();
+        watcher->deleteLater();
+        cache().insert(key, new QImage(image), int(std::min<qsizetype>(image.sizeInBytes(), INT_MAX)));
+        if (key == m_pendingKey) {
+            m_pendingKey.clear();
+            show(key, image);
+        }
+    });
+    watcher->setFuture(QtConcurrent::run(&MapPreview::renderLayout, layout, pixels, dpr, m_primary, m_onSurface,
+                                         m_dark, m_topRadius, m_bottomRadius));
+}
+
+void MapPreview::show(const QByteArray &key, const QImage &image) {
+    m_image = image;
     m_key = key;
     m_textureDirty = true;
     update();
@@ -121,6 +155,14 @@ QSGNode *MapPreview::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
 
 QImage MapPreview::render(const Corvala *map, QSize pixels, qreal dpr, qreal inset, QColor primary, QColor onSurface,
                           bool dark, qreal topRadius, qreal bottomRadius) {
+    std::optional<PreviewLayout> layout;
+    if (map && !map->nodes.isEmpty())
+        layout = PreviewLayout::compute(*map, QSizeF(pixels) / dpr, inset);
+    return renderLayout(layout, pixels, dpr, primary, onSurface, dark, topRadius, bottomRadius);
+}
+
+QImage MapPreview::renderLayout(const std::optional<PreviewLayout> &layout, QSize pixels, qreal dpr, QColor primary,
+                                QColor onSurface, bool dark, qreal topRadius, qreal bottomRadius) {
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(dpr);
     image.fill(Qt::transparent);
@@ -143,8 +185,8 @@ QImage MapPreview::render(const Corvala *map, QSize pixels, qreal dpr, qreal ins
         p.fillRect(QRectF(0, y, area.width(), hairline), gridColor);
     p.setRenderHint(QPainter::Antialiasing);
 
-    if (map && !map->nodes.isEmpty())
-        paintMap(p, PreviewLayout::compute(*map, area, inset), primary);
+    if (layout)
+        paintMap(p, *layout, primary);
 
     // The rounded corners are cut out last: a clip path would make every
     // stroke above go through a mask, and cost more than the whole drawing.

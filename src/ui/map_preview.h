@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <optional>
 #include <QQuickItem>
 #include <QtQml/qqml.h>
 
@@ -49,6 +50,9 @@ public:
     // Draws a map as the thumbnail shows it; public for tests and the picker.
     static QImage render(const Corvala *map, QSize pixels, qreal devicePixelRatio, qreal inset, QColor primary,
                          QColor onSurface, bool dark, qreal topRadius, qreal bottomRadius);
+    // The same from a layout computed beforehand; safe on any thread.
+    static QImage renderLayout(const std::optional<PreviewLayout> &layout, QSize pixels, qreal devicePixelRatio,
+                               QColor primary, QColor onSurface, bool dark, qreal topRadius, qreal bottomRadius);
     static void paintMap(QPainter &p, const PreviewLayout &layout, QColor primary);
     // Empties the shared cache (tests).
     static void clearCache();
@@ -76,7 +80,11 @@ private:
 
     // The picture is found or drawn while polishing, on the GUI thread, so
     // that the scene graph only uploads it.
+    void show(const QByteArray &key, const QImage &image);
+
     QByteArray m_key;
+    // The picture being drawn on a worker, if any.
+    QByteArray m_pendingKey;
     QImage m_image;
     bool m_textureDirty = false;
 
