@@ -1,10 +1,17 @@
 #include "auth_service.h"
 
-#include "util/corvala_error.h"
+#include "backend/supabase_client.h"
 
-AuthService::AuthService(QObject *parent) : QObject(parent) {}
+AuthService::AuthService(SupabaseClient &client, QObject *parent) : QObject(parent), m_client(client) {
+    m_client.onAuthStateChange(this, [this](AuthEvent) { emit changed(); });
+}
 
-std::optional<AuthSession> AuthService::session() const { return std::nullopt; }
+std::optional<AuthSession> AuthService::session() const {
+    const auto s = m_client.session();
+    if (!s)
+        return std::nullopt;
+    return AuthSession{AuthUser{s->user.id, s->user.email}};
+}
 
 std::optional<AuthUser> AuthService::user() const {
     const auto s = session();
@@ -16,17 +23,15 @@ std::optional<QString> AuthService::email() const {
     return u ? u->email : std::nullopt;
 }
 
-QCoro::Task<> AuthService::requestOtp(QString) {
-    throw CorvalaError(QStringLiteral("Synkronisering är inte konfigurerad i den här versionen av Corvala."));
-    co_return;
+QCoro::Task<> AuthService::requestOtp(QString email) {
+    co_await m_client.signInWithOtp(email.trimmed().toLower());
 }
 
-QCoro::Task<> AuthService::verifyOtp(QString, QString) {
-    throw CorvalaError(QStringLiteral("Synkronisering är inte konfigurerad i den här versionen av Corvala."));
-    co_return;
+QCoro::Task<> AuthService::verifyOtp(QString email, QString code) {
+    co_await m_client.verifyOtp(email.trimmed().toLower(), code.trimmed());
 }
 
-QCoro::Task<> AuthService::signOut() { co_return; }
+QCoro::Task<> AuthService::signOut() { co_await m_client.signOut(); }
 
 void AuthService::signOutInBackground() {
     auto task = [](AuthService *self) -> QCoro::Task<> {

@@ -5,6 +5,8 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+class SupabaseClient;
+
 struct AuthUser {
     QString id;
     std::optional<QString> email;
@@ -22,7 +24,11 @@ class AuthService : public QObject {
     Q_PROPERTY(QString email READ emailText NOTIFY changed)
 
 public:
-    explicit AuthService(QObject *parent = nullptr);
+    // Listens to the client's auth-state events for as long as both live;
+    // the first notification is the client's latest event, replayed.
+    explicit AuthService(SupabaseClient &client, QObject *parent = nullptr);
+
+    SupabaseClient &client() const { return m_client; }
 
     std::optional<AuthSession> session() const;
     std::optional<AuthUser> user() const;
@@ -38,9 +44,11 @@ public:
     Q_INVOKABLE void signOutInBackground();
 
 signals:
-    // After every change of the sign-in state.
+    // After every auth-state event of the client, whatever its kind.
     void changed();
 
 private:
     QString emailText() const { return email().value_or(QString()); }
+
+    SupabaseClient &m_client;
 };
