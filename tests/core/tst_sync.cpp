@@ -142,7 +142,14 @@ private slots:
         SupabaseClient client({}, {}, dir.path());
         client.init();
         AuthService auth(client);
-        QVERIFY(!failureOf(auth.requestOtp(QStringLiteral("a@b.c"))).isEmpty());
+        const QString refused = failureOf(auth.requestOtp(QStringLiteral("a@b.c")));
+        QVERIFY(!refused.isEmpty());
+        // The outcome for QML comes after the ticket, even when the step fails at once.
+        QSignalSpy done(&auth, &AuthService::requestOtpDone);
+        const int ticket = auth.requestOtpAsync(QStringLiteral("a@b.c"));
+        QCOMPARE(done.size(), 0);
+        QTRY_COMPARE(done.size(), 1);
+        QCOMPARE(done.first(), (QVariantList{ticket, false, refused}));
         MapsRepo maps(dir.path());
         await(maps.init());
         UserTemplatesRepo templates(dir.path());

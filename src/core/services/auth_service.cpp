@@ -1,6 +1,9 @@
 #include "auth_service.h"
 
 #include "backend/supabase_client.h"
+#include "util/corvala_error.h"
+
+#include <QPointer>
 
 AuthService::AuthService(SupabaseClient &client, QObject *parent) : QObject(parent), m_client(client) {
     m_client.onAuthStateChange(this, [this](AuthEvent) { emit changed(); });
@@ -40,4 +43,43 @@ void AuthService::signOutInBackground() {
         } catch (...) {
         }
     }(this);
+}
+
+namespace {
+
+// Runs one sign-in step and reports how it ended, unless the service is gone.
+QCoro::Task<> report(QPointer<AuthService> self, QCoro::Task<> step, int ticket,
+                     void (AuthService::*done)(int, bool, const QString &)) {
+    QString error;
+    bool ok = true;
+    try {
+        co_await step;
+    } catch (const CorvalaError &e) {
+        ok = false;
+        error = e.message();
+    } catch (const std::exception &e) {
+        ok = false;
+        error = QString::fromUtf8(e.what());
+    }
+    // Queued: a step that fails at once must not report before the caller
+    // has its ticket.
+    if (self)
+        QMetaObject::invokeMethod(
+            self, [self, done, ticket, ok, error] { emit(self->*done)(ticket, ok, error); }, Qt::QueuedConnection);
+}
+
+} // namespace
+
+int AuthService::requestOtpAsync(const QString &email) {
+    const int ticket = ++m_lastTicket;
+    auto step = requestOtp(email);
+    auto task = report(this, std::move(step), ticket, &AuthService::requestOtpDone);
+    return ticket;
+}
+
+int AuthService::verifyOtpAsync(const QString &email, const QString &code) {
+    const int ticket = ++m_lastTicket;
+    auto step = verifyOtp(email, code);
+    auto task = report(this, std::move(step), ticket, &AuthService::verifyOtpDone);
+    return ticket;
 }

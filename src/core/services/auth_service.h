@@ -43,7 +43,16 @@ public:
     // then the session is already gone on this device.
     Q_INVOKABLE void signOutInBackground();
 
+    // For QML: start requestOtp or verifyOtp and return a ticket; the
+    // outcome comes as requestOtpDone or verifyOtpDone with that ticket and,
+    // on failure, the failure's text. Whoever stops listening drops it.
+    Q_INVOKABLE int requestOtpAsync(const QString &email);
+    Q_INVOKABLE int verifyOtpAsync(const QString &email, const QString &code);
+
 signals:
+    void requestOtpDone(int ticket, bool ok, const QString &error);
+    void verifyOtpDone(int ticket, bool ok, const QString &error);
+
     // After every auth-state event of the client, whatever its kind.
     void changed();
 
@@ -51,4 +60,5 @@ private:
     QString emailText() const { return email().value_or(QString()); }
 
     SupabaseClient &m_client;
+    int m_lastTicket = 0;
 };

@@ -8,6 +8,9 @@
 
 namespace {
 
+// A pull that a newer reconnect has made pointless; it stops quietly.
+struct Superseded {};
+
 const QString kMaps = QStringLiteral("maps");
 const QString kTemplates = QStringLiteral("user_templates");
 const QString kUserId = QStringLiteral("user_id");
@@ -85,6 +88,8 @@ void SyncService::_setStatus(Status status, const QString &error) {
 // more run, so at most one channel per table is ever open and the status is
 // the one the last run leaves.
 void SyncService::_requestReconnect(Wanted what) {
+    if (what == Wanted::Reconnect)
+        ++m_generation;
     if (what > m_wanted)
         m_wanted = what;
     if (m_reconnecting)
@@ -120,15 +125,18 @@ QCoro::Task<> SyncService::_reconnect() {
     }
     _setStatus(Status::Connecting);
     QString failure;
+    bool superseded = false;
     try {
         co_await _initialPull();
         if (!self)
             co_return;
         _subscribeRealtime();
+    } catch (const Superseded &) {
+        superseded = true;
     } catch (...) {
         failure = failureText(std::current_exception());
     }
-    if (!self)
+    if (!self || superseded)
         co_return;
     if (failure.isNull())
         _setStatus(Status::Idle);
@@ -144,12 +152,15 @@ QCoro::Task<> SyncService::_pullAgain() {
     if (!m_auth.isLoggedIn() || !m_mapsChannel)
         co_return;
     QString failure;
+    bool superseded = false;
     try {
         co_await _initialPull();
+    } catch (const Superseded &) {
+        superseded = true;
     } catch (...) {
         failure = failureText(std::current_exception());
     }
-    if (!self)
+    if (!self || superseded)
         co_return;
     if (failure.isNull())
         _setStatus(Status::Idle);
@@ -175,6 +186,16 @@ QCoro::Task<> SyncService::_disconnect() {
 
 QCoro::Task<> SyncService::_initialPull() {
     QPointer<SyncService> self(this);
+    // Stops between steps once an auth-state event has asked for a new
+    // reconnect, so that a sign-out is not kept waiting by a long pull.
+    const quint64 generation = m_generation;
+    auto current = [&] {
+        if (!self)
+            return false;
+        if (generation != m_generation)
+            throw Superseded{};
+        return true;
+    };
     _setStatus(Status::Syncing);
     const QString uid = _userId();
 
@@ -182,7 +203,7 @@ QCoro::Task<> SyncService::_initialPull() {
     const QList<SupabaseClient::Filter> byUser{{kUserId, uid}};
     auto mapSelect = _sb().select(kMaps, kMapColumns, byUser);
     const QJsonArray mapRows = co_await mapSelect;
-    if (!self)
+    if (!current())
         co_return;
     QSet<QString> fetched;
     for (const QJsonValue &v : mapRows) {
@@ -194,7 +215,7 @@ QCoro::Task<> SyncService::_initialPull() {
         const MapPtr local = m_maps.byId(id);
         if (!local || local->updatedAt < at) {
             co_await m_maps.save(map, kSilent);
-            if (!self)
+            if (!current())
                 co_return;
         }
     }
@@ -203,13 +224,13 @@ QCoro::Task<> SyncService::_initialPull() {
         if (fetched.contains(map->id))
             continue;
         co_await _uploadMap(map);
-        if (!self)
+        if (!current())
             co_return;
     }
 
     auto tplSelect = _sb().select(kTemplates, kTemplateColumns, byUser);
     const QJsonArray tplRows = co_await tplSelect;
-    if (!self)
+    if (!current())
         co_return;
     fetched.clear();
     for (const QJsonValue &v : tplRows) {
@@ -219,7 +240,7 @@ QCoro::Task<> SyncService::_initialPull() {
         const TemplatePtr local = m_templates.byId(tpl->id);
         if (!local || local->updatedAt < tpl->updatedAt) {
             co_await m_templates.save(tpl, kSilent);
-            if (!self)
+            if (!current())
                 co_return;
         }
     }
@@ -228,7 +249,7 @@ QCoro::Task<> SyncService::_initialPull() {
         if (fetched.contains(tpl->id))
             continue;
         co_await _uploadTemplate(tpl);
-        if (!self)
+        if (!current())
             co_return;
     }
     m_pullDone = true;

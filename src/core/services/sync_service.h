@@ -85,6 +85,7 @@ private:
 
     bool m_reconnecting = false;
     Wanted m_wanted = Wanted::Nothing;
+    quint64 m_generation = 0; // counts the reconnects asked for
 };
 
 using SyncStatus = SyncService::Status;

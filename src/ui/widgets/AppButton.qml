@@ -11,6 +11,8 @@ T.Button {
     property bool danger: false
     // A Material Icons name shown before the text; empty for none.
     property string symbol: ""
+    // Shows a small spinner in place of the symbol and text.
+    property bool busy: false
 
     readonly property bool solid: variant === "filled" || variant === "elevated" || variant === "tonal"
     readonly property color accent: danger ? Theme.colors.error : Theme.colors.primary
@@ -49,7 +51,7 @@ T.Button {
     contentItem: Row {
         id: content
         spacing: button.spacing
-        opacity: button.enabled ? 1 : 0.38
+        opacity: button.busy ? 0 : button.enabled ? 1 : 0.38
 
         Symbol {
             id: leadingSymbol
@@ -66,6 +68,15 @@ T.Button {
             color: button.contentColor
             anchors.verticalCenter: parent.verticalCenter
         }
+    }
+
+    Spinner {
+        objectName: "busySpinner"
+        anchors.centerIn: parent
+        visible: button.busy
+        size: 18
+        color: "white"
+        z: 1
     }
 
     background: Item {
