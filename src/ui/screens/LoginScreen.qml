@@ -81,6 +81,14 @@ Item {
         }
     }
 
+    // A button as wide as the column, its content in the middle.
+    component WideButton: AppButton {
+        Layout.fillWidth: true
+        implicitWidth: implicitContentWidth + 36
+        leftPadding: Math.max(18, Math.floor((width - implicitContentWidth) / 2))
+        rightPadding: leftPadding
+    }
+
     AuroraBackground {
         anchors.fill: parent
 
@@ -169,9 +177,8 @@ Item {
                     focus: true
                     onAccepted: screen._sendCode()
                 }
-                AppButton {
+                WideButton {
                     objectName: "sendButton"
-                    Layout.fillWidth: true
                     visible: !screen._codeSent
                     variant: "filled"
                     text: "Skicka kod"
@@ -189,6 +196,7 @@ Item {
                     inputMethodHints: Qt.ImhDigitsOnly | Qt.ImhNoPredictiveText
                     horizontalAlignment: TextInput.AlignHCenter
                     font: Qt.font({ pixelSize: 24, weight: Font.Bold, letterSpacing: 6 })
+                    labelFont: Theme.font("bodyLarge")
                     onAccepted: screen._verifyCode()
                     // Typed or pasted, only digits stay, the first ten of them.
                     onTextEdited: {
@@ -197,9 +205,8 @@ Item {
                             text = digits
                     }
                 }
-                AppButton {
+                WideButton {
                     objectName: "verifyButton"
-                    Layout.fillWidth: true
                     visible: screen._codeSent
                     variant: "filled"
                     text: "Logga in"

@@ -79,6 +79,9 @@ BottomSheet {
         AppButton {
             objectName: "logoutButton"
             Layout.fillWidth: true
+            implicitWidth: implicitContentWidth + 36
+            leftPadding: Math.max(18, Math.floor((width - implicitContentWidth) / 2))
+            rightPadding: leftPadding
             variant: "tonal"
             symbol: "logout"
             text: "Logga ut"
