@@ -30,7 +30,8 @@ fi
 [ -f "$root/build/build.ninja" ] || cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 ninja -C "$root/build" -j2 localbase >/dev/null
 
-pg="$demo/pg"
+# Outside build-demo/: run as root, the cluster belongs to the postgres user.
+pg="/tmp/corvala-demo-pg-$port"
 pids=()
 cleanup() {
     for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
