@@ -1,4 +1,5 @@
 #include "app_state.h"
+#include "backend/supabase_client.h"
 #include "map_list_model.h"
 #include "test_support.h"
 
@@ -14,6 +15,7 @@ class TestMapListModel : public QObject {
     QTemporaryDir m_tmp;
     std::unique_ptr<MapsRepo> m_maps;
     std::unique_ptr<UserTemplatesRepo> m_templates;
+    std::unique_ptr<SupabaseClient> m_client;
     std::unique_ptr<AuthService> m_auth;
     std::unique_ptr<SyncService> m_sync;
     std::unique_ptr<AppState> m_state;
@@ -38,7 +40,9 @@ private slots:
         m_templates = std::make_unique<UserTemplatesRepo>(m_maps->directory());
         await(m_maps->init());
         await(m_templates->init());
-        m_auth = std::make_unique<AuthService>();
+        // No backend configured: nobody is ever signed in.
+        m_client = std::make_unique<SupabaseClient>(QString(), QString(), m_maps->directory());
+        m_auth = std::make_unique<AuthService>(*m_client);
         m_sync = std::make_unique<SyncService>(*m_auth, *m_maps, *m_templates);
         m_state = std::make_unique<AppState>(*m_auth, *m_maps, *m_sync, *m_templates);
     }
@@ -47,6 +51,7 @@ private slots:
         m_state.reset();
         m_sync.reset();
         m_auth.reset();
+        m_client.reset();
         m_templates.reset();
         m_maps.reset();
     }

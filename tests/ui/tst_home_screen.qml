@@ -238,4 +238,25 @@ TestCase {
         mouseClick(findChild(confirm.contentItem, "confirmButton"))
         tryVerify(() => fixture.templateCount() === 0)
     }
+
+    // Nobody is signed in here: both ways to the account lead to the login screen.
+    function test_loginFromIndicatorAndDrawer() {
+        const stack = makeHome()
+        const indicator = findChild(stack.currentItem, "syncIndicator")
+        verify(indicator)
+        tryCompare(findChild(indicator, "label"), "text", "Logga in för sync")
+        mouseClick(findChild(indicator, "pill"))
+        tryCompare(stack, "depth", 2)
+        verify(findChild(stack.currentItem, "loginTitle"))
+        stack.pop(null, StackView.Immediate)
+
+        const drawer = findChild(stack.currentItem, "appDrawer")
+        drawer.open()
+        tryCompare(drawer, "opened", true)
+        mouseClick(findChild(drawer.contentItem, "loginButton"))
+        tryCompare(stack, "depth", 2)
+        verify(findChild(stack.currentItem, "loginTitle"))
+        tryCompare(drawer, "visible", false)
+        stack.pop(null, StackView.Immediate)
+    }
 }

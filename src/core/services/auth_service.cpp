@@ -1,10 +1,20 @@
 #include "auth_service.h"
 
+#include "backend/supabase_client.h"
 #include "util/corvala_error.h"
 
-AuthService::AuthService(QObject *parent) : QObject(parent) {}
+#include <QPointer>
 
-std::optional<AuthSession> AuthService::session() const { return std::nullopt; }
+AuthService::AuthService(SupabaseClient &client, QObject *parent) : QObject(parent), m_client(client) {
+    m_client.onAuthStateChange(this, [this](AuthEvent) { emit changed(); });
+}
+
+std::optional<AuthSession> AuthService::session() const {
+    const auto s = m_client.session();
+    if (!s)
+        return std::nullopt;
+    return AuthSession{AuthUser{s->user.id, s->user.email}};
+}
 
 std::optional<AuthUser> AuthService::user() const {
     const auto s = session();
@@ -16,17 +26,15 @@ std::optional<QString> AuthService::email() const {
     return u ? u->email : std::nullopt;
 }
 
-QCoro::Task<> AuthService::requestOtp(QString) {
-    throw CorvalaError(QStringLiteral("Synkronisering är inte konfigurerad i den här versionen av Corvala."));
-    co_return;
+QCoro::Task<> AuthService::requestOtp(QString email) {
+    co_await m_client.signInWithOtp(email.trimmed().toLower());
 }
 
-QCoro::Task<> AuthService::verifyOtp(QString, QString) {
-    throw CorvalaError(QStringLiteral("Synkronisering är inte konfigurerad i den här versionen av Corvala."));
-    co_return;
+QCoro::Task<> AuthService::verifyOtp(QString email, QString code) {
+    co_await m_client.verifyOtp(email.trimmed().toLower(), code.trimmed());
 }
 
-QCoro::Task<> AuthService::signOut() { co_return; }
+QCoro::Task<> AuthService::signOut() { co_await m_client.signOut(); }
 
 void AuthService::signOutInBackground() {
     auto task = [](AuthService *self) -> QCoro::Task<> {
@@ -35,4 +43,43 @@ void AuthService::signOutInBackground() {
         } catch (...) {
         }
     }(this);
+}
+
+namespace {
+
+// Runs one sign-in step and reports how it ended, unless the service is gone.
+QCoro::Task<> report(QPointer<AuthService> self, QCoro::Task<> step, int ticket,
+                     void (AuthService::*done)(int, bool, const QString &)) {
+    QString error;
+    bool ok = true;
+    try {
+        co_await step;
+    } catch (const CorvalaError &e) {
+        ok = false;
+        error = e.message();
+    } catch (const std::exception &e) {
+        ok = false;
+        error = QString::fromUtf8(e.what());
+    }
+    // Queued: a step that fails at once must not report before the caller
+    // has its ticket.
+    if (self)
+        QMetaObject::invokeMethod(
+            self, [self, done, ticket, ok, error] { emit(self->*done)(ticket, ok, error); }, Qt::QueuedConnection);
+}
+
+} // namespace
+
+int AuthService::requestOtpAsync(const QString &email) {
+    const int ticket = ++m_lastTicket;
+    auto step = requestOtp(email);
+    auto task = report(this, std::move(step), ticket, &AuthService::requestOtpDone);
+    return ticket;
+}
+
+int AuthService::verifyOtpAsync(const QString &email, const QString &code) {
+    const int ticket = ++m_lastTicket;
+    auto step = verifyOtp(email, code);
+    auto task = report(this, std::move(step), ticket, &AuthService::verifyOtpDone);
+    return ticket;
 }

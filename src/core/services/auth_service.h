@@ -5,6 +5,8 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+class SupabaseClient;
+
 struct AuthUser {
     QString id;
     std::optional<QString> email;
@@ -22,7 +24,11 @@ class AuthService : public QObject {
     Q_PROPERTY(QString email READ emailText NOTIFY changed)
 
 public:
-    explicit AuthService(QObject *parent = nullptr);
+    // Listens to the client's auth-state events for as long as both live;
+    // the first notification is the client's latest event, replayed.
+    explicit AuthService(SupabaseClient &client, QObject *parent = nullptr);
+
+    SupabaseClient &client() const { return m_client; }
 
     std::optional<AuthSession> session() const;
     std::optional<AuthUser> user() const;
@@ -37,10 +43,22 @@ public:
     // then the session is already gone on this device.
     Q_INVOKABLE void signOutInBackground();
 
+    // For QML: start requestOtp or verifyOtp and return a ticket; the
+    // outcome comes as requestOtpDone or verifyOtpDone with that ticket and,
+    // on failure, the failure's text. Whoever stops listening drops it.
+    Q_INVOKABLE int requestOtpAsync(const QString &email);
+    Q_INVOKABLE int verifyOtpAsync(const QString &email, const QString &code);
+
 signals:
-    // After every change of the sign-in state.
+    void requestOtpDone(int ticket, bool ok, const QString &error);
+    void verifyOtpDone(int ticket, bool ok, const QString &error);
+
+    // After every auth-state event of the client, whatever its kind.
     void changed();
 
 private:
     QString emailText() const { return email().value_or(QString()); }
+
+    SupabaseClient &m_client;
+    int m_lastTicket = 0;
 };

@@ -1,6 +1,53 @@
 #include "sync_service.h"
 
+#include "backend/supabase_client.h"
 #include "services/auth_service.h"
+#include "util/corvala_error.h"
+
+#include <QJsonDocument>
+
+namespace {
+
+// A pull that a newer reconnect has made pointless; it stops quietly.
+struct Superseded {};
+
+const QString kMaps = QStringLiteral("maps");
+const QString kTemplates = QStringLiteral("user_templates");
+const QString kUserId = QStringLiteral("user_id");
+const QString kMapColumns = QStringLiteral("id, title, data, updated_at");
+const QString kTemplateColumns = QStringLiteral("id, name, description, snapshot, updated_at");
+const SaveOptions kSilent{.silent = true};
+
+// The failure's own text, as the client or the runtime gives it.
+QString failureText(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const CorvalaError &e) {
+        return e.message();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    return QStringLiteral("Okänt fel");
+}
+
+QJsonObject objectOf(const QByteArray &json) { return QJsonDocument::fromJson(json).object(); }
+
+QJsonObject requireObject(const QJsonObject &row, const QString &column) {
+    const QJsonValue v = row.value(column);
+    if (!v.isObject())
+        throw CorvalaError(QStringLiteral("Raden från servern saknar \"%1\".").arg(column));
+    return v.toObject();
+}
+
+QString requireString(const QJsonObject &row, const QString &column) {
+    const QJsonValue v = row.value(column);
+    if (!v.isString())
+        throw CorvalaError(QStringLiteral("Raden från servern saknar \"%1\".").arg(column));
+    return v.toString();
+}
+
+} // namespace
 
 SyncService::SyncService(AuthService &auth, MapsRepo &maps, UserTemplatesRepo &templates, QObject *parent)
     : QObject(parent), m_auth(auth), m_maps(maps), m_templates(templates) {
@@ -8,10 +55,420 @@ SyncService::SyncService(AuthService &auth, MapsRepo &maps, UserTemplatesRepo &t
     m_maps.onDeleted = [this](QString id) { return _deleteRemoteMap(std::move(id)); };
     m_templates.onSaved = [this](TemplatePtr tpl) { return _pushTemplate(std::move(tpl)); };
     m_templates.onDeleted = [this](QString id) { return _deleteRemoteTemplate(std::move(id)); };
+    _sb().onAuthStateChange(this, [this](AuthEvent) { _requestReconnect(Wanted::Reconnect); });
+    _requestReconnect(Wanted::Reconnect);
 }
 
-// Without a backend client there is never a signed-in user to send to.
-QCoro::Task<> SyncService::_pushMap(MapPtr) { co_return; }
-QCoro::Task<> SyncService::_deleteRemoteMap(QString) { co_return; }
-QCoro::Task<> SyncService::_pushTemplate(TemplatePtr) { co_return; }
-QCoro::Task<> SyncService::_deleteRemoteTemplate(QString) { co_return; }
+SyncService::~SyncService() {
+    m_maps.onSaved = nullptr;
+    m_maps.onDeleted = nullptr;
+    m_templates.onSaved = nullptr;
+    m_templates.onDeleted = nullptr;
+}
+
+SupabaseClient &SyncService::_sb() const { return m_auth.client(); }
+
+QString SyncService::_userId() const {
+    const auto user = m_auth.user();
+    if (!user)
+        throw CorvalaError(QStringLiteral("Ingen användare är inloggad."));
+    return user->id;
+}
+
+void SyncService::_setStatus(Status status, const QString &error) {
+    m_status = status;
+    m_lastError = error;
+    emit changed();
+}
+
+// ---- reconnects -----------------------------------------------------------
+
+// Auth-state events can follow each other faster than a pull ends. Requests
+// are run one at a time, and those that arrive meanwhile are merged into one
+// more run, so at most one channel per table is ever open and the status is
+// the one the last run leaves.
+void SyncService::_requestReconnect(Wanted what) {
+    if (what == Wanted::Reconnect)
+        ++m_generation;
+    if (what > m_wanted)
+        m_wanted = what;
+    if (m_reconnecting)
+        return;
+    auto run = _runReconnects();
+}
+
+QCoro::Task<> SyncService::_runReconnects() {
+    QPointer<SyncService> self(this);
+    m_reconnecting = true;
+    while (m_wanted != Wanted::Nothing) {
+        const Wanted what = m_wanted;
+        m_wanted = Wanted::Nothing;
+        if (what == Wanted::Reconnect)
+            co_await _reconnect();
+        else
+            co_await _pullAgain();
+        if (!self)
+            co_return;
+    }
+    m_reconnecting = false;
+}
+
+QCoro::Task<> SyncService::_reconnect() {
+    QPointer<SyncService> self(this);
+    co_await _disconnect();
+    if (!self)
+        co_return;
+    if (!m_auth.isLoggedIn()) {
+        m_pullDone = false;
+        _setStatus(Status::Offline);
+        co_return;
+    }
+    _setStatus(Status::Connecting);
+    QString failure;
+    bool superseded = false;
+    try {
+        co_await _initialPull();
+        if (!self)
+            co_return;
+        _subscribeRealtime();
+    } catch (const Superseded &) {
+        superseded = true;
+    } catch (...) {
+        failure = failureText(std::current_exception());
+    }
+    if (!self || superseded)
+        co_return;
+    if (failure.isNull())
+        _setStatus(Status::Idle);
+    else
+        _setStatus(Status::Error, failure);
+}
+
+// After the realtime connection came back: what the other devices changed
+// while it was down arrived on no channel, so it is fetched. The channels
+// stay open; a change delivered during the pull is merged by the same rule.
+QCoro::Task<> SyncService::_pullAgain() {
+    QPointer<SyncService> self(this);
+    if (!m_auth.isLoggedIn() || !m_mapsChannel)
+        co_return;
+    QString failure;
+    bool superseded = false;
+    try {
+        co_await _initialPull();
+    } catch (const Superseded &) {
+        superseded = true;
+    } catch (...) {
+        failure = failureText(std::current_exception());
+    }
+    if (!self || superseded)
+        co_return;
+    if (failure.isNull())
+        _setStatus(Status::Idle);
+    else
+        _setStatus(Status::Error, failure);
+}
+
+QCoro::Task<> SyncService::_disconnect() {
+    QPointer<SyncService> self(this);
+    if (m_mapsChannel) {
+        RealtimeChannel *ch = m_mapsChannel;
+        m_mapsChannel = nullptr;
+        co_await _sb().removeChannel(ch);
+        if (!self)
+            co_return;
+    }
+    if (m_templatesChannel) {
+        RealtimeChannel *ch = m_templatesChannel;
+        m_templatesChannel = nullptr;
+        co_await _sb().removeChannel(ch);
+    }
+}
+
+QCoro::Task<> SyncService::_initialPull() {
+    QPointer<SyncService> self(this);
+    // Stops between steps once an auth-state event has asked for a new
+    // reconnect, so that a sign-out is not kept waiting by a long pull.
+    const quint64 generation = m_generation;
+    auto current = [&] {
+        if (!self)
+            return false;
+        if (generation != m_generation)
+            throw Superseded{};
+        return true;
+    };
+    _setStatus(Status::Syncing);
+    const QString uid = _userId();
+
+    // Arguments bound first: g++ 12 cannot hold these temporaries in a co_await.
+    const QList<SupabaseClient::Filter> byUser{{kUserId, uid}};
+    auto mapSelect = _sb().select(kMaps, kMapColumns, byUser);
+    const QJsonArray mapRows = co_await mapSelect;
+    if (!current())
+        co_return;
+    QSet<QString> fetched;
+    for (const QJsonValue &v : mapRows) {
+        const QJsonObject row = v.toObject();
+        const QString id = _rowId(row);
+        fetched.insert(id);
+        const DateTime at = _rowTime(row);
+        MapPtr map = _mapFromRow(row);
+        const MapPtr local = m_maps.byId(id);
+        if (!local || local->updatedAt < at) {
+            co_await m_maps.save(map, kSilent);
+            if (!current())
+                co_return;
+        }
+    }
+    const MapList maps = m_maps.all();
+    for (const MapPtr &map : maps) {
+        if (fetched.contains(map->id))
+            continue;
+        co_await _uploadMap(map);
+        if (!current())
+            co_return;
+    }
+
+    auto tplSelect = _sb().select(kTemplates, kTemplateColumns, byUser);
+    const QJsonArray tplRows = co_await tplSelect;
+    if (!current())
+        co_return;
+    fetched.clear();
+    for (const QJsonValue &v : tplRows) {
+        const QJsonObject row = v.toObject();
+        TemplatePtr tpl = _templateFromRow(row);
+        fetched.insert(tpl->id);
+        const TemplatePtr local = m_templates.byId(tpl->id);
+        if (!local || local->updatedAt < tpl->updatedAt) {
+            co_await m_templates.save(tpl, kSilent);
+            if (!current())
+                co_return;
+        }
+    }
+    const TemplateList templates = m_templates.all();
+    for (const TemplatePtr &tpl : templates) {
+        if (fetched.contains(tpl->id))
+            continue;
+        co_await _uploadTemplate(tpl);
+        if (!current())
+            co_return;
+    }
+    m_pullDone = true;
+}
+
+void SyncService::_subscribeRealtime() {
+    const QString uid = _userId();
+    const QString filter = QStringLiteral("user_id=eq.") + uid;
+    QPointer<SyncService> self(this);
+
+    RealtimeChannel *maps = _sb().channel(QStringLiteral("public:maps:user=") + uid);
+    maps->onPostgresChanges(QStringLiteral("*"), QStringLiteral("public"), kMaps, filter, [self](const RowChange &c) {
+        if (self)
+            auto task = self->_onMapEvent(c);
+    });
+    _watchRejoin(maps);
+    maps->subscribe();
+    m_mapsChannel = maps;
+
+    RealtimeChannel *templates = _sb().channel(QStringLiteral("public:templates:user=") + uid);
+    templates->onPostgresChanges(QStringLiteral("*"), QStringLiteral("public"), kTemplates, filter,
+                                 [self](const RowChange &c) {
+                                     if (self)
+                                         auto task = self->_onTemplateEvent(c);
+                                 });
+    _watchRejoin(templates);
+    templates->subscribe();
+    m_templatesChannel = templates;
+}
+
+// A channel that joins a second time was cut off in between.
+void SyncService::_watchRejoin(RealtimeChannel *channel) {
+    auto joinedBefore = std::make_shared<bool>(false);
+    QPointer<RealtimeChannel> ch(channel);
+    connect(channel, &RealtimeChannel::stateChanged, this, [this, ch, joinedBefore](RealtimeChannel::State s) {
+        if (s != RealtimeChannel::State::Joined)
+            return;
+        if (*joinedBefore && ch && (ch == m_mapsChannel || ch == m_templatesChannel))
+            _requestReconnect(Wanted::Pull);
+        *joinedBefore = true;
+    });
+}
+
+// ---- uploads and remote deletes ---------------------------------------------
+
+QCoro::Task<> SyncService::_pushMap(MapPtr map) {
+    if (!m_auth.isLoggedIn() || !m_pullDone)
+        co_return;
+    co_await _uploadMap(std::move(map));
+}
+
+QCoro::Task<> SyncService::_pushTemplate(TemplatePtr tpl) {
+    if (!m_auth.isLoggedIn() || !m_pullDone)
+        co_return;
+    co_await _uploadTemplate(std::move(tpl));
+}
+
+QCoro::Task<> SyncService::_uploadMap(MapPtr map) {
+    QPointer<SyncService> self(this);
+    _setStatus(Status::Syncing);
+    QString failure;
+    try {
+        // Built before the first wait: the row is the map as it was saved.
+        const QJsonObject row = _mapRow(*map);
+        co_await _sb().upsert(kMaps, row);
+    } catch (...) {
+        failure = failureText(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    if (failure.isNull())
+        _setStatus(Status::Idle);
+    else
+        _setStatus(Status::Error, failure);
+}
+
+QCoro::Task<> SyncService::_uploadTemplate(TemplatePtr tpl) {
+    QPointer<SyncService> self(this);
+    _setStatus(Status::Syncing);
+    QString failure;
+    try {
+        const QJsonObject row = _templateRow(*tpl);
+        co_await _sb().upsert(kTemplates, row);
+    } catch (...) {
+        failure = failureText(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    if (failure.isNull())
+        _setStatus(Status::Idle);
+    else
+        _setStatus(Status::Error, failure);
+}
+
+QCoro::Task<> SyncService::_deleteRemoteMap(QString id) {
+    if (!m_auth.isLoggedIn())
+        co_return;
+    QPointer<SyncService> self(this);
+    QString failure;
+    try {
+        const QString uid = _userId();
+        const QList<SupabaseClient::Filter> filters{{QStringLiteral("id"), id}, {kUserId, uid}};
+        auto removal = _sb().remove(kMaps, filters);
+        co_await removal;
+    } catch (...) {
+        failure = failureText(std::current_exception());
+    }
+    if (self && !failure.isNull())
+        _setStatus(Status::Error, failure);
+}
+
+QCoro::Task<> SyncService::_deleteRemoteTemplate(QString id) {
+    if (!m_auth.isLoggedIn())
+        co_return;
+    QPointer<SyncService> self(this);
+    QString failure;
+    try {
+        const QString uid = _userId();
+        const QList<SupabaseClient::Filter> filters{{QStringLiteral("id"), id}, {kUserId, uid}};
+        auto removal = _sb().remove(kTemplates, filters);
+        co_await removal;
+    } catch (...) {
+        failure = failureText(std::current_exception());
+    }
+    if (self && !failure.isNull())
+        _setStatus(Status::Error, failure);
+}
+
+// ---- realtime ----------------------------------------------------------------
+
+QCoro::Task<> SyncService::_onMapEvent(RowChange change) {
+    QPointer<SyncService> self(this);
+    QString failure;
+    try {
+        if (change.kind == RowChange::Kind::Delete) {
+            const QString id = change.oldRow.value(QLatin1String("id")).toString();
+            if (!id.isEmpty())
+                co_await m_maps.remove(id, kSilent);
+        } else {
+            const QString id = _rowId(change.newRow);
+            const DateTime at = _rowTime(change.newRow);
+            const MapPtr local = m_maps.byId(id);
+            if (!local || local->updatedAt < at) {
+                MapPtr map = _mapFromRow(change.newRow);
+                co_await m_maps.save(map, kSilent);
+            }
+        }
+    } catch (...) {
+        failure = failureText(std::current_exception());
+    }
+    if (self && !failure.isNull())
+        _setStatus(Status::Error, failure);
+}
+
+QCoro::Task<> SyncService::_onTemplateEvent(RowChange change) {
+    QPointer<SyncService> self(this);
+    QString failure;
+    try {
+        if (change.kind == RowChange::Kind::Delete) {
+            const QString id = change.oldRow.value(QLatin1String("id")).toString();
+            if (!id.isEmpty())
+                co_await m_templates.remove(id, kSilent);
+        } else {
+            TemplatePtr tpl = _templateFromRow(change.newRow);
+            const TemplatePtr local = m_templates.byId(tpl->id);
+            if (!local || local->updatedAt < tpl->updatedAt)
+                co_await m_templates.save(tpl, kSilent);
+        }
+    } catch (...) {
+        failure = failureText(std::current_exception());
+    }
+    if (self && !failure.isNull())
+        _setStatus(Status::Error, failure);
+}
+
+// ---- rows ------------------------------------------------------------------
+
+QString SyncService::_utcText(const DateTime &t) { return t.toUtc().toString(); }
+
+QString SyncService::_rowId(const QJsonObject &row) { return requireString(row, QStringLiteral("id")); }
+
+DateTime SyncService::_rowTime(const QJsonObject &row) {
+    const QString text = requireString(row, QStringLiteral("updated_at"));
+    const auto t = DateTime::parse(text);
+    if (!t)
+        throw CorvalaError(QStringLiteral("Ogiltig tid från servern: \"%1\".").arg(text));
+    return *t;
+}
+
+MapPtr SyncService::_mapFromRow(const QJsonObject &row) {
+    const QJsonObject data = requireObject(row, QStringLiteral("data"));
+    return Corvala::fromJson(QJsonDocument(data).toJson(QJsonDocument::Compact));
+}
+
+TemplatePtr SyncService::_templateFromRow(const QJsonObject &row) {
+    const QString id = _rowId(row);
+    const QString name = requireString(row, QStringLiteral("name"));
+    const QJsonValue description = row.value(QLatin1String("description"));
+    if (!description.isNull() && !description.isUndefined() && !description.isString())
+        throw CorvalaError(QStringLiteral("Raden från servern saknar \"description\"."));
+    const QJsonObject snapshot = requireObject(row, QStringLiteral("snapshot"));
+    MapPtr map = Corvala::fromJson(QJsonDocument(snapshot).toJson(QJsonDocument::Compact));
+    // The same instant as the row, kept as local time like every time in the files.
+    return std::make_shared<UserTemplate>(id, name, description.toString(), map, _rowTime(row).toLocal());
+}
+
+QJsonObject SyncService::_mapRow(const Corvala &map) const {
+    return {{"id", map.id},
+            {"user_id", _userId()},
+            {"title", map.title},
+            {"data", objectOf(map.toJson())},
+            {"updated_at", _utcText(map.updatedAt)}};
+}
+
+QJsonObject SyncService::_templateRow(const UserTemplate &tpl) const {
+    return {{"id", tpl.id},
+            {"user_id", _userId()},
+            {"name", tpl.name},
+            {"description", tpl.description},
+            {"snapshot", objectOf(tpl.snapshot->toJson())},
+            {"updated_at", _utcText(tpl.updatedAt)}};
+}

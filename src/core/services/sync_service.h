@@ -2,10 +2,16 @@
 
 #include "services/maps_repo.h"
 #include "services/user_templates_repo.h"
+#include "util/date_time.h"
 
+#include <QJsonObject>
 #include <QObject>
+#include <QPointer>
 
 class AuthService;
+class RealtimeChannel;
+class SupabaseClient;
+struct RowChange;
 
 // Keeps this device's maps and templates and the signed-in user's backend
 // rows in step. Nothing is sent while nobody is signed in.
@@ -18,26 +24,68 @@ public:
     enum class Status { Offline, Connecting, Syncing, Idle, Error };
     Q_ENUM(Status)
 
-    // Installs the repositories' hooks.
+    // Installs the repositories' hooks, follows the auth-state events of the
+    // auth service's client and starts the first reconnect.
     SyncService(AuthService &auth, MapsRepo &maps, UserTemplatesRepo &templates, QObject *parent = nullptr);
+    ~SyncService() override;
 
     Status status() const { return m_status; }
     QString lastError() const { return m_lastError; }
+
+    // True while no reconnect or pull is running or waiting to run.
+    bool isSettled() const { return !m_reconnecting; }
+
+    // The `updated_at` text of a row: UTC, "Z", milliseconds or microseconds.
+    static QString _utcText(const DateTime &t);
+    // The pieces of a row; each raises CorvalaError naming what is wrong.
+    static QString _rowId(const QJsonObject &row);
+    static DateTime _rowTime(const QJsonObject &row);
+    static MapPtr _mapFromRow(const QJsonObject &row);
+    static TemplatePtr _templateFromRow(const QJsonObject &row);
+    QJsonObject _mapRow(const Corvala &map) const;
+    QJsonObject _templateRow(const UserTemplate &tpl) const;
 
 signals:
     void changed();
 
 private:
+    // What a queued reconnect is to do.
+    enum class Wanted { Nothing, Pull, Reconnect };
+
+    void _requestReconnect(Wanted what);
+    QCoro::Task<> _runReconnects();
+    QCoro::Task<> _reconnect();
+    QCoro::Task<> _pullAgain();
+    QCoro::Task<> _disconnect();
+    QCoro::Task<> _initialPull();
+    void _subscribeRealtime();
+    void _watchRejoin(RealtimeChannel *channel);
+
     QCoro::Task<> _pushMap(MapPtr map);
     QCoro::Task<> _deleteRemoteMap(QString id);
     QCoro::Task<> _pushTemplate(TemplatePtr tpl);
     QCoro::Task<> _deleteRemoteTemplate(QString id);
+    QCoro::Task<> _uploadMap(MapPtr map);
+    QCoro::Task<> _uploadTemplate(TemplatePtr tpl);
+    QCoro::Task<> _onMapEvent(RowChange change);
+    QCoro::Task<> _onTemplateEvent(RowChange change);
+
+    void _setStatus(Status status, const QString &error = {});
+    QString _userId() const;
+    SupabaseClient &_sb() const;
 
     AuthService &m_auth;
     MapsRepo &m_maps;
     UserTemplatesRepo &m_templates;
     Status m_status = Status::Offline;
     QString m_lastError;
+    QPointer<RealtimeChannel> m_mapsChannel;
+    QPointer<RealtimeChannel> m_templatesChannel;
+    bool m_pullDone = false;
+
+    bool m_reconnecting = false;
+    Wanted m_wanted = Wanted::Nothing;
+    quint64 m_generation = 0; // counts the reconnects asked for
 };
 
 using SyncStatus = SyncService::Status;

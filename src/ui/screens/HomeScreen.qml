@@ -10,6 +10,12 @@ Item {
     id: screen
 
     property Component editorPage: Component { EditorScreen {} }
+    property Component loginPage: Component { LoginScreen {} }
+
+    function _login() {
+        if (screen.StackView.view)
+            screen.StackView.view.push(loginPage)
+    }
 
     function _newMap() {
         picker.show(map => HomeLogic.saveNewMap(map, saved => screen._open(saved)))
@@ -74,6 +80,7 @@ Item {
                 HomeHeader {
                     width: parent.width
                     onMenuRequested: drawer.open()
+                    onLoginRequested: screen._login()
                 }
                 TagFilterRow {
                     width: parent.width
@@ -148,7 +155,7 @@ Item {
     AppDrawer {
         id: drawer
         objectName: "appDrawer"
-        // The login screen comes with sync; until then there is nowhere to go.
+        onLoginRequested: screen._login()
     }
 
     ConfirmDialog { id: confirm; objectName: "confirmDialog" }

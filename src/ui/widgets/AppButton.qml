@@ -13,6 +13,8 @@ T.Button {
     property string symbol: ""
     // Corner radius; a round button sets half its height.
     property real cornerRadius: variant === "text" ? Theme.radiusTextButton : Theme.radiusButton
+    // Shows a small spinner in place of the symbol and text.
+    property bool busy: false
 
     readonly property bool solid: variant === "filled" || variant === "elevated" || variant === "tonal"
     readonly property color accent: danger ? Theme.colors.error : Theme.colors.primary
@@ -51,7 +53,7 @@ T.Button {
     contentItem: Row {
         id: content
         spacing: button.spacing
-        opacity: button.enabled ? 1 : 0.38
+        opacity: button.busy ? 0 : button.enabled ? 1 : 0.38
 
         Symbol {
             id: leadingSymbol
@@ -68,6 +70,15 @@ T.Button {
             color: button.contentColor
             anchors.verticalCenter: parent.verticalCenter
         }
+    }
+
+    Spinner {
+        objectName: "busySpinner"
+        anchors.centerIn: parent
+        visible: button.busy
+        size: 18
+        color: "white"
+        z: 1
     }
 
     background: Item {

@@ -9,6 +9,8 @@ T.TextField {
 
     property string label: ""
     property string symbol: ""
+    // The label's font, when the text's own is too showy for it.
+    property font labelFont: font
 
     implicitWidth: Math.max(implicitBackgroundWidth, 240)
     implicitHeight: Math.max(implicitBackgroundHeight,
@@ -47,6 +49,7 @@ T.TextField {
         field: field
         label: field.label
         symbol: field.symbol
+        labelFont: field.labelFont
         implicitWidth: 240
     }
 }

@@ -11,6 +11,7 @@ Rectangle {
     required property Item field
     property string label: ""
     property string symbol: ""
+    property font labelFont: field.font
     // Where the symbol's centre sits: the middle of a one-line field, the
     // first line of a text area.
     property real symbolCentreY: height / 2
@@ -46,7 +47,7 @@ Rectangle {
         y: frame.floated ? 7 : Math.round(Math.min((frame.height - height) / 2, 14))
         width: (frame.width - field.leftPadding - field.rightPadding) / scale
         elide: Text.ElideRight
-        font: field.font
+        font: frame.labelFont
         scale: frame.floated ? 0.75 : 1
         transformOrigin: Item.TopLeft
         color: !field.enabled ? Theme.colors.onSurface

@@ -7,6 +7,8 @@ Item {
     id: header
 
     signal menuRequested()
+    // The sync indicator was tapped while nobody is signed in.
+    signal loginRequested()
 
     implicitHeight: 76
 
@@ -47,5 +49,11 @@ Item {
             text: AppState.showingTrash ? "Papperskorg" : "Corvala"
             font: Qt.font({ pixelSize: 26, weight: Font.ExtraBold, letterSpacing: -0.3 })
         }
+    }
+
+    SyncIndicator {
+        objectName: "syncIndicator"
+        anchors { right: parent.right; rightMargin: 8; verticalCenter: parent.verticalCenter }
+        onLoginRequested: header.loginRequested()
     }
 }

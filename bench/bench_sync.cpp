@@ -1,0 +1,142 @@
+// Sync speed against localbase over a throwaway PostgreSQL cluster: the first
+// pull of 1,000 maps into an empty device, and how long a save on device A
+// takes to reach device B's repository, over 100 edits.
+//   build/bench/bench_sync
+#include "app_state.h"
+#include "backend/supabase_client.h"
+#include "bench_common.h"
+#include "../tests/core/localbase_process.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+struct Device {
+    QTemporaryDir dir;
+    std::unique_ptr<SupabaseClient> client;
+    std::unique_ptr<MapsRepo> maps;
+    std::unique_ptr<UserTemplatesRepo> templates;
+    std::unique_ptr<AuthService> auth;
+    std::unique_ptr<SyncService> sync;
+    std::unique_ptr<AppState> state;
+
+    explicit Device(const LocalbaseProcess &server) {
+        client = std::make_unique<SupabaseClient>(server.url(), server.key(), dir.path());
+        client->init();
+        maps = std::make_unique<MapsRepo>(dir.path());
+        await(maps->init());
+        templates = std::make_unique<UserTemplatesRepo>(dir.path());
+        await(templates->init());
+        auth = std::make_unique<AuthService>(*client);
+        sync = std::make_unique<SyncService>(*auth, *maps, *templates);
+        state = std::make_unique<AppState>(*auth, *maps, *sync, *templates);
+    }
+    ~Device() {
+        waitUntil([&] { return sync->isSettled(); }, 30'000);
+        state.reset();
+        sync.reset();
+        auth.reset();
+        for (int i = 0; i < 3; ++i) {
+            maps->waitForFiles();
+            QCoreApplication::processEvents();
+        }
+    }
+
+    static bool waitUntil(const std::function<bool()> &done, int ms) {
+        QElapsedTimer t;
+        t.start();
+        while (!done()) {
+            if (t.elapsed() > ms)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        }
+        return true;
+    }
+
+    bool idle() const { return sync->isSettled() && sync->status() == SyncStatus::Idle; }
+};
+
+bool signIn(Device &d, LocalbaseProcess &server, const QString &email) {
+    await(d.auth->requestOtp(email));
+    await(d.auth->verifyOtp(email, server.lastCode(email)));
+    return Device::waitUntil([&] { return d.idle(); }, 120'000);
+}
+
+int run(LocalbaseProcess &server) {
+    const QString email = QStringLiteral("bench@example.com");
+    Device a(server);
+    QRandomGenerator rng(7);
+    for (int i = 0; i < 1000; ++i)
+        await(a.maps->save(generatedMap(i, 12, rng), {.silent = true}));
+    auto t0 = std::chrono::steady_clock::now();
+    if (!signIn(a, server, email)) {
+        std::fprintf(stderr, "device A never reached idle: %s\n", qPrintable(a.sync->lastError()));
+        return 1;
+    }
+    std::printf("first_upload_1000_maps_s %.3f\n", secondsSince(t0));
+
+    Device b(server);
+    t0 = std::chrono::steady_clock::now();
+    if (!signIn(b, server, email) || b.maps->all().size() != 1000) {
+        std::fprintf(stderr, "device B pulled %d maps: %s\n", int(b.maps->all().size()), qPrintable(b.sync->lastError()));
+        return 1;
+    }
+    std::printf("pull_1000_maps_s %.3f\n", secondsSince(t0));
+
+    std::vector<double> times;
+    const MapList maps = a.maps->all();
+    for (int i = 0; i < 100; ++i) {
+        MapPtr map = maps[i * 7 % maps.size()];
+        map->title = QStringLiteral("Ändring %1").arg(i);
+        const QString id = map->id;
+        const QString title = map->title;
+        const auto start = std::chrono::steady_clock::now();
+        await(a.state->save(map));
+        const bool arrived = Device::waitUntil(
+            [&] {
+                const MapPtr there = b.maps->byId(id);
+                return there && there->title == title;
+            },
+            10'000);
+        if (!arrived) {
+            std::fprintf(stderr, "edit %d never reached device B\n", i);
+            return 1;
+        }
+        times.push_back(secondsSince(start) * 1000);
+    }
+    std::printf("propagation_median_ms %.1f\n", median(times));
+    std::printf("propagation_p95_ms %.1f\n", percentile(times, 95));
+    std::printf("sync_p95_ms %.1f\n", percentile(times, 95));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    QCoreApplication app(argc, argv);
+    // Not inside a private temporary directory: run as root, the cluster
+    // belongs to the postgres user, who must reach it. pg.sh makes it 0700.
+    const QString pg = QDir::tempPath() + QStringLiteral("/corvala-bench-pg-%1").arg(QCoreApplication::applicationPid());
+    const QString pgScript = QStringLiteral(CORVALA_SOURCE_DIR "/backend/pg.sh");
+    if (QProcess::execute(pgScript, {QStringLiteral("start"), pg}) != 0) {
+        std::fprintf(stderr, "PostgreSQL did not start\n");
+        return 1;
+    }
+    qputenv("PGHOST", pg.toUtf8());
+    qputenv("PGUSER", "postgres");
+    int rc = 1;
+    {
+        LocalbaseProcess server;
+        if (server.start(QStringLiteral("bench_sync")))
+            rc = run(server);
+        else
+            std::fprintf(stderr, "localbase did not start\n");
+    }
+    QProcess::execute(pgScript, {QStringLiteral("stop"), pg});
+    return rc;
+}

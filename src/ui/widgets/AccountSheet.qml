@@ -1,0 +1,95 @@
+import QtQuick
+import QtQuick.Layouts
+import Corvala
+
+// The account as a bottom sheet: who is signed in, a sentence on the sync
+// state and the way out. It follows both while open.
+BottomSheet {
+    id: sheet
+
+    property QtObject auth: AppState.auth
+    property QtObject sync: AppState.sync
+
+    readonly property int status: sync ? sync.status : SyncService.Offline
+    readonly property string stateLine: {
+        switch (status) {
+        case SyncService.Connecting: return "Ansluter…"
+        case SyncService.Syncing: return "Synkar…"
+        case SyncService.Idle: return "Synk är på — alla enheter delar samma data"
+        case SyncService.Error: return sync && sync.lastError ? sync.lastError : "Sync-fel"
+        default: return "Offline"
+        }
+    }
+
+    // As high as its content, within the window.
+    readonly property real _fit: Math.min(0.95, (body.implicitHeight + topPadding + bottomPadding)
+                                                / Math.max(1, _windowHeight))
+    maxWidth: 560
+    initialFraction: _fit
+    minFraction: _fit
+    maxFraction: _fit
+
+    ColumnLayout {
+        id: body
+        width: sheet.availableWidth
+        spacing: 20
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 14
+
+            Rectangle {
+                implicitWidth: 42
+                implicitHeight: 42
+                radius: 12
+                gradient: Gradient {
+                    orientation: Gradient.Horizontal
+                    GradientStop { position: 0; color: Theme.colors.primary }
+                    GradientStop { position: 1; color: Theme.colors.tertiary }
+                }
+                Symbol {
+                    anchors.centerIn: parent
+                    name: "person"
+                    size: 24
+                    color: "white"
+                }
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 2
+                Text {
+                    objectName: "accountEmail"
+                    Layout.fillWidth: true
+                    text: sheet.auth && sheet.auth.email ? sheet.auth.email : "Inloggad"
+                    font: Qt.font({ pixelSize: 16, weight: Font.Bold })
+                    color: Theme.colors.onSurface
+                    elide: Text.ElideRight
+                }
+                Text {
+                    objectName: "stateLine"
+                    Layout.fillWidth: true
+                    text: sheet.stateLine
+                    font: Theme.font("bodySmall")
+                    color: Theme.colors.onSurfaceVariant
+                    wrapMode: Text.WordWrap
+                }
+            }
+        }
+
+        AppButton {
+            objectName: "logoutButton"
+            Layout.fillWidth: true
+            implicitWidth: implicitContentWidth + 36
+            leftPadding: Math.max(18, Math.floor((width - implicitContentWidth) / 2))
+            rightPadding: leftPadding
+            variant: "tonal"
+            symbol: "logout"
+            text: "Logga ut"
+            onClicked: {
+                const auth = sheet.auth
+                sheet.close()
+                auth.signOutInBackground()
+            }
+        }
+    }
+}

@@ -1,0 +1,441 @@
+#include "app_state.h"
+#include "backend/supabase_client.h"
+#include "localbase_process.h"
+#include "test_support.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <memory>
+
+// Two devices of one user, each with its own data directory, repositories,
+// services and state, kept in step through localbase.
+class TstSync : public QObject {
+    Q_OBJECT
+
+    LocalbaseProcess m_server;
+
+    struct Device {
+        QTemporaryDir dir;
+        std::unique_ptr<SupabaseClient> client;
+        std::unique_ptr<MapsRepo> maps;
+        std::unique_ptr<UserTemplatesRepo> templates;
+        std::unique_ptr<AuthService> auth;
+        std::unique_ptr<SyncService> sync;
+        std::unique_ptr<AppState> state;
+
+        explicit Device(const LocalbaseProcess &server) { open(server); }
+        ~Device() { close(); }
+
+        // The start-up order of the program, on this device's directory.
+        void open(const LocalbaseProcess &server) {
+            client = std::make_unique<SupabaseClient>(server.url(), server.key(), dir.path());
+            client->init();
+            maps = std::make_unique<MapsRepo>(dir.path());
+            await(maps->init());
+            templates = std::make_unique<UserTemplatesRepo>(dir.path());
+            await(templates->init());
+            auth = std::make_unique<AuthService>(*client);
+            sync = std::make_unique<SyncService>(*auth, *maps, *templates);
+            state = std::make_unique<AppState>(*auth, *maps, *sync, *templates);
+        }
+        void close() {
+            if (sync)
+                QTRY_VERIFY_WITH_TIMEOUT(sync->isSettled(), 20'000);
+            state.reset();
+            sync.reset();
+            auth.reset();
+            // File work a realtime change started must end, and its
+            // continuation run, before the repositories go.
+            for (int i = 0; i < 3; ++i) {
+                if (templates)
+                    templates->waitForFiles();
+                if (maps)
+                    maps->waitForFiles();
+                QTest::qWait(20);
+            }
+            templates.reset();
+            maps.reset();
+            client.reset();
+        }
+        QString uid() const { return auth->user()->id; }
+        int openChannels() const { return client->realtime() ? int(client->realtime()->channels().size()) : 0; }
+        QString mapFile(const QString &id) const { return dir.filePath(QStringLiteral("maps/") + id + ".json"); }
+    };
+
+    void signIn(Device &d, const QString &email) {
+        await(d.auth->requestOtp(email));
+        const QString code = m_server.lastCode(email.trimmed().toLower());
+        QVERIFY(!code.isEmpty());
+        await(d.auth->verifyOtp(email, QStringLiteral(" ") + code + QStringLiteral(" ")));
+        waitIdle(d);
+    }
+
+    static void waitIdle(Device &d) {
+        QTRY_VERIFY_WITH_TIMEOUT(d.sync->isSettled() && d.sync->status() == SyncStatus::Idle, 20'000);
+        QCOMPARE(d.openChannels(), 2);
+    }
+
+    static QJsonArray rows(Device &d, const QString &table, const QString &columns) {
+        return await(d.client->select(table, columns, {{QStringLiteral("user_id"), d.uid()}}));
+    }
+
+    static QJsonObject row(Device &d, const QString &table, const QString &id) {
+        for (const QJsonValue &v : rows(d, table, QStringLiteral("*")))
+            if (v.toObject().value(QLatin1String("id")).toString() == id)
+                return v.toObject();
+        return {};
+    }
+
+    static MapPtr newMap(const QString &title) { return Corvala::empty(title); }
+
+    // SQL straight into the database, past localbase and its change feed.
+    bool psql(const QString &sql) {
+        QProcess p;
+        p.start(QStringLiteral("psql"), {"-X", "-q", "-v", "ON_ERROR_STOP=1", "-d", m_database, "-c", sql});
+        if (!p.waitForFinished(20'000) || p.exitCode() != 0) {
+            qWarning() << p.readAllStandardError();
+            return false;
+        }
+        return true;
+    }
+
+    const QString m_database = QStringLiteral("tst_sync");
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(qEnvironmentVariableIsSet("PGHOST"), "run through ctest, which starts PostgreSQL");
+        QVERIFY(m_server.start(m_database));
+    }
+
+    void authService() {
+        Device d(m_server);
+        QSignalSpy notes(d.auth.get(), &AuthService::changed);
+        // The replayed current state.
+        QTRY_COMPARE(notes.size(), 1);
+        QVERIFY(!d.auth->isLoggedIn());
+        QCOMPARE(d.auth->email(), std::nullopt);
+
+        // Sent trimmed and lower-cased: the code is mailed to the plain address.
+        await(d.auth->requestOtp(QStringLiteral("  Ada.Auth@Example.COM \t")));
+        const QString code = m_server.lastCode(QStringLiteral("ada.auth@example.com"));
+        QVERIFY(!code.isEmpty());
+        QCOMPARE(failureOf(d.auth->verifyOtp(QStringLiteral("ada.auth@example.com"), QStringLiteral("x") + code)),
+                 QStringLiteral("Token has expired or is invalid"));
+        await(d.auth->verifyOtp(QStringLiteral(" ADA.auth@example.com"), QStringLiteral("\t") + code + QStringLiteral(" ")));
+        QVERIFY(d.auth->isLoggedIn());
+        QCOMPARE(d.auth->email(), std::optional<QString>(QStringLiteral("ada.auth@example.com")));
+        QTRY_COMPARE(notes.size(), 2);
+
+        // A refresh changes nothing visible and still notifies.
+        await(d.client->refreshSession());
+        QTRY_COMPARE(notes.size(), 3);
+
+        auto out = d.auth->signOut();
+        QVERIFY(!d.auth->isLoggedIn());
+        QCOMPARE(d.auth->email(), std::nullopt);
+        await(std::move(out));
+        QTRY_COMPARE(notes.size(), 4);
+    }
+
+    void unconfiguredBackend() {
+        QTemporaryDir dir;
+        SupabaseClient client({}, {}, dir.path());
+        client.init();
+        AuthService auth(client);
+        const QString refused = failureOf(auth.requestOtp(QStringLiteral("a@b.c")));
+        QVERIFY(!refused.isEmpty());
+        // The outcome for QML comes after the ticket, even when the step fails at once.
+        QSignalSpy done(&auth, &AuthService::requestOtpDone);
+        const int ticket = auth.requestOtpAsync(QStringLiteral("a@b.c"));
+        QCOMPARE(done.size(), 0);
+        QTRY_COMPARE(done.size(), 1);
+        QCOMPARE(done.first(), (QVariantList{ticket, false, refused}));
+        MapsRepo maps(dir.path());
+        await(maps.init());
+        UserTemplatesRepo templates(dir.path());
+        await(templates.init());
+        SyncService sync(auth, maps, templates);
+        QCOMPARE(sync.status(), SyncStatus::Offline);
+        await(maps.save(newMap(QStringLiteral("Lokal"))));
+        QTRY_VERIFY(sync.isSettled());
+        QCOMPARE(sync.status(), SyncStatus::Offline);
+        QCOMPARE(sync.lastError(), QString());
+    }
+
+    void rowTimes_data() {
+        QTest::addColumn<qint64>("micros");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("milliseconds") << qint64(1741334703123000) << "2025-03-07T08:05:03.123Z";
+        QTest::newRow("microseconds") << qint64(1741334703000001) << "2025-03-07T08:05:03.000001Z";
+        QTest::newRow("whole second") << qint64(1741334703000000) << "2025-03-07T08:05:03.000Z";
+    }
+
+    // Local wall-clock times go out in UTC, whatever this machine's zone.
+    void rowTimes() {
+        QFETCH(qint64, micros);
+        QFETCH(QString, text);
+        QCOMPARE(SyncService::_utcText(DateTime::fromLocalMicros(micros)), text);
+        QCOMPARE(SyncService::_utcText(DateTime::fromUtcMicros(micros)), text);
+    }
+
+    // First sign-in with local work and an empty backend: everything goes up,
+    // the trash included; a second device then receives all of it.
+    void firstSignInAndPropagation() {
+        const QString email = QStringLiteral("eva@example.com");
+        Device a(m_server);
+        MapPtr kept = newMap(QStringLiteral("Behållen"));
+        MapPtr trashed = newMap(QStringLiteral("Slängd"));
+        trashed->trashed = true;
+        await(a.state->save(kept));
+        await(a.state->save(trashed));
+        auto tpl = std::make_shared<UserTemplate>(AppState::generateId(), QStringLiteral("Mall"), QString(),
+                                                  newMap(QStringLiteral("M")));
+        await(a.state->saveTemplate(tpl));
+
+        QSignalSpy statuses(a.sync.get(), &SyncService::changed);
+        signIn(a, email);
+        QCOMPARE(rows(a, "maps", "id").size(), 2);
+        QCOMPARE(rows(a, "user_templates", "id").size(), 1);
+        const QJsonObject up = row(a, "maps", trashed->id);
+        QCOMPARE(up.value("data").toObject().value("trashed").toBool(), true);
+        QCOMPARE(up.value("title").toString(), QStringLiteral("Slängd"));
+        QCOMPARE(DateTime::parse(up.value("updated_at").toString()), std::optional(trashed->updatedAt));
+        QCOMPARE(row(a, "user_templates", tpl->id).value("description").toString(), QString());
+
+        Device b(m_server);
+        signIn(b, email);
+        QCOMPARE(b.state->_all().size(), 2);
+        QCOMPARE(b.maps->byId(trashed->id)->trashed, true);
+        QCOMPARE(*b.maps->byId(kept->id), *kept);
+        QCOMPARE(b.templates->byId(tpl->id)->name, QStringLiteral("Mall"));
+        QCOMPARE(b.templates->byId(tpl->id)->updatedAt, tpl->updatedAt);
+        QVERIFY(QFile::exists(b.mapFile(kept->id)));
+
+        // A new map, an edit, a trash, a restore, a delete for good.
+        MapPtr fresh = newMap(QStringLiteral("Ny"));
+        await(a.state->save(fresh));
+        QTRY_VERIFY_WITH_TIMEOUT(b.maps->byId(fresh->id), 10'000);
+        fresh->title = QStringLiteral("Ändrad");
+        fresh->nodes.append(MapNode{fresh->newNodeId(), QStringLiteral("Hej \"du\""), 10, 20, 140, 64});
+        await(a.state->save(fresh));
+        QTRY_VERIFY_WITH_TIMEOUT(b.maps->byId(fresh->id)->title == QStringLiteral("Ändrad"), 10'000);
+        QCOMPARE(*b.maps->byId(fresh->id), *fresh);
+        await(a.state->sendToTrash(fresh->id));
+        QTRY_VERIFY_WITH_TIMEOUT(b.maps->byId(fresh->id)->trashed, 10'000);
+        await(a.state->restoreFromTrash(fresh->id));
+        QTRY_VERIFY_WITH_TIMEOUT(!b.maps->byId(fresh->id)->trashed, 10'000);
+        await(a.state->deleteMap(fresh->id));
+        QTRY_VERIFY_WITH_TIMEOUT(!b.maps->byId(fresh->id), 10'000);
+        QVERIFY(!QFile::exists(b.mapFile(fresh->id)));
+        QVERIFY(row(a, "maps", fresh->id).isEmpty());
+
+        // Templates both ways: made on B, removed on A.
+        auto tpl2 = std::make_shared<UserTemplate>(AppState::generateId(), QStringLiteral("Andra"),
+                                                   QStringLiteral("Beskrivning"), newMap(QStringLiteral("S")));
+        await(b.state->saveTemplate(tpl2));
+        QTRY_VERIFY_WITH_TIMEOUT(a.templates->byId(tpl2->id), 10'000);
+        QCOMPARE(a.templates->byId(tpl2->id)->description, QStringLiteral("Beskrivning"));
+        await(a.state->deleteTemplate(tpl->id));
+        QTRY_VERIFY_WITH_TIMEOUT(!b.templates->byId(tpl->id), 10'000);
+
+        // The echoes of A's own changes left A as it was.
+        QCOMPARE(a.state->_all().size(), 2);
+        QCOMPARE(a.sync->status(), SyncStatus::Idle);
+
+        // Another user sees none of it, and its maps stay apart.
+        Device c(m_server);
+        signIn(c, QStringLiteral("frans@example.com"));
+        QCOMPARE(c.state->_all().size(), 0);
+        QCOMPARE(c.state->userTemplates().size(), 0);
+        MapPtr other = newMap(QStringLiteral("Frans"));
+        await(c.state->save(other));
+        QTRY_COMPARE_WITH_TIMEOUT(rows(c, "maps", "id").size(), 1, 10'000);
+        QTest::qWait(300);
+        QVERIFY(!a.maps->byId(other->id));
+        QCOMPARE(rows(a, "maps", "id").size(), 2);
+
+        // Sign-out closes the channels and shows offline; saves stay local.
+        const int before = int(rows(a, "maps", "id").size());
+        await(b.auth->signOut());
+        QTRY_VERIFY_WITH_TIMEOUT(b.sync->isSettled() && b.sync->status() == SyncStatus::Offline, 10'000);
+        QCOMPARE(b.openChannels(), 0);
+        await(b.state->save(newMap(QStringLiteral("Offline"))));
+        QTest::qWait(300);
+        QCOMPARE(rows(a, "maps", "id").size(), before);
+    }
+
+    // The merge by instants: equal changes nothing, a newer local copy stays
+    // and goes up with its next save, an older one is replaced.
+    void mergeByInstant() {
+        const QString email = QStringLiteral("gun@example.com");
+        Device a(m_server);
+        signIn(a, email);
+        const QString uid = a.uid();
+        MapPtr same = newMap(QStringLiteral("Servern"));
+        MapPtr newer = newMap(QStringLiteral("Servern"));
+        MapPtr older = newMap(QStringLiteral("Servern"));
+        for (const MapPtr &m : {same, newer, older})
+            await(a.client->upsert("maps", a.sync->_mapRow(*m)));
+        await(a.auth->signOut());
+
+        // Device B has its own copies, edited apart from the rows.
+        Device b(m_server);
+        auto localCopy = [](const MapPtr &m, qint64 shift) {
+            MapPtr c = Corvala::fromJson(m->toJson());
+            c->title = QStringLiteral("Lokal");
+            c->updatedAt = DateTime::fromLocalMicros(m->updatedAt.microsSinceEpoch() + shift);
+            return c;
+        };
+        await(b.maps->save(localCopy(same, 0), {.silent = true}));
+        await(b.maps->save(localCopy(newer, 1), {.silent = true}));
+        await(b.maps->save(localCopy(older, -1), {.silent = true}));
+        const QByteArray sameFile = readFile(b.mapFile(same->id));
+        signIn(b, email);
+        QCOMPARE(b.uid(), uid);
+
+        QCOMPARE(b.maps->byId(same->id)->title, QStringLiteral("Lokal"));
+        QCOMPARE(readFile(b.mapFile(same->id)), sameFile);
+        QCOMPARE(row(b, "maps", same->id).value("title").toString(), QStringLiteral("Servern"));
+        QCOMPARE(b.maps->byId(newer->id)->title, QStringLiteral("Lokal"));
+        QCOMPARE(row(b, "maps", newer->id).value("title").toString(), QStringLiteral("Servern"));
+        QCOMPARE(b.maps->byId(older->id)->title, QStringLiteral("Servern"));
+
+        await(b.state->save(b.maps->byId(newer->id)));
+        QTRY_COMPARE_WITH_TIMEOUT(row(b, "maps", newer->id).value("title").toString(), QStringLiteral("Lokal"), 10'000);
+    }
+
+    // A pull that meets a row it cannot read stops there: every local file
+    // stays, the status names the reason, and the next auth-state event pulls
+    // again. Sign-out then clears the error.
+    void failedPullAndSignOut() {
+        const QString email = QStringLiteral("hugo@example.com");
+        Device a(m_server);
+        signIn(a, email);
+        QJsonObject bad = a.sync->_mapRow(*newMap(QStringLiteral("Trasig")));
+        bad.insert("data", QJsonObject{{"title", 7}});
+        await(a.client->upsert("maps", bad));
+        // The feed brings it first: refused, nothing saved.
+        QTRY_COMPARE_WITH_TIMEOUT(a.sync->status(), SyncStatus::Error, 10'000);
+        QVERIFY(!a.sync->lastError().isEmpty());
+        QVERIFY(!a.maps->byId(bad.value("id").toString()));
+
+        Device b(m_server);
+        MapPtr local = newMap(QStringLiteral("Lokal"));
+        await(b.maps->save(local));
+        const QByteArray file = readFile(b.mapFile(local->id));
+        await(b.auth->requestOtp(email));
+        await(b.auth->verifyOtp(email, m_server.lastCode(email)));
+        QTRY_VERIFY_WITH_TIMEOUT(b.sync->isSettled() && b.sync->status() == SyncStatus::Error, 20'000);
+        const QString reason = b.sync->lastError();
+        QCOMPARE(reason, a.sync->lastError());
+        QCOMPARE(b.openChannels(), 0);
+        QCOMPARE(readFile(b.mapFile(local->id)), file);
+        QCOMPARE(b.maps->all().size(), 1);
+        // Not uploaded: no pull has completed.
+        await(b.state->save(newMap(QStringLiteral("Väntar"))));
+        QTest::qWait(200);
+        QCOMPARE(rows(a, "maps", "id").size(), 1);
+
+        // Mended elsewhere; the next auth-state event pulls again.
+        await(a.client->remove("maps", {{QStringLiteral("id"), bad.value("id").toString()}}));
+        await(b.client->refreshSession());
+        waitIdle(b);
+        QCOMPARE(rows(a, "maps", "id").size(), 2);
+
+        await(a.client->upsert("maps", bad));
+        QTRY_COMPARE_WITH_TIMEOUT(b.sync->status(), SyncStatus::Error, 10'000);
+        await(b.auth->signOut());
+        QTRY_VERIFY_WITH_TIMEOUT(b.sync->isSettled() && b.sync->status() == SyncStatus::Offline, 10'000);
+        QCOMPARE(b.sync->lastError(), QString());
+        QCOMPARE(b.openChannels(), 0);
+        await(a.client->remove("maps", {{QStringLiteral("id"), bad.value("id").toString()}}));
+    }
+
+    // Rows from the feed: what the rule table says for each kind.
+    void realtimeRules() {
+        const QString email = QStringLiteral("ines@example.com");
+        Device a(m_server);
+        signIn(a, email);
+        Device b(m_server);
+        signIn(b, email);
+
+        // A template whose description is null.
+        MapPtr snap = newMap(QStringLiteral("S"));
+        const QJsonObject tplRow{{"id", "tplnull1"}, {"user_id", a.uid()}, {"name", "Utan"},
+                                 {"description", QJsonValue::Null},
+                                 {"snapshot", QJsonDocument::fromJson(snap->toJson()).object()},
+                                 {"updated_at", "2025-03-07T08:05:03.5Z"}};
+        await(a.client->upsert("user_templates", tplRow));
+        QTRY_VERIFY_WITH_TIMEOUT(b.templates->byId("tplnull1"), 10'000);
+        QCOMPARE(b.templates->byId("tplnull1")->description, QString());
+        QCOMPARE(b.templates->byId("tplnull1")->updatedAt, *DateTime::parse(u"2025-03-07T08:05:03.5Z"));
+        // An older row for it is ignored.
+        QJsonObject older = tplRow;
+        older.insert("name", "Äldre");
+        older.insert("updated_at", "2025-03-07T08:05:03.4Z");
+        await(a.client->upsert("user_templates", older));
+        // A row whose id cannot name a file is refused, and nothing is written.
+        MapPtr evil = newMap(QStringLiteral("Ond"));
+        evil->id = QStringLiteral("../../evil");
+        await(a.client->upsert("maps", a.sync->_mapRow(*evil)));
+        QTRY_COMPARE_WITH_TIMEOUT(b.sync->status(), SyncStatus::Error, 10'000);
+        QVERIFY(b.sync->lastError().contains(QStringLiteral("Ogiltigt id")));
+        QVERIFY(!QFile::exists(b.dir.filePath("../evil.json")));
+        QCOMPARE(b.templates->byId("tplnull1")->name, QStringLiteral("Utan"));
+        await(a.client->remove("maps", {{QStringLiteral("id"), evil->id}}));
+        await(a.client->remove("user_templates", {{QStringLiteral("id"), QStringLiteral("tplnull1")}}));
+        QTRY_VERIFY_WITH_TIMEOUT(!b.templates->byId("tplnull1"), 10'000);
+
+        // The next successful upload turns the status back.
+        await(b.state->save(newMap(QStringLiteral("Bra"))));
+        QTRY_COMPARE_WITH_TIMEOUT(b.sync->status(), SyncStatus::Idle, 10'000);
+        QCOMPARE(b.sync->lastError(), QString());
+    }
+
+    // Auth-state events in a burst: one channel per table, the status the
+    // last reconnect leaves.
+    void overlappingReconnects() {
+        Device a(m_server);
+        signIn(a, QStringLiteral("jon@example.com"));
+        for (int i = 0; i < 5; ++i)
+            emit a.client->authStateChanged(AuthEvent::TokenRefreshed);
+        QTest::qWait(50);
+        waitIdle(a);
+        QTest::qWait(300);
+        QCOMPARE(a.openChannels(), 2);
+
+        // A sign-out in the middle of a burst ends offline with none open.
+        emit a.client->authStateChanged(AuthEvent::TokenRefreshed);
+        auto out = a.auth->signOut();
+        emit a.client->authStateChanged(AuthEvent::TokenRefreshed);
+        await(std::move(out));
+        QTRY_VERIFY_WITH_TIMEOUT(a.sync->isSettled() && a.sync->status() == SyncStatus::Offline, 10'000);
+        QCOMPARE(a.openChannels(), 0);
+    }
+
+    // What another device wrote while this one's feed was cut arrives once
+    // the channels have joined again.
+    void changesDuringADrop() {
+        const QString email = QStringLiteral("kaj@example.com");
+        Device b(m_server);
+        signIn(b, email);
+        const QString uid = b.uid();
+        RealtimeChannel *ch = b.client->realtime()->channels().first();
+        QTRY_COMPARE_WITH_TIMEOUT(ch->state(), RealtimeChannel::State::Joined, 10'000);
+
+        m_server.stop();
+        QTRY_COMPARE_WITH_TIMEOUT(ch->state(), RealtimeChannel::State::Errored, 10'000);
+        MapPtr meanwhile = newMap(QStringLiteral("Under avbrottet"));
+        const QString data = QString::fromUtf8(meanwhile->toJson()).replace('\'', QStringLiteral("''"));
+        QVERIFY(psql(QStringLiteral("insert into public.maps (id, user_id, title, data, updated_at) "
+                                    "values ('%1', '%2', 't', '%3'::jsonb, now())")
+                         .arg(meanwhile->id, uid, data)));
+        QVERIFY(m_server.restart());
+        QTRY_VERIFY_WITH_TIMEOUT(b.maps->byId(meanwhile->id), 30'000);
+        QCOMPARE(*b.maps->byId(meanwhile->id), *meanwhile);
+        waitIdle(b);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstSync)
+#include "tst_sync.moc"

@@ -1,0 +1,129 @@
+import QtQuick
+import QtTest
+import Corvala
+
+// The sync pill and the account sheet over stand-ins for the two services.
+TestCase {
+    id: testCase
+    name: "SyncIndicator"
+    width: 800
+    height: 600
+    when: windowShown
+
+    Component {
+        id: authComponent
+        QtObject {
+            property bool isLoggedIn: false
+            property string email: ""
+            property int signOuts: 0
+            function signOutInBackground() { ++signOuts; isLoggedIn = false; email = "" }
+        }
+    }
+    Component {
+        id: syncComponent
+        QtObject {
+            property int status: SyncService.Offline
+            property string lastError: ""
+        }
+    }
+    Component { id: indicatorComponent; SyncIndicator { x: 300; y: 20 } }
+    Component { id: spyComponent; SignalSpy {} }
+
+    property QtObject auth
+    property QtObject sync
+    property var indicator
+
+    function init() {
+        auth = createTemporaryObject(authComponent, testCase)
+        sync = createTemporaryObject(syncComponent, testCase)
+        indicator = createTemporaryObject(indicatorComponent, testCase.parent, { auth: auth, sync: sync })
+    }
+
+    function part(item, name) {
+        const found = findChild(item, name)
+        verify(found, name)
+        return found
+    }
+
+    function test_states_data() {
+        return [
+            { tag: "offline", status: SyncService.Offline, text: "Logga in för sync", symbol: "cloud_off",
+              color: Qt.alpha(Theme.colors.onSurface, 0.6), line: "Offline" },
+            { tag: "connecting", status: SyncService.Connecting, text: "Ansluter…", symbol: "",
+              color: Theme.colors.tertiary, line: "Ansluter…" },
+            { tag: "syncing", status: SyncService.Syncing, text: "Synkar…", symbol: "",
+              color: Theme.colors.primary, line: "Synkar…" },
+            { tag: "idle", status: SyncService.Idle, text: "Synkad", symbol: "cloud_done",
+              color: Theme.colors.primary, line: "Synk är på — alla enheter delar samma data" },
+            { tag: "error", status: SyncService.Error, text: "Sync-fel", symbol: "cloud_off",
+              color: Theme.colors.error, line: "Connection refused", lastError: "Connection refused" },
+            { tag: "error without text", status: SyncService.Error, text: "Sync-fel", symbol: "cloud_off",
+              color: Theme.colors.error, line: "Sync-fel" },
+        ]
+    }
+    function test_states(data) {
+        sync.lastError = data.lastError ?? ""
+        sync.status = data.status
+        compare(part(indicator, "label").text, data.text)
+        compare(part(indicator, "spinner").visible, data.symbol === "")
+        compare(part(indicator, "symbol").visible, data.symbol !== "")
+        if (data.symbol !== "")
+            compare(part(indicator, "symbol").name, data.symbol)
+        // The colour moves there within its 180 ms.
+        tryVerify(() => Qt.colorEqual(indicator._shown, data.color), 1000)
+        compare(part(indicator, "label").color, indicator._shown)
+
+        auth.isLoggedIn = true
+        auth.email = "maja@exempel.se"
+        mouseClick(part(indicator, "pill"))
+        const sheet = part(indicator, "accountSheet")
+        tryCompare(sheet, "opened", true)
+        compare(findChild(sheet.contentItem, "stateLine").text, data.line)
+        compare(findChild(sheet.contentItem, "accountEmail").text, "maja@exempel.se")
+        sheet.close()
+        tryCompare(sheet, "visible", false)
+    }
+
+    // The choice on tap follows the session, not the status.
+    function test_tap() {
+        const login = createTemporaryObject(spyComponent, testCase, { target: indicator, signalName: "loginRequested" })
+        sync.status = SyncService.Idle
+        mouseClick(part(indicator, "pill"))
+        compare(login.count, 1)
+        verify(!part(indicator, "accountSheet").visible)
+
+        auth.isLoggedIn = true
+        sync.status = SyncService.Offline
+        mouseClick(part(indicator, "pill"))
+        compare(login.count, 1)
+        tryCompare(part(indicator, "accountSheet"), "opened", true)
+    }
+
+    function test_sheetFollowsAndSignsOut() {
+        auth.isLoggedIn = true
+        auth.email = "maja@exempel.se"
+        sync.status = SyncService.Error
+        sync.lastError = "Upload failed"
+        mouseClick(part(indicator, "pill"))
+        const sheet = part(indicator, "accountSheet")
+        tryCompare(sheet, "opened", true)
+        const line = findChild(sheet.contentItem, "stateLine")
+        compare(line.text, "Upload failed")
+        sync.status = SyncService.Idle
+        compare(line.text, "Synk är på — alla enheter delar samma data")
+
+        // The session ends elsewhere: the sheet stays and says so.
+        auth.isLoggedIn = false
+        auth.email = ""
+        sync.status = SyncService.Offline
+        verify(sheet.visible)
+        compare(findChild(sheet.contentItem, "accountEmail").text, "Inloggad")
+        compare(line.text, "Offline")
+
+        auth.isLoggedIn = true
+        mouseClick(findChild(sheet.contentItem, "logoutButton"))
+        compare(auth.signOuts, 1)
+        tryCompare(sheet, "visible", false)
+        compare(part(indicator, "label").text, "Logga in för sync")
+    }
+}

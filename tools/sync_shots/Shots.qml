@@ -1,0 +1,122 @@
+import QtQuick
+import QtQuick.Controls
+import Corvala
+
+ApplicationWindow {
+    id: window
+    width: 1000
+    height: 700
+    visible: true
+    color: Theme.colors.windowBackground
+
+    readonly property var scenes: ["login-email", "login-email-error", "login-code-busy", "login-code-error",
+                                   "indicators", "account-sheet", "account-sheet-error"]
+    readonly property int sceneCount: scenes.length
+    property string sceneName: ""
+
+    Binding { target: Theme; property: "choice"; value: AppState.theme }
+
+    QtObject {
+        id: fakeAuth
+        signal requestOtpDone(int ticket, bool ok, string error)
+        signal verifyOtpDone(int ticket, bool ok, string error)
+        property bool isLoggedIn: true
+        property string email: "maja.lindqvist@exempel.se"
+        property int lastTicket: 0
+        function requestOtpAsync(email) { return ++lastTicket }
+        function verifyOtpAsync(email, code) { return ++lastTicket }
+        function signOutInBackground() {}
+    }
+    QtObject { id: fakeSync; property int status: SyncService.Idle; property string lastError: "" }
+
+    StackView { id: stack; anchors.fill: parent; initialItem: Item {} }
+    Component { id: loginPage; LoginScreen { auth: fakeAuth } }
+
+    Component {
+        id: indicatorsPage
+        Rectangle {
+            color: Theme.colors.windowBackground
+            Column {
+                anchors.centerIn: parent
+                spacing: 18
+                Repeater {
+                    model: [SyncService.Offline, SyncService.Connecting, SyncService.Syncing, SyncService.Idle, SyncService.Error]
+                    SyncIndicator {
+                        required property int modelData
+                        auth: fakeAuth
+                        sync: QtObject { property int status: modelData; property string lastError: "" }
+                    }
+                }
+            }
+        }
+    }
+    Component {
+        id: sheetPage
+        Item {
+            property alias indicator: ind
+            SyncIndicator { id: ind; x: 820; y: 20; auth: fakeAuth; sync: fakeSync }
+        }
+    }
+
+    function showScene(i) {
+        sceneName = scenes[i]
+        stack.clear(StackView.Immediate)
+        switch (sceneName) {
+        case "login-email": {
+            const s = stack.push(loginPage, {}, StackView.Immediate)
+            findChild(s, "emailField").text = "Maja.Lindqvist@exempel.se"
+            break
+        }
+        case "login-email-error": {
+            const s = stack.push(loginPage, {}, StackView.Immediate)
+            findChild(s, "emailField").text = "maja@exempel.se"
+            s._sendCode()
+            fakeAuth.requestOtpDone(fakeAuth.lastTicket, false, "Connection refused")
+            break
+        }
+        case "login-code-busy": {
+            const s = stack.push(loginPage, {}, StackView.Immediate)
+            findChild(s, "emailField").text = "Maja.Lindqvist@exempel.se"
+            s._sendCode()
+            fakeAuth.requestOtpDone(fakeAuth.lastTicket, true, "")
+            findChild(s, "codeField").text = "482913"
+            s._verifyCode()
+            break
+        }
+        case "login-code-error": {
+            const s = stack.push(loginPage, {}, StackView.Immediate)
+            findChild(s, "emailField").text = "maja@exempel.se"
+            s._sendCode()
+            fakeAuth.requestOtpDone(fakeAuth.lastTicket, true, "")
+            findChild(s, "codeField").text = "482913"
+            s._verifyCode()
+            fakeAuth.verifyOtpDone(fakeAuth.lastTicket, false, "Token has expired or is invalid")
+            break
+        }
+        case "indicators":
+            stack.push(indicatorsPage, {}, StackView.Immediate)
+            break
+        case "account-sheet":
+        case "account-sheet-error": {
+            fakeSync.status = sceneName === "account-sheet" ? SyncService.Idle : SyncService.Error
+            fakeSync.lastError = sceneName === "account-sheet" ? "" : "Connection refused"
+            const p = stack.push(sheetPage, {}, StackView.Immediate)
+            p.indicator._onTap()
+            break
+        }
+        }
+    }
+
+    function findChild(item, name) {
+        if (!item)
+            return null
+        if (item.objectName === name)
+            return item
+        for (let i = 0; i < item.children.length; ++i) {
+            const found = findChild(item.children[i], name)
+            if (found)
+                return found
+        }
+        return null
+    }
+}
