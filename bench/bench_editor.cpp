@@ -149,29 +149,18 @@ int main(int argc, char *argv[]) {
     }
 
     AppServices services;
-    bool started = false;
-    auto startTask = [&]() -> QCoro::Task<> {
-        co_await AppServices::start(services);
-        started = true;
-    }();
-    if (!waitUntil([&] { return started; }, 60000))
+    if (!startServices(services))
         return 1;
-    AppStateForeign::instance = services.state.get();
     services.state->setTheme(parser.isSet(light) ? ThemeChoice::Light : ThemeChoice::Dark);
 
     QQmlApplicationEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/"));
-    engine.load(QUrl(QStringLiteral("qrc:/Corvala/CorvalaApp.qml")));
-    auto *window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    QQuickWindow *window = loadShell(engine);
     if (!window)
         return 1;
-    window->resize(1280, 800);
     FrameClock clock(window);
     if (!waitUntil([&] { return window->isExposed() && clock.framesSeen() > 0; }, 10000))
         return 1;
-    const QPointF middle(window->width() / 2.0, window->height() / 2.0);
-    sendMouse(window, QEvent::MouseButtonPress, middle, Qt::LeftButton);
-    sendMouse(window, QEvent::MouseButtonRelease, middle, Qt::NoButton);
+    clickAt(window, QPointF(window->width() / 2.0, window->height() / 2.0));
     QQuickItem *stack = findItem(window->contentItem(), QStringLiteral("stack"));
     if (!waitUntil([&] { return findItem(window->contentItem(), QStringLiteral("mapGrid")) && !stack->property("busy").toBool(); }, 15000))
         return 1;

@@ -73,32 +73,18 @@ int main(int argc, char *argv[]) {
 
     writeMaps(data.path() + QStringLiteral("/corvala/maps"), kMaps, kNodes);
     AppServices services;
-    bool started = false;
-    auto startTask = [&]() -> QCoro::Task<> {
-        co_await AppServices::start(services);
-        started = true;
-    }();
-    if (!waitUntil([&] { return started; }, 60000)) {
-        std::fprintf(stderr, "the repositories did not load\n");
+    if (!startServices(services))
         return 1;
-    }
     const int loaded = int(services.state->activeMaps().size());
     if (loaded != kMaps) {
         std::fprintf(stderr, "expected %d maps, loaded %d\n", kMaps, loaded);
         return 1;
     }
-    AppStateForeign::instance = services.state.get();
 
     QQmlApplicationEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/"));
-    engine.load(QUrl(QStringLiteral("qrc:/Corvala/CorvalaApp.qml")));
-    const QList<QObject *> roots = engine.rootObjects();
-    auto *window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());
-    if (!window) {
-        std::fprintf(stderr, "CorvalaApp.qml did not load\n");
+    QQuickWindow *window = loadShell(engine);
+    if (!window)
         return 1;
-    }
-    window->resize(1280, 800);
     FrameClock clock(window);
     if (!waitUntil([&] { return window->isExposed() && clock.framesSeen() > 0; }, 10000)) {
         std::fprintf(stderr, "the window was never shown\n");
@@ -108,12 +94,7 @@ int main(int argc, char *argv[]) {
     // Past the intro with a click, as a user would; it hands over to the gallery.
     QQuickItem *stack = findItem(window->contentItem(), QStringLiteral("stack"));
     QQuickItem *view = nullptr;
-    const QPointF centre(window->width() / 2.0, window->height() / 2.0);
-    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        QMouseEvent click(type, centre, centre, window->mapToGlobal(centre), Qt::LeftButton,
-                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(window, &click);
-    }
+    clickAt(window, QPointF(window->width() / 2.0, window->height() / 2.0));
     const bool found = waitUntil(
         [&] {
             view = findItem(window->contentItem(), viewName);

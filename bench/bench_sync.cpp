@@ -2,10 +2,8 @@
 // pull of 1,000 maps into an empty device, and how long a save on device A
 // takes to reach device B's repository, over 100 edits.
 //   build/bench/bench_sync
-#include "app_state.h"
-#include "backend/supabase_client.h"
 #include "bench_common.h"
-#include "../tests/core/localbase_process.h"
+#include "sync_device.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -16,55 +14,24 @@
 
 namespace {
 
-struct Device {
-    QTemporaryDir dir;
-    std::unique_ptr<SupabaseClient> client;
-    std::unique_ptr<MapsRepo> maps;
-    std::unique_ptr<UserTemplatesRepo> templates;
-    std::unique_ptr<AuthService> auth;
-    std::unique_ptr<SyncService> sync;
-    std::unique_ptr<AppState> state;
+using Device = SyncDevice;
 
-    explicit Device(const LocalbaseProcess &server) {
-        client = std::make_unique<SupabaseClient>(server.url(), server.key(), dir.path());
-        client->init();
-        maps = std::make_unique<MapsRepo>(dir.path());
-        await(maps->init());
-        templates = std::make_unique<UserTemplatesRepo>(dir.path());
-        await(templates->init());
-        auth = std::make_unique<AuthService>(*client);
-        sync = std::make_unique<SyncService>(*auth, *maps, *templates);
-        state = std::make_unique<AppState>(*auth, *maps, *sync, *templates);
+// Turns the event loop in small steps until `done` holds or `ms` pass.
+bool waitUntil(const std::function<bool()> &done, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     }
-    ~Device() {
-        waitUntil([&] { return sync->isSettled(); }, 30'000);
-        state.reset();
-        sync.reset();
-        auth.reset();
-        for (int i = 0; i < 3; ++i) {
-            maps->waitForFiles();
-            QCoreApplication::processEvents();
-        }
-    }
-
-    static bool waitUntil(const std::function<bool()> &done, int ms) {
-        QElapsedTimer t;
-        t.start();
-        while (!done()) {
-            if (t.elapsed() > ms)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        }
-        return true;
-    }
-
-    bool idle() const { return sync->isSettled() && sync->status() == SyncStatus::Idle; }
-};
+    return true;
+}
 
 bool signIn(Device &d, LocalbaseProcess &server, const QString &email) {
     await(d.auth->requestOtp(email));
     await(d.auth->verifyOtp(email, server.lastCode(email)));
-    return Device::waitUntil([&] { return d.idle(); }, 120'000);
+    return waitUntil([&] { return d.idle(); }, 120'000);
 }
 
 int run(LocalbaseProcess &server) {
@@ -97,7 +64,7 @@ int run(LocalbaseProcess &server) {
         const QString title = map->title;
         const auto start = std::chrono::steady_clock::now();
         await(a.state->save(map));
-        const bool arrived = Device::waitUntil(
+        const bool arrived = waitUntil(
             [&] {
                 const MapPtr there = b.maps->byId(id);
                 return there && there->title == title;

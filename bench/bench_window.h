@@ -2,7 +2,12 @@
 
 // What the window benchmarks share: a message handler that explains a missing
 // display, an event-loop wait, the frame clock and an item finder.
+#include "app_services.h"
+#include "qml_types.h"
+
 #include <QCoreApplication>
+#include <QMouseEvent>
+#include <QQmlApplicationEngine>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QQuickItem>
@@ -146,6 +151,46 @@ inline bool prepareWindowBench(const QTemporaryDir &data) {
     qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
     qInstallMessageHandler(messageHandler);
     return true;
+}
+
+// Starts the repositories and services in the program's order and hands the
+// state to QML; false, with the reason printed, when they do not start.
+inline bool startServices(AppServices &services) {
+    bool started = false;
+    auto run = [&]() -> QCoro::Task<> {
+        co_await AppServices::start(services);
+        started = true;
+    };
+    auto task = run();
+    if (!waitUntil([&] { return started; }, 60000)) {
+        std::fprintf(stderr, "the repositories did not load\n");
+        return false;
+    }
+    AppStateForeign::instance = services.state.get();
+    return true;
+}
+
+// The program's window at 1280 × 800, or null with the reason printed.
+inline QQuickWindow *loadShell(QQmlApplicationEngine &engine) {
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    engine.load(QUrl(QStringLiteral("qrc:/Corvala/CorvalaApp.qml")));
+    const QList<QObject *> roots = engine.rootObjects();
+    auto *window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());
+    if (!window) {
+        std::fprintf(stderr, "CorvalaApp.qml did not load\n");
+        return nullptr;
+    }
+    window->resize(1280, 800);
+    return window;
+}
+
+// A left click at `pos`, as a user's.
+inline void clickAt(QQuickWindow *window, QPointF pos) {
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent click(type, pos, pos, window->mapToGlobal(pos), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &click);
+    }
 }
 
 // After it: named, styled and with the locale as the program has them.

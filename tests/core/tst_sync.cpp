@@ -1,7 +1,4 @@
-#include "app_state.h"
-#include "backend/supabase_client.h"
-#include "localbase_process.h"
-#include "test_support.h"
+#include "sync_device.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -14,49 +11,8 @@ class TstSync : public QObject {
 
     LocalbaseProcess m_server;
 
-    struct Device {
-        QTemporaryDir dir;
-        std::unique_ptr<SupabaseClient> client;
-        std::unique_ptr<MapsRepo> maps;
-        std::unique_ptr<UserTemplatesRepo> templates;
-        std::unique_ptr<AuthService> auth;
-        std::unique_ptr<SyncService> sync;
-        std::unique_ptr<AppState> state;
-
-        explicit Device(const LocalbaseProcess &server) { open(server); }
-        ~Device() { close(); }
-
-        // The start-up order of the program, on this device's directory.
-        void open(const LocalbaseProcess &server) {
-            client = std::make_unique<SupabaseClient>(server.url(), server.key(), dir.path());
-            client->init();
-            maps = std::make_unique<MapsRepo>(dir.path());
-            await(maps->init());
-            templates = std::make_unique<UserTemplatesRepo>(dir.path());
-            await(templates->init());
-            auth = std::make_unique<AuthService>(*client);
-            sync = std::make_unique<SyncService>(*auth, *maps, *templates);
-            state = std::make_unique<AppState>(*auth, *maps, *sync, *templates);
-        }
-        void close() {
-            if (sync)
-                QTRY_VERIFY_WITH_TIMEOUT(sync->isSettled(), 20'000);
-            state.reset();
-            sync.reset();
-            auth.reset();
-            // File work a realtime change started must end, and its
-            // continuation run, before the repositories go.
-            for (int i = 0; i < 3; ++i) {
-                if (templates)
-                    templates->waitForFiles();
-                if (maps)
-                    maps->waitForFiles();
-                QTest::qWait(20);
-            }
-            templates.reset();
-            maps.reset();
-            client.reset();
-        }
+    struct Device : SyncDevice {
+        using SyncDevice::SyncDevice;
         QString uid() const { return auth->user()->id; }
         int openChannels() const { return client->realtime() ? int(client->realtime()->channels().size()) : 0; }
         QString mapFile(const QString &id) const { return dir.filePath(QStringLiteral("maps/") + id + ".json"); }

@@ -308,31 +308,20 @@ QCoro::Task<> SyncService::_pushTemplate(TemplatePtr tpl) {
 }
 
 QCoro::Task<> SyncService::_uploadMap(MapPtr map) {
-    QPointer<SyncService> self(this);
-    _setStatus(Status::Syncing);
-    QString failure;
-    try {
-        // Built before the first wait: the row is the map as it was saved.
-        const QJsonObject row = _mapRow(*map);
-        co_await _sb().upsert(kMaps, row);
-    } catch (...) {
-        failure = failureText(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    if (failure.isNull())
-        _setStatus(Status::Idle);
-    else
-        _setStatus(Status::Error, failure);
+    // Built before the first wait: the row is the map as it was saved.
+    co_await _upsertRow(kMaps, _mapRow(*map));
 }
 
 QCoro::Task<> SyncService::_uploadTemplate(TemplatePtr tpl) {
+    co_await _upsertRow(kTemplates, _templateRow(*tpl));
+}
+
+QCoro::Task<> SyncService::_upsertRow(QString table, QJsonObject row) {
     QPointer<SyncService> self(this);
     _setStatus(Status::Syncing);
     QString failure;
     try {
-        const QJsonObject row = _templateRow(*tpl);
-        co_await _sb().upsert(kTemplates, row);
+        co_await _sb().upsert(table, row);
     } catch (...) {
         failure = failureText(std::current_exception());
     }
@@ -344,24 +333,11 @@ QCoro::Task<> SyncService::_uploadTemplate(TemplatePtr tpl) {
         _setStatus(Status::Error, failure);
 }
 
-QCoro::Task<> SyncService::_deleteRemoteMap(QString id) {
-    if (!m_auth.isLoggedIn())
-        co_return;
-    QPointer<SyncService> self(this);
-    QString failure;
-    try {
-        const QString uid = _userId();
-        const QList<SupabaseClient::Filter> filters{{QStringLiteral("id"), id}, {kUserId, uid}};
-        auto removal = _sb().remove(kMaps, filters);
-        co_await removal;
-    } catch (...) {
-        failure = failureText(std::current_exception());
-    }
-    if (self && !failure.isNull())
-        _setStatus(Status::Error, failure);
-}
+QCoro::Task<> SyncService::_deleteRemoteMap(QString id) { co_await _deleteRemote(kMaps, std::move(id)); }
 
-QCoro::Task<> SyncService::_deleteRemoteTemplate(QString id) {
+QCoro::Task<> SyncService::_deleteRemoteTemplate(QString id) { co_await _deleteRemote(kTemplates, std::move(id)); }
+
+QCoro::Task<> SyncService::_deleteRemote(QString table, QString id) {
     if (!m_auth.isLoggedIn())
         co_return;
     QPointer<SyncService> self(this);
@@ -369,7 +345,7 @@ QCoro::Task<> SyncService::_deleteRemoteTemplate(QString id) {
     try {
         const QString uid = _userId();
         const QList<SupabaseClient::Filter> filters{{QStringLiteral("id"), id}, {kUserId, uid}};
-        auto removal = _sb().remove(kTemplates, filters);
+        auto removal = _sb().remove(table, filters);
         co_await removal;
     } catch (...) {
         failure = failureText(std::current_exception());

@@ -65,6 +65,8 @@ private:
     QCoro::Task<> _deleteRemoteMap(QString id);
     QCoro::Task<> _pushTemplate(TemplatePtr tpl);
     QCoro::Task<> _deleteRemoteTemplate(QString id);
+    QCoro::Task<> _upsertRow(QString table, QJsonObject row);
+    QCoro::Task<> _deleteRemote(QString table, QString id);
     QCoro::Task<> _uploadMap(MapPtr map);
     QCoro::Task<> _uploadTemplate(TemplatePtr tpl);
     QCoro::Task<> _onMapEvent(RowChange change);
