@@ -6,7 +6,67 @@
 #include <QJsonDocument>
 #include <QTest>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <random>
+
+
+namespace {
+
+// An oracle that shares nothing with the writer: the shortest digits come
+// from printf (the fewest significant digits whose correctly rounded text
+// strtod reads back to the same double), and the text is assembled by the
+// format's layout rules.
+QByteArray expectedText(double v) {
+    if (v == 0)
+        return std::signbit(v) ? "-0.0" : "0.0";
+    // More digits never stop a text from reading back, so the fewest that
+    // do can be searched for by halving.
+    char buf[64];
+    auto readsBack = [&](int precision) {
+        std::snprintf(buf, sizeof buf, "%.*e", precision - 1, v);
+        return std::strtod(buf, nullptr) == v;
+    };
+    int low = 1, high = 17;
+    while (low < high) {
+        const int mid = (low + high) / 2;
+        if (readsBack(mid))
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    readsBack(low);
+    // buf is "[-]d[.ddd]e±xx"
+    const QByteArray sci(buf);
+    const qsizetype e = sci.indexOf('e');
+    const int exp10 = sci.mid(e + 1).toInt();
+    QByteArray digits;
+    for (qsizetype i = 0; i < e; ++i)
+        if (std::isdigit(static_cast<unsigned char>(sci[i])))
+            digits += sci[i];
+    while (digits.size() > 1 && digits.endsWith('0'))
+        digits.chop(1);
+
+    QByteArray text = v < 0 ? "-" : "";
+    if (exp10 < -6 || exp10 >= 21) {
+        text += digits.left(1);
+        if (digits.size() > 1)
+            text += "." + digits.mid(1);
+        text += exp10 < 0 ? "e-" : "e+";
+        text += QByteArray::number(std::abs(exp10));
+    } else if (exp10 < 0) {
+        text += "0." + QByteArray(-exp10 - 1, '0') + digits;
+    } else {
+        const QByteArray whole = digits.left(exp10 + 1).leftJustified(exp10 + 1, '0');
+        const QByteArray fraction = digits.mid(exp10 + 1);
+        text += whole + "." + (fraction.isEmpty() ? QByteArray("0") : fraction);
+    }
+    return text;
+}
+
+} // namespace
 
 class TestJsonWriter : public QObject {
     Q_OBJECT
@@ -53,6 +113,63 @@ private slots:
         const double back = tree->root().at(0).toDouble();
         QCOMPARE(back, value);
         QCOMPARE(std::signbit(back), std::signbit(value));
+    }
+
+    // Hundreds of thousands of doubles of every magnitude and random bit
+    // patterns, written one after another from one caller, each compared with
+    // the oracle and read back.
+    void manyNumbersMatchTheOracle() {
+        std::mt19937_64 rng(20261216);
+        std::uniform_real_distribution<double> mantissa(1.0, 10.0);
+        std::uniform_int_distribution<int> exponent(-330, 308);
+        std::uniform_int_distribution<int> decimals(0, 6);
+        std::uniform_int_distribution<int> small(-100000, 100000);
+
+        QList<double> values;
+        for (int i = 0; i < 100000; ++i) {
+            double v = mantissa(rng) * std::pow(10.0, exponent(rng));
+            if (std::isfinite(v))
+                values.append(i % 2 ? -v : v);
+        }
+        for (int i = 0; i < 100000; ++i) {
+            const quint64 bits = rng();
+            double v;
+            std::memcpy(&v, &bits, sizeof v);
+            if (std::isfinite(v))
+                values.append(v);
+        }
+        // Coordinates as people make them: whole numbers and short decimals.
+        for (int i = 0; i < 100000; ++i)
+            values.append(small(rng) / std::pow(10.0, decimals(rng)));
+        // Around the layout borders and the ends of the range.
+        for (double edge : {1e-6, 1e-7, 1e21, 1e20, 1e22, 5e-324, 2.2250738585072014e-308,
+                            std::numeric_limits<double>::max(), 9007199254740992.0}) {
+            for (double v = edge, n = 0; n < 20; ++n, v = std::nextafter(v, 0.0))
+                values << v << -v;
+            for (double v = edge, n = 0; n < 20 && std::isfinite(v); ++n,
+                        v = std::nextafter(v, std::numeric_limits<double>::infinity()))
+                values << v << -v;
+        }
+
+        // All written first, one call after another with nothing in between,
+        // as the map writer calls it; then each text is checked.
+        QList<QByteArray> written(values.size());
+        for (qsizetype i = 0; i < values.size(); ++i)
+            appendJsonNumber(written[i], values[i]);
+
+        int mismatches = 0;
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            const double v = values[i];
+            const QByteArray &out = written[i];
+            const QByteArray expected = expectedText(v);
+            const double back = std::strtod(out.constData(), nullptr);
+            if (out != expected || back != v || std::signbit(back) != std::signbit(v)) {
+                if (++mismatches <= 10)
+                    qWarning("%.17g: wrote %s, expected %s", v, out.constData(), expected.constData());
+            }
+        }
+        QCOMPARE(mismatches, 0);
+        QVERIFY(values.size() > 300000);
     }
 
     void nonFiniteNumbersAreRefused_data() {

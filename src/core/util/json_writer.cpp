@@ -3,8 +3,8 @@
 #include "corvala_error.h"
 
 #include <charconv>
-#include <cmath>
 #include <cstdlib>
+#include <cmath>
 
 void JsonWriter::separate() {
     if (m_needComma)
@@ -90,13 +90,22 @@ void appendJsonNumber(QByteArray &out, double number) {
         return;
     }
 
-    // The shortest round-trip digits, then laid out the way JavaScript and
-    // Dart print a double.
+    // The shortest digits that read back to the same double, then laid out by
+    // the file format's rules: plain decimal notation for magnitudes from 1e-6
+    // up to below 1e21 (a whole value keeps one fractional zero), otherwise one
+    // digit, an optional fraction, and an exponent with its sign ("1e+21",
+    // "2.5e-8").
     char sci[40];
     const auto res = std::to_chars(sci, sci + sizeof sci, number, std::chars_format::scientific);
-    const std::string_view text(sci, res.ptr - sci);
+    const std::string_view text(sci, size_t(res.ptr - sci));
     const size_t e = text.find('e');
-    const int exp10 = std::atoi(text.data() + e + 1);
+    // to_chars leaves the buffer unterminated: the exponent is read from its
+    // own range only, "e", a sign, then two or three digits.
+    int exp10 = 0;
+    const char *expBegin = text.data() + e + 2;
+    std::from_chars(expBegin, res.ptr, exp10);
+    if (text[e + 1] == '-')
+        exp10 = -exp10;
 
     char digits[24];
     int k = 0;
