@@ -27,6 +27,7 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -43,6 +44,66 @@ namespace {
 constexpr int kMaps = 2000;
 constexpr int kNodes = 30;
 constexpr int kTickMs = 16;
+constexpr int kTagMaps = 10;
+
+// Ten maps carrying `tags` distinct tags between them, in a data directory
+// of their own.
+void writeTaggedMaps(const QString &baseDir, int tags) {
+    const QString dir = baseDir + QStringLiteral("/maps");
+    QDir().mkpath(dir);
+    QRandomGenerator rng(7);
+    for (int i = 0; i < kTagMaps; ++i) {
+        const MapPtr map = generatedMap(i, kNodes, rng);
+        map->tags.clear();
+        for (int t = i; t < tags; t += kTagMaps)
+            map->tags.append(QStringLiteral("tagg %1").arg(t, 6, 10, QLatin1Char('0')));
+        QFile f(dir + u'/' + map->id + QStringLiteral(".json"));
+        f.open(QIODevice::WriteOnly);
+        f.write(map->toJson());
+    }
+}
+
+struct TagTimes {
+    double homeMs = -1; // from loading the shell until the tag row is filled
+    double editMs = -1; // from saving a map with one more tag until the row shows it
+};
+
+// Starts the shell on ten maps with `tags` tags, clicks past the intro and
+// times the home screen's arrival with its tag row, then one edit of a tag.
+TagTimes timeTags(const QString &baseDir, int tags) {
+    TagTimes out;
+    writeTaggedMaps(baseDir, tags);
+    AppServices services;
+    if (!startServices(services, baseDir))
+        return out;
+    QQmlApplicationEngine engine;
+    QElapsedTimer clock;
+    clock.start();
+    QQuickWindow *window = loadShell(engine);
+    if (!window || !waitUntil([&] { return window->isExposed(); }, 10000))
+        return out;
+    clickAt(window, QPointF(window->width() / 2.0, window->height() / 2.0));
+    QQuickItem *row = nullptr;
+    const bool shown = waitUntil(
+        [&] {
+            row = findItem(window->contentItem(), QStringLiteral("mapGrid"));
+            row = row ? findItem(row, QStringLiteral("tagRow")) : nullptr;
+            return row && (tags == 0 || (row->isVisible() && number(row, "count") == tags + 1));
+        },
+        10 * 60 * 1000);
+    if (!shown)
+        return out;
+    out.homeMs = double(clock.nsecsElapsed()) / 1e6;
+    settle(300);
+
+    const MapPtr map = services.state->activeMaps().first();
+    map->tags.append(QStringLiteral("en tagg till"));
+    clock.restart();
+    auto save = services.state->save(map);
+    if (waitUntil([&] { return row->isVisible() && number(row, "count") == tags + 2; }, 10 * 60 * 1000))
+        out.editMs = double(clock.nsecsElapsed()) / 1e6;
+    return out;
+}
 
 } // namespace
 
@@ -69,6 +130,22 @@ int main(int argc, char *argv[]) {
     if (!(speed > 0)) {
         std::fprintf(stderr, "--speed must be a positive number\n");
         return 1;
+    }
+
+    // Many tags: the home screen's arrival and one tag edit, against the same
+    // maps without tags in the same run.
+    {
+        QTemporaryDir none, many;
+        const TagTimes floor = timeTags(none.path(), 0);
+        const TagTimes tagged = timeTags(many.path(), 10000);
+        if (floor.homeMs < 0 || tagged.homeMs < 0 || tagged.editMs < 0) {
+            std::fprintf(stderr, "the home screen with tags was never shown\n");
+            return 1;
+        }
+        std::printf("10,000 tags on %d maps: home screen in %.0f ms (%.0f ms without tags), "
+                    "a new tag shown in %.0f ms\n",
+                    kTagMaps, tagged.homeMs, floor.homeMs, tagged.editMs);
+        std::printf("tags_home_ratio %.2f\n", tagged.homeMs / floor.homeMs);
     }
 
     writeMaps(data.path() + QStringLiteral("/corvala/maps"), kMaps, kNodes);

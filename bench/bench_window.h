@@ -155,10 +155,10 @@ inline bool prepareWindowBench(const QTemporaryDir &data) {
 
 // Starts the repositories and services in the program's order and hands the
 // state to QML; false, with the reason printed, when they do not start.
-inline bool startServices(AppServices &services) {
+inline bool startServices(AppServices &services, const QString &baseDir = {}) {
     bool started = false;
     auto run = [&]() -> QCoro::Task<> {
-        co_await AppServices::start(services);
+        co_await AppServices::start(services, baseDir);
         started = true;
     };
     auto task = run();

@@ -18,10 +18,16 @@ Q_IMPORT_QML_PLUGIN(CorvalaPlugin)
 namespace {
 
 QCoro::Task<> startUp(AppServices &s, QQmlApplicationEngine &engine) {
+    // Whatever stops start-up, the user gets a window that says so; an
+    // exception lost in this task would leave the program running unseen.
+    QString failure;
     try {
         co_await AppServices::start(s);
-    } catch (const CorvalaError &e) {
-        engine.setInitialProperties({{QStringLiteral("message"), e.message()}});
+    } catch (...) {
+        failure = AppServices::describeFailure(std::current_exception());
+    }
+    if (!failure.isNull()) {
+        engine.setInitialProperties({{QStringLiteral("message"), failure}});
         engine.load(QUrl(QStringLiteral("qrc:/Corvala/StartupError.qml")));
         co_return;
     }

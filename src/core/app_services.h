@@ -3,6 +3,7 @@
 #include "app_state.h"
 #include "backend/supabase_client.h"
 
+#include <exception>
 #include <memory>
 #include <qcoro/qcorotask.h>
 
@@ -22,4 +23,8 @@ struct AppServices {
     // is the data directory; empty means the platform's per-user location.
     // Raises CorvalaError when the data cannot be reached.
     static QCoro::Task<> start(AppServices &into, QString baseDir = {});
+
+    // The text a user reads when start-up ends with this exception: its own
+    // message for ours, a general one naming the cause for any other.
+    static QString describeFailure(std::exception_ptr failure);
 };

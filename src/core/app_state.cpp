@@ -7,11 +7,19 @@
 #include <QSet>
 #include <algorithm>
 
+namespace {
+
+// Code-unit order, case-sensitive: "A" < "a" < "z" < "Ä" < "Å" < "Ö".
+bool codeUnitLess(const QString &a, const QString &b) { return a.compare(b, Qt::CaseSensitive) < 0; }
+
+} // namespace
+
 AppState::AppState(AuthService &auth, MapsRepo &maps, SyncService &sync, UserTemplatesRepo &templates,
                    QObject *parent)
     : QObject(parent), m_auth(auth), m_mapsRepo(maps), m_sync(sync), m_templatesRepo(templates) {
     // The repositories already deliver their snapshots from the event loop.
-    connect(&m_mapsRepo, &MapsRepo::changes, this, &AppState::changed);
+    m_announcedTags = allTags();
+    connect(&m_mapsRepo, &MapsRepo::changes, this, &AppState::mapsChanged);
     connect(&m_templatesRepo, &UserTemplatesRepo::changes, this, &AppState::changed);
     connect(&m_auth, &AuthService::changed, this, &AppState::changed);
     connect(&m_sync, &SyncService::changed, this, &AppState::changed);
@@ -40,16 +48,35 @@ int AppState::trashCount() const {
     return int(std::count_if(all.begin(), all.end(), [](const MapPtr &m) { return m->trashed; }));
 }
 
+void AppState::mapsChanged() {
+    const QStringList tags = allTags();
+    // A filter on a tag that no active map carries any more would hide every
+    // map with nothing on screen to undo it (the tag row has no chip for it).
+    if (m_filterTag && !std::binary_search(tags.begin(), tags.end(), *m_filterTag, codeUnitLess))
+        m_filterTag.reset();
+    if (tags != m_announcedTags) {
+        m_announcedTags = tags;
+        emit tagsChanged();
+    }
+    emit changed();
+}
+
 QStringList AppState::allTags() const {
+    if (m_tagsRevision != m_mapsRepo.revision()) {
+        m_allTags = collectTags();
+        m_tagsRevision = m_mapsRepo.revision();
+    }
+    return m_allTags;
+}
+
+QStringList AppState::collectTags() const {
     QSet<QString> seen;
     for (const MapPtr &m : m_mapsRepo.all())
         if (!m->trashed)
             for (const QString &t : m->tags)
                 seen.insert(t);
     QStringList tags(seen.begin(), seen.end());
-    // Code-unit order, case-sensitive: "A" < "a" < "z" < "Ä" < "Å" < "Ö".
-    std::sort(tags.begin(), tags.end(),
-              [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseSensitive) < 0; });
+    std::sort(tags.begin(), tags.end(), codeUnitLess);
     return tags;
 }
 

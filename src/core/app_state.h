@@ -22,7 +22,7 @@ class AppState : public QObject {
     Q_PROPERTY(QVariant filterTag READ filterTagValue NOTIFY changed)
     Q_PROPERTY(int trashCount READ trashCount NOTIFY changed)
     Q_PROPERTY(int activeCount READ activeCount NOTIFY changed)
-    Q_PROPERTY(QStringList allTags READ allTags NOTIFY changed)
+    Q_PROPERTY(QStringList allTags READ allTags NOTIFY tagsChanged)
     Q_PROPERTY(AuthService *auth READ authService CONSTANT)
     Q_PROPERTY(SyncService *sync READ syncService CONSTANT)
 
@@ -46,6 +46,8 @@ public:
     MapList trashedMaps() const;
     int trashCount() const;
     int activeCount() const { return int(_all().size()) - trashCount(); }
+    // Kept until the maps change: QML reads a list property once per
+    // element, so computing it on every read would cost n² sorts.
     QStringList allTags() const;
     MapList _filteredMaps() const;
     MapList maps() const { return _filteredMaps(); }
@@ -70,12 +72,16 @@ public:
 
 signals:
     void changed();
+    // Also announced by changed(); only when the list of tags is different.
+    void tagsChanged();
 
 private:
     QVariant filterTagValue() const { return m_filterTag ? QVariant(*m_filterTag) : QVariant(); }
     AuthService *authService() const { return &m_auth; }
     SyncService *syncService() const { return &m_sync; }
     QCoro::Task<> setTrashed(QString id, bool trashed);
+    void mapsChanged();
+    QStringList collectTags() const;
 
     AuthService &m_auth;
     MapsRepo &m_mapsRepo;
@@ -85,6 +91,9 @@ private:
     ThemeChoice m_theme = ThemeChoice::Dark;
     bool m_showingTrash = false;
     std::optional<QString> m_filterTag;
+    mutable QStringList m_allTags;
+    mutable quint64 m_tagsRevision = ~quint64(0);
+    QStringList m_announcedTags;
 };
 
 using ThemeChoice = AppState::ThemeChoice;

@@ -4,6 +4,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <new>
+#include <stdexcept>
 
 namespace {
 
@@ -105,6 +107,55 @@ private slots:
         QVERIFY(f.state->maps().isEmpty());
         f.state->setFilterTag(std::nullopt);
         QCOMPARE(f.state->maps().size(), 3);
+    }
+
+    // Trashing or deleting the last map with the filtered tag drops the
+    // filter: no chip would be left to clear it, and the gallery would claim
+    // there are no maps.
+    void filterOnAVanishedTagIsDropped() {
+        Fixture f;
+        const MapPtr red = f.add("red", {"röd"});
+        const MapPtr both = f.add("both", {"röd", "blå"});
+        const MapPtr plain = f.add("plain");
+        QSignalSpy tagsChanged(f.state, &AppState::tagsChanged);
+
+        f.state->setFilterTag(QStringLiteral("röd"));
+        await(f.state->sendToTrash(both->id));
+        drainEvents();
+        QCOMPARE(f.state->filterTag(), std::optional<QString>("röd")); // "red" still carries it
+        QCOMPARE(titles(f.state->maps()), QStringList({"red"}));
+        QCOMPARE(f.state->allTags(), QStringList({"röd"}));
+        QCOMPARE(tagsChanged.count(), 1);
+
+        await(f.state->sendToTrash(red->id));
+        drainEvents();
+        QVERIFY(!f.state->filterTag());
+        QCOMPARE(titles(f.state->maps()), QStringList({"plain"}));
+        QVERIFY(f.state->allTags().isEmpty());
+        QCOMPARE(tagsChanged.count(), 2);
+
+        // A save that changes no tag announces no new tag list.
+        await(f.state->save(plain));
+        drainEvents();
+        QCOMPARE(tagsChanged.count(), 2);
+
+        // The same for a filter whose map is deleted for good.
+        await(f.state->restoreFromTrash(red->id));
+        f.state->setFilterTag(QStringLiteral("röd"));
+        await(f.state->deleteMap(red->id));
+        drainEvents();
+        QVERIFY(!f.state->filterTag());
+    }
+
+    // The tag list is current as soon as a save has completed, before its
+    // notification arrives.
+    void allTagsFollowTheRepositoryAtOnce() {
+        Fixture f;
+        const MapPtr map = f.add("m", {"a"});
+        QCOMPARE(f.state->allTags(), QStringList({"a"}));
+        map->tags = {"b"};
+        await(f.state->save(map));
+        QCOMPARE(f.state->allTags(), QStringList({"b"}));
     }
 
     void settersNotifyAtOnce() {
@@ -210,6 +261,24 @@ private slots:
         Fixture again;
         QCOMPARE(again.state->theme(), ThemeChoice::Dark);
         QVERIFY(!again.state->showingTrash());
+    }
+
+    // Whatever ends start-up is turned into a text for the start-up error
+    // window; none of it may escape and leave the program without a window.
+    void everyStartupFailureHasAText() {
+        auto text = [](auto thrown) {
+            try {
+                throw thrown;
+            } catch (...) {
+                return AppServices::describeFailure(std::current_exception());
+            }
+        };
+        QCOMPARE(text(CorvalaError(QStringLiteral("Kunde inte skapa mappen x."))),
+                 QStringLiteral("Kunde inte skapa mappen x."));
+        QCOMPARE(text(std::bad_alloc()), QStringLiteral("Minnet tog slut när Corvala startade."));
+        QCOMPARE(text(std::runtime_error("åtkomst nekad")),
+                 QStringLiteral("Ett oväntat fel stoppade starten: åtkomst nekad"));
+        QCOMPARE(text(42), QStringLiteral("Ett oväntat fel stoppade starten."));
     }
 };
 

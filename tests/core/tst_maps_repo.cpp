@@ -1,4 +1,5 @@
 #include "services/maps_repo.h"
+#include "util/data_file.h"
 #include "test_support.h"
 
 #include <QCryptographicHash>
@@ -10,6 +11,7 @@
 #include <QTest>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -38,9 +40,18 @@ QMap<QString, QByteArray> snapshotTree(const QString &root) {
     while (it.hasNext()) {
         const QString path = it.next();
         const QFileInfo info(path);
-        out.insert(QDir(root).relativeFilePath(path),
-                   info.isDir() ? QByteArray("<dir>")
-                                : QCryptographicHash::hash(readFile(path), QCryptographicHash::Sha256));
+        struct stat st {};
+        ::lstat(QFile::encodeName(path).constData(), &st);
+        QByteArray entry;
+        if (S_ISLNK(st.st_mode))
+            entry = "<link to " + QFile::encodeName(info.symLinkTarget()) + ">";
+        else if (S_ISDIR(st.st_mode))
+            entry = "<dir>";
+        else if (!S_ISREG(st.st_mode))
+            entry = "<special>"; // reading a pipe would wait for ever
+        else
+            entry = QCryptographicHash::hash(readFile(path), QCryptographicHash::Sha256);
+        out.insert(QDir(root).relativeFilePath(path), entry);
     }
     return out;
 }
@@ -101,6 +112,8 @@ private slots:
                   R"({"id":"x","createdAt":"2025-01-01","updatedAt":"2025-01-01","nodes":{},"edges":[]})");
         writeFile(mapsDir() + "/bad-utf8.json", "{\"id\":\"a\xff\xfe\",\"createdAt\":\"2025-01-01\","
                                                 "\"updatedAt\":\"2025-01-01\",\"nodes\":[],\"edges\":[]}");
+        writeFile(mapsDir() + "/far-future.json",
+                  R"({"id":"far","createdAt":"2025-01-01","updatedAt":"+300000-01-01T00:00:00.000","nodes":[],"edges":[]})");
         QDir().mkpath(mapsDir() + "/old.json");
         writeFile(mapsDir() + "/old.json/inner.json", mapJson("nested", "2025-01-01T00:00:00.000"));
         const auto before = snapshotTree(mapsDir());
@@ -114,6 +127,43 @@ private slots:
         QCOMPARE(ids(repo.all()), QStringList({"good", "inside"}));
         QCOMPARE(changes.count(), 1);
         QCOMPARE(snapshotTree(mapsDir()), before);
+    }
+
+    // Named pipes, devices and huge files would stall start-up or take all
+    // memory; they are skipped untouched like any unreadable file. A link to
+    // a regular map file, and a map file that starts with a byte-order mark,
+    // load.
+    void oddEntriesAreSkippedAndLeftAlone() {
+        QDir().mkpath(mapsDir());
+        writeFile(mapsDir() + "/good.json", mapJson("good", "2025-01-02T00:00:00.000"));
+        QVERIFY(::mkfifo(QFile::encodeName(mapsDir() + "/pipe.json").constData(), 0600) == 0);
+        QVERIFY(QFile::link("/dev/zero", mapsDir() + "/zero.json"));
+        QVERIFY(QFile::link("/dev/null", mapsDir() + "/null.json"));
+        QVERIFY(QFile::link(mapsDir() + "/nowhere", mapsDir() + "/dangling.json"));
+        writeFile(base() + "/elsewhere.txt", mapJson("linked", "2025-01-03T00:00:00.000"));
+        QVERIFY(QFile::link(base() + "/elsewhere.txt", mapsDir() + "/linked.json"));
+        writeFile(mapsDir() + "/bom.json", "\xEF\xBB\xBF" + mapJson("bom", "2025-01-04T00:00:00.000"));
+
+        // A valid map padded with whitespace past the size limit, and one
+        // padded to the limit exactly.
+        auto padded = [](const QString &id, qint64 size) {
+            QByteArray json = mapJson(id, "2025-01-01T00:00:00.000");
+            json.chop(1);
+            json += ",\"pad\":[]";
+            return json + QByteArray(size - json.size() - 1, ' ') + "}";
+        };
+        writeFile(mapsDir() + "/huge.json", padded("huge", kMaxDataFileBytes + 1));
+        writeFile(mapsDir() + "/limit.json", padded("limit", kMaxDataFileBytes));
+        const auto before = snapshotTree(mapsDir());
+        const QByteArray bomBefore = readFile(mapsDir() + "/bom.json");
+
+        MapsRepo repo(base());
+        await(repo.init());
+
+        QCOMPARE(ids(repo.all()), QStringList({"bom", "linked", "good", "limit"}));
+        QCOMPARE(snapshotTree(mapsDir()), before);
+        QCOMPARE(readFile(mapsDir() + "/bom.json"), bomBefore);
+        QVERIFY(QFileInfo(mapsDir() + "/pipe.json").exists());
     }
 
     void duplicateIdsInTwoFilesBothLoad() {

@@ -1,6 +1,7 @@
 #include "backend/supabase_client.h"
 
 #include "util/corvala_error.h"
+#include "util/data_file.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -78,12 +79,14 @@ void SupabaseClient::requireConfigured() const {
 void SupabaseClient::init() {
     if (!m_configured)
         return;
-    QFile f(sessionFilePath());
-    if (!f.open(QIODevice::ReadOnly))
+    // Only a regular file of a session's size: a pipe or a device in its
+    // place must not hold up start-up.
+    const auto text = readDataFile(sessionFilePath(), 1024 * 1024);
+    if (!text)
         return;
     // Whatever loosened it, the file holds secrets.
-    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const auto doc = QJsonDocument::fromJson(f.readAll());
+    QFile::setPermissions(sessionFilePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const auto doc = QJsonDocument::fromJson(*text);
     auto s = BackendSession::fromJson(doc.object(), nowSecs());
     if (!s)
         return; // unreadable: ignored, and replaced by the next sign-in

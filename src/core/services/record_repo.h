@@ -2,6 +2,7 @@
 
 #include "services/file_queue.h"
 #include "util/corvala_error.h"
+#include "util/data_file.h"
 #include "util/json_tree.h"
 
 #include <QDir>
@@ -56,6 +57,9 @@ public:
     }
 
     List all() const { return m_records; }
+    // Counts the changes of the list (and of the records saved into it), so
+    // that what is derived from it can be kept until it changes.
+    quint64 revision() const { return m_revision; }
 
     Ptr byId(const QString &id) const {
         for (const Ptr &r : m_records)
@@ -81,6 +85,7 @@ public:
         else
             m_records.append(record);
         sortRecords();
+        ++m_revision;
         publish();
 
         if (!options.silent && onSaved)
@@ -95,6 +100,7 @@ public:
             co_return;
 
         m_records.removeIf([&](const Ptr &r) { return r->id == id; });
+        ++m_revision;
         publish();
 
         if (!options.silent && onDeleted)
@@ -137,16 +143,18 @@ private:
         m_records.clear();
         const QDir dir(m_dir);
         // The whole listing first; then each file on its own. A file that
-        // cannot be read or understood is skipped and left as it is.
+        // cannot be read or understood is skipped and left as it is, and so
+        // is anything that is not a regular file of a sane size (a pipe
+        // would stall start-up, a link to a device would never end).
         const QStringList names =
             dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
         for (const QString &name : names) {
             if (!name.endsWith(u".json", Qt::CaseSensitive))
                 continue;
-            QFile file(dir.filePath(name));
-            if (!file.open(QIODevice::ReadOnly))
+            const auto text = readDataFile(dir.filePath(name));
+            if (!text)
                 continue;
-            const auto tree = JsonTree::parse(file.readAll());
+            const auto tree = JsonTree::parse(withoutByteOrderMark(*text));
             if (!tree || !tree->root().isObject())
                 continue;
             try {
@@ -155,6 +163,7 @@ private:
             }
         }
         sortRecords();
+        ++m_revision;
         publish();
     }
 
@@ -178,5 +187,6 @@ private:
     QString m_baseDir;
     QString m_dir;
     List m_records;
+    quint64 m_revision = 0;
     FileQueue m_files;
 };

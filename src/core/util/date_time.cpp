@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <limits>
+#include <optional>
 #include <cstdio>
 
 namespace {
@@ -36,10 +37,21 @@ WallFields splitWall(qint64 wall) {
     return f;
 }
 
-qint64 joinWall(QDate date, int hour, int minute, int second, int micro) {
-    return (date.toJulianDay() - kJulianDayOfEpoch) * kMicrosPerDay
-        + ((qint64(hour) * 60 + minute) * 60 + second) * kMicrosPerSecond + micro;
+// The microsecond count of a wall time, or none when it overflows.
+std::optional<qint64> joinWall(QDate date, int hour, int minute, int second, int micro) {
+    qint64 days = 0;
+    qint64 wall = 0;
+    if (__builtin_sub_overflow(date.toJulianDay(), kJulianDayOfEpoch, &days)
+        || __builtin_mul_overflow(days, kMicrosPerDay, &wall)
+        || __builtin_add_overflow(wall, ((qint64(hour) * 60 + minute) * 60 + second) * kMicrosPerSecond + micro,
+                                  &wall))
+        return std::nullopt;
+    return wall;
 }
+
+// Times are kept two days inside the range of the count, so that moving one
+// by any zone's offset cannot overflow.
+constexpr qint64 kWallLimit = std::numeric_limits<qint64>::max() - 2 * kMicrosPerDay;
 
 qint64 localWallToInstantUncached(qint64 wall) {
     const WallFields f = splitWall(wall);
@@ -75,7 +87,7 @@ qint64 localWallToInstant(qint64 wall) {
 qint64 instantToLocalWall(qint64 instant) {
     const QDateTime local = QDateTime::fromMSecsSinceEpoch(floorDiv(instant, 1000), Qt::LocalTime);
     const QTime t = local.time();
-    return joinWall(local.date(), t.hour(), t.minute(), t.second(), t.msec() * 1000)
+    return *joinWall(local.date(), t.hour(), t.minute(), t.second(), t.msec() * 1000)
         + floorMod(instant, 1000);
 }
 
@@ -139,8 +151,11 @@ std::optional<DateTime> DateTime::fromFields(int year, int month, int day, int h
     if (!date.isValid() || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0
         || second > 59 || micro < 0 || micro >= kMicrosPerSecond)
         return std::nullopt;
+    const auto wall = joinWall(date, hour, minute, second, micro);
+    if (!wall || *wall > kWallLimit || *wall < -kWallLimit)
+        return std::nullopt; // beyond what the type can hold
     DateTime t;
-    t.m_wall = joinWall(date, hour, minute, second, micro);
+    t.m_wall = *wall;
     t.m_utc = utc;
     t.m_instant = utc ? t.m_wall : localWallToInstant(t.m_wall);
     return t;

@@ -83,6 +83,7 @@ Item {
                     onLoginRequested: screen._login()
                 }
                 TagFilterRow {
+                    objectName: "tagRow"
                     width: parent.width
                     visible: !AppState.showingTrash && AppState.allTags.length > 0
                 }

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+// Far above any real record (a map of 100,000 nodes is about 10 MB), and low
+// enough that a stray huge file cannot take the memory of the machine.
+inline constexpr qint64 kMaxDataFileBytes = 32 * 1024 * 1024;
+
+// The content of a data file, or none when the path (after following links)
+// is not a regular file, cannot be read, or holds more than maxBytes. Never
+// waits on a pipe or a device, and never changes the file.
+std::optional<QByteArray> readDataFile(const QString &path, qint64 maxBytes = kMaxDataFileBytes);
+
+// The text without a leading UTF-8 byte-order mark, which many editors write.
+QByteArray withoutByteOrderMark(QByteArray text);
