@@ -36,6 +36,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <vector>
 
 Q_IMPORT_QML_PLUGIN(CorvalaPlugin)
 
@@ -135,17 +136,26 @@ int main(int argc, char *argv[]) {
     // Many tags: the home screen's arrival and one tag edit, against the same
     // maps without tags in the same run.
     {
-        QTemporaryDir none, many;
-        const TagTimes floor = timeTags(none.path(), 0);
-        const TagTimes tagged = timeTags(many.path(), 10000);
-        if (floor.homeMs < 0 || tagged.homeMs < 0 || tagged.editMs < 0) {
-            std::fprintf(stderr, "the home screen with tags was never shown\n");
-            return 1;
+        // The first start also pays for compiling the components: not counted.
+        std::vector<double> floorMs, taggedMs, editMs;
+        for (int round = 0; round < 4; ++round) {
+            QTemporaryDir none, many;
+            const TagTimes floor = timeTags(none.path(), 0);
+            const TagTimes tagged = timeTags(many.path(), 10000);
+            if (floor.homeMs < 0 || tagged.homeMs < 0 || tagged.editMs < 0) {
+                std::fprintf(stderr, "the home screen with tags was never shown\n");
+                return 1;
+            }
+            if (round == 0)
+                continue;
+            floorMs.push_back(floor.homeMs);
+            taggedMs.push_back(tagged.homeMs);
+            editMs.push_back(tagged.editMs);
         }
         std::printf("10,000 tags on %d maps: home screen in %.0f ms (%.0f ms without tags), "
-                    "a new tag shown in %.0f ms\n",
-                    kTagMaps, tagged.homeMs, floor.homeMs, tagged.editMs);
-        std::printf("tags_home_ratio %.2f\n", tagged.homeMs / floor.homeMs);
+                    "a new tag shown in %.0f ms (medians of %zu)\n",
+                    kTagMaps, median(taggedMs), median(floorMs), median(editMs), taggedMs.size());
+        std::printf("tags_home_ratio %.2f\n", median(taggedMs) / median(floorMs));
     }
 
     writeMaps(data.path() + QStringLiteral("/corvala/maps"), kMaps, kNodes);

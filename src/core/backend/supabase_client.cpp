@@ -59,7 +59,15 @@ SupabaseClient::SupabaseClient(QString url, QString key, QString storageDir, QOb
     });
 }
 
-SupabaseClient::~SupabaseClient() = default;
+SupabaseClient::~SupabaseClient() {
+    // The refresh in flight ends without a word once the client is gone, so
+    // those waiting for it are told here; otherwise they would wait for ever
+    // and their coroutines would never be freed.
+    if (m_refreshing) {
+        m_refreshError = QStringLiteral("Anslutningen stängdes.");
+        emit refreshDone();
+    }
+}
 
 QString SupabaseClient::sessionFilePath() const {
     return QDir(m_storageDir).filePath(QStringLiteral("session.json"));
