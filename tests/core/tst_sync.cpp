@@ -225,7 +225,7 @@ private slots:
     }
 
     // The merge by instants: equal changes nothing, a newer local copy stays
-    // and goes up with its next save, an older one is replaced.
+    // and the pull sends it up, an older one is replaced.
     void mergeByInstant() {
         const QString email = QStringLiteral("gun@example.com");
         Device a(m_server);
@@ -257,11 +257,12 @@ private slots:
         QCOMPARE(readFile(b.mapFile(same->id)), sameFile);
         QCOMPARE(row(b, "maps", same->id).value("title").toString(), QStringLiteral("Servern"));
         QCOMPARE(b.maps->byId(newer->id)->title, QStringLiteral("Lokal"));
-        QCOMPARE(row(b, "maps", newer->id).value("title").toString(), QStringLiteral("Servern"));
+        const QJsonObject sent = row(b, "maps", newer->id);
+        QCOMPARE(sent.value("title").toString(), QStringLiteral("Lokal"));
+        QCOMPARE(DateTime::parse(sent.value("updated_at").toString()),
+                 std::optional(b.maps->byId(newer->id)->updatedAt));
         QCOMPARE(b.maps->byId(older->id)->title, QStringLiteral("Servern"));
-
-        await(b.state->save(b.maps->byId(newer->id)));
-        QTRY_COMPARE_WITH_TIMEOUT(row(b, "maps", newer->id).value("title").toString(), QStringLiteral("Lokal"), 10'000);
+        QCOMPARE(row(b, "maps", older->id).value("title").toString(), QStringLiteral("Servern"));
     }
 
     // More rows than one read answers with: every row arrives, every local-only
@@ -318,6 +319,34 @@ private slots:
                  QString::number(onServer + onlyHere));
         QCOMPARE(psql(QStringLiteral("select count(*) filter (where title = 'Lokal')") + mine).value_or(QString()),
                  QStringLiteral("0"));
+    }
+
+    // An upload that failed while the server was away goes up with the pull
+    // that follows the channels' return, with no edit needed: once the status
+    // says idle again, the rows agree with this device.
+    void failedUploadSentByNextPull() {
+        Device a(m_server);
+        signIn(a, QStringLiteral("mona@example.com"));
+        MapPtr map = newMap(QStringLiteral("Slängs"));
+        await(a.state->save(map));
+        auto tpl = std::make_shared<UserTemplate>(AppState::generateId(), QStringLiteral("Före"), QString(),
+                                                  newMap(QStringLiteral("M")));
+        await(a.state->saveTemplate(tpl));
+        QTRY_VERIFY_WITH_TIMEOUT(!row(a, "maps", map->id).isEmpty() && !row(a, "user_templates", tpl->id).isEmpty(),
+                                 10'000);
+        RealtimeChannel *ch = a.client->realtime()->channels().first();
+        QTRY_COMPARE_WITH_TIMEOUT(ch->state(), RealtimeChannel::State::Joined, 10'000);
+
+        m_server.stop();
+        await(a.state->sendToTrash(map->id));
+        tpl->name = QStringLiteral("Efter");
+        await(a.state->saveTemplate(tpl));
+        QTRY_COMPARE_WITH_TIMEOUT(a.sync->status(), SyncStatus::Error, 10'000);
+
+        QVERIFY(m_server.restart());
+        QTRY_VERIFY_WITH_TIMEOUT(a.sync->isSettled() && a.sync->status() == SyncStatus::Idle, 30'000);
+        QCOMPARE(row(a, "maps", map->id).value("data").toObject().value("trashed").toBool(), true);
+        QCOMPARE(row(a, "user_templates", tpl->id).value("name").toString(), QStringLiteral("Efter"));
     }
 
     // A pull that meets a row it cannot read stops there: every local file

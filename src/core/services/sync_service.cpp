@@ -214,7 +214,8 @@ QCoro::Task<> SyncService::_initialPull() {
 }
 
 // One table's part of the pull. A row newer than the local copy replaces it;
-// then every local item that has no row goes up.
+// then every local item that has no row, or only an older one, goes up, so
+// that an upload that failed earlier is not left waiting for the next edit.
 template <typename Record>
 QCoro::Task<> SyncService::_pullTable(QString table, QString columns, QString uid, RecordRepo<Record> &repo,
                                       std::shared_ptr<Record> (*fromRow)(const QJsonObject &),
@@ -225,12 +226,12 @@ QCoro::Task<> SyncService::_pullTable(QString table, QString columns, QString ui
     const QJsonArray rows = co_await fetching;
     if (!current())
         co_return;
-    QSet<QString> fetched;
+    QHash<QString, DateTime> rowTimes;
     for (const QJsonValue &v : rows) {
         const QJsonObject row = v.toObject();
         const QString id = _rowId(row);
         const DateTime at = _rowTime(row);
-        fetched.insert(id);
+        rowTimes.insert(id, at);
         // Built whether needed or not: a row that cannot be read fails the pull.
         std::shared_ptr<Record> record = fromRow(row);
         const std::shared_ptr<Record> local = repo.byId(id);
@@ -242,7 +243,8 @@ QCoro::Task<> SyncService::_pullTable(QString table, QString columns, QString ui
     }
     const QList<std::shared_ptr<Record>> records = repo.all();
     for (const std::shared_ptr<Record> &record : records) {
-        if (fetched.contains(record->id))
+        const auto row = rowTimes.constFind(record->id);
+        if (row != rowTimes.cend() && *row >= record->updatedAt)
             continue;
         co_await (this->*upload)(record);
         if (!current())
