@@ -453,6 +453,37 @@ QStringList columnList(const QString &text) {
     return out;
 }
 
+// PostgREST's order=: column[.asc|.desc][.nullsfirst|.nullslast], comma-separated.
+std::optional<QByteArray> orderTerms(const QString &text, const Db &db) {
+    static const QStringList directions{QStringLiteral("asc"), QStringLiteral("desc")};
+    static const QStringList nulls{QStringLiteral("nullsfirst"), QStringLiteral("nullslast")};
+    QByteArrayList terms;
+    for (const QString &term : columnList(text)) {
+        QStringList parts = term.split(QLatin1Char('.'));
+        const QString column = parts.takeFirst();
+        if (!isIdentifier(column))
+            return std::nullopt;
+        QByteArray sql = db.quoteIdent(column);
+        if (!parts.isEmpty() && directions.contains(parts.first()))
+            sql += ' ' + parts.takeFirst().toLatin1();
+        if (!parts.isEmpty() && nulls.contains(parts.first()))
+            sql += parts.takeFirst() == nulls.first() ? " nulls first" : " nulls last";
+        if (!parts.isEmpty())
+            return std::nullopt;
+        terms << sql;
+    }
+    return terms.join(", ");
+}
+
+// A row count in limit= or offset=. PostgREST passes over one it cannot read
+// and reads the whole table; refusing it shows the client its mistake.
+std::optional<qint64> rowCount(const QString &text) {
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,15}$"));
+    if (!digits.match(text).hasMatch())
+        return std::nullopt;
+    return text.toLongLong();
+}
+
 } // namespace
 
 HttpResponse Localbase::handleRest(const HttpRequest &req, const QString &table) {
@@ -495,9 +526,28 @@ HttpResponse Localbase::handleRest(const HttpRequest &req, const QString &table)
     QByteArrayList where;
     QString selectText;
     QString onConflict;
+    QByteArray orderSql;
+    std::optional<qint64> limit, offset;
     for (const auto &[key, value] : req.query) {
         if (key == QLatin1String("select")) {
             selectText = value;
+            continue;
+        }
+        if (key == QLatin1String("order")) {
+            const auto terms = orderTerms(value, m_api);
+            if (!terms)
+                return restError(400, "PGRST100", QStringLiteral("failed to parse order (%1)").arg(value));
+            orderSql = " order by " + *terms;
+            continue;
+        }
+        if (key == QLatin1String("limit") || key == QLatin1String("offset")) {
+            const auto n = rowCount(value);
+            if (!n)
+                return restError(400, "PGRST100", QStringLiteral("failed to parse %1 (%2)").arg(key, value));
+            if (key == QLatin1String("limit"))
+                limit = *n;
+            else
+                offset = *n;
             continue;
         }
         if (key == QLatin1String("on_conflict")) {
@@ -546,9 +596,19 @@ HttpResponse Localbase::handleRest(const HttpRequest &req, const QString &table)
     QList<QByteArray> bodyParams = params;
     const Prefer prefer = parsePrefer(req.header("prefer"));
     const bool represent = prefer.returning == QLatin1String("representation");
-    if (req.method == "GET" || req.method == "HEAD") {
+    const bool readOnly = req.method == "GET" || req.method == "HEAD";
+    // PostgREST's limited updates and deletes are more than any client here needs.
+    if (!readOnly && (limit || offset))
+        return restError(400, "PGRST100", QStringLiteral("limit and offset are only read for GET and HEAD here"));
+    if (readOnly) {
+        // A hosted project's "Max rows": whatever the client asks for, a read
+        // answers with at most that many rows and says so only in Content-Range.
+        bodyParams << QByteArray::number(qMin<qint64>(limit.value_or(m_settings.maxRows), m_settings.maxRows))
+                   << QByteArray::number(offset.value_or(0));
+        const QByteArray limitParam = QByteArray::number(bodyParams.size() - 1);
+        const QByteArray offsetParam = QByteArray::number(bodyParams.size());
         sql = "select coalesce(json_agg(_t), '[]')::text, count(*) from (select " + columns + " from " + target
-              + whereSql + ") _t";
+              + whereSql + orderSql + " limit $" + limitParam + "::bigint offset $" + offsetParam + "::bigint) _t";
     } else if (req.method == "POST") {
         const QJsonDocument doc = QJsonDocument::fromJson(req.body);
         QJsonArray rows;
@@ -624,7 +684,6 @@ HttpResponse Localbase::handleRest(const HttpRequest &req, const QString &table)
 
     // As the REST server does: one transaction, the role and claims of the
     // caller set inside it, so that row-level security decides.
-    const bool readOnly = req.method == "GET" || req.method == "HEAD";
     if (!m_api.exec(readOnly ? "begin read only" : "begin", {}, &e))
         return restDbError(e, anonymous);
     auto rollback = [this] { m_api.exec("rollback"); };
@@ -647,7 +706,10 @@ HttpResponse Localbase::handleRest(const HttpRequest &req, const QString &table)
     HttpResponse r;
     if (readOnly) {
         r = HttpResponse::json(200, req.method == "HEAD" ? QByteArray() : result->value(0, 0));
-        r.headers.append({"Content-Range", count > 0 ? "0-" + QByteArray::number(count - 1) + "/*" : "*/*"});
+        const qint64 first = offset.value_or(0);
+        r.headers.append({"Content-Range", count > 0 ? QByteArray::number(first) + '-'
+                                                          + QByteArray::number(first + count - 1) + "/*"
+                                                    : QByteArray("*/*")});
         return r;
     }
     if (req.method == "POST") {

@@ -17,6 +17,7 @@ struct LocalbaseSettings {
     int jwtExpiry = 3600;          // seconds an access token lives
     int otpExpiry = 3600;          // seconds a mailed code stays valid
     int otpLength = 6;
+    int maxRows = 1000;            // most rows one read answers with, as a hosted project's "Max rows"
 };
 
 // A stand-in for one Supabase project: Auth (e-mail codes), the REST API and

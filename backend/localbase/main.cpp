@@ -39,9 +39,13 @@ int main(int argc, char *argv[]) {
                                        QStringLiteral("seconds"), QStringLiteral("3600"));
     const QCommandLineOption otpLength(QStringLiteral("otp-length"), QStringLiteral("Digits in a mailed code (6-10)."),
                                        QStringLiteral("digits"), QStringLiteral("6"));
+    const QCommandLineOption maxRows(QStringLiteral("max-rows"),
+                                     QStringLiteral("Most rows one read answers with; the rest are cut off silently,"
+                                                    " as a Supabase project's \"Max rows\" does."),
+                                     QStringLiteral("rows"), QStringLiteral("1000"));
     const QCommandLineOption tied(QStringLiteral("exit-with-stdin"),
                                   QStringLiteral("Stop when standard input closes (when the program that started it ends)."));
-    p.addOptions({port, pg, db, jwtExpiry, otpExpiry, otpLength, tied});
+    p.addOptions({port, pg, db, jwtExpiry, otpExpiry, otpLength, maxRows, tied});
     p.process(app);
 
     LocalbaseSettings s;
@@ -60,6 +64,7 @@ int main(int argc, char *argv[]) {
     s.jwtExpiry = number(jwtExpiry, 2, 7 * 24 * 3600);
     s.otpExpiry = number(otpExpiry, 1, 7 * 24 * 3600);
     s.otpLength = number(otpLength, 6, 10);
+    s.maxRows = number(maxRows, 1, 1'000'000);
     if (!ok)
         return 2;
     s.conninfo = p.value(pg);

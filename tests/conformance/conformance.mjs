@@ -132,6 +132,14 @@ try {
   assert.deepEqual(r.data[0].data, mapData(id, 'Ändrad'));
   assert.equal(new Date(r.data[0].updated_at).toISOString(), '2025-03-07T08:05:04.000Z');
 
+  // The keyset pages Corvala's pull reads, as the official client writes them.
+  const page = () =>
+    a.client.from('maps').select('id').eq('user_id', a.uid).order('id', { ascending: true }).limit(1000);
+  r = await page();
+  assert.deepEqual([r.error, r.data], [null, [{ id }]], 'the first page');
+  r = await page().gt('id', id);
+  assert.deepEqual([r.error, r.data], [null, []], 'the empty page after the last row');
+
   // The second user can neither read, change nor delete the row.
   r = await b.client.from('maps').select('id, title, data, updated_at').eq('user_id', a.uid);
   assert.deepEqual([r.error, r.data], [null, []], 'B reads nothing of A');

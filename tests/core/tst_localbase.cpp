@@ -10,20 +10,32 @@
 class TstLocalbase : public QObject {
     Q_OBJECT
 
+    static constexpr int pagingRows = 1005;
+
     LocalbaseProcess m_server;
     QNetworkAccessManager m_net;
+
+    // A signed-in user's access token, for reads that row-level security
+    // would otherwise answer with nothing.
+    QByteArray m_token;
 
     struct Answer {
         int status = 0;
         QJsonObject body;
         QByteArray raw;
+        QByteArray contentRange;
     };
 
     Answer call(const QByteArray &method, const QString &pathAndQuery, const QByteArray &body = {},
-                bool withKey = true) {
+                bool withKey = true, const QByteArray &token = {},
+                const QList<std::pair<QByteArray, QByteArray>> &headers = {}) {
         QNetworkRequest req(QUrl(m_server.url() + pathAndQuery, QUrl::StrictMode));
         if (withKey)
             req.setRawHeader("apikey", m_server.key().toUtf8());
+        if (!token.isEmpty())
+            req.setRawHeader("Authorization", "Bearer " + token);
+        for (const auto &[name, value] : headers)
+            req.setRawHeader(name, value);
         req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
         QNetworkReply *reply = m_net.sendCustomRequest(req, method, body);
         auto wait = [](QNetworkReply *r) -> QCoro::Task<> { co_await r; };
@@ -32,14 +44,34 @@ class TstLocalbase : public QObject {
         a.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         a.raw = reply->readAll();
         a.body = QJsonDocument::fromJson(a.raw).object();
+        a.contentRange = reply->rawHeader("Content-Range");
         reply->deleteLater();
         return a;
     }
+
+    static QByteArray json(const QJsonObject &o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
+
+    static QString pagingId(int i) { return QStringLiteral("page%1").arg(i, 4, 10, QLatin1Char('0')); }
 
 private slots:
     void initTestCase() {
         QVERIFY2(qEnvironmentVariableIsSet("PGHOST"), "run through ctest, which starts PostgreSQL");
         QVERIFY(m_server.start(QStringLiteral("tst_localbase")));
+
+        const QString email = QStringLiteral("pager@example.com");
+        QCOMPARE(call("POST", QStringLiteral("/auth/v1/otp"), json({{"email", email}})).status, 200);
+        const Answer session = call("POST", QStringLiteral("/auth/v1/verify"),
+                                    json({{"email", email}, {"token", m_server.lastCode(email)}, {"type", "email"}}));
+        QCOMPARE(session.status, 200);
+        m_token = session.body.value(QLatin1String("access_token")).toString().toUtf8();
+        const QString uid = session.body.value(QLatin1String("user")).toObject().value(QLatin1String("id")).toString();
+        // More rows than the default cap, all in one request.
+        QJsonArray rows;
+        for (int i = 0; i < pagingRows; ++i)
+            rows.append(QJsonObject{{"id", pagingId(i)}, {"user_id", uid}, {"data", QJsonObject()}});
+        const Answer stored = call("POST", QStringLiteral("/rest/v1/maps"), QJsonDocument(rows).toJson(), true, m_token,
+                                   {{"Prefer", "resolution=merge-duplicates"}});
+        QVERIFY2(stored.status / 100 == 2, stored.raw.constData());
     }
 
     void listensOnLoopbackOnly() {
@@ -97,6 +129,22 @@ private slots:
         QTest::newRow("refresh with made-up token") << QByteArray("POST") << "/auth/v1/token?grant_type=refresh_token"
                                                     << QByteArray(R"({"refresh_token":"made-up"})") << true << 400
                                                     << "Invalid Refresh Token: Refresh Token Not Found";
+        QTest::newRow("order smuggling SQL")
+            << QByteArray("GET") << "/rest/v1/maps?select=id&order=id%3Bdrop%20table%20maps" << QByteArray() << true
+            << 400 << "failed to parse order (id;drop table maps)";
+        QTest::newRow("order by an expression") << QByteArray("GET") << "/rest/v1/maps?order=(select%201).asc"
+                                                << QByteArray() << true << 400
+                                                << "failed to parse order ((select 1).asc)";
+        QTest::newRow("order direction unknown") << QByteArray("GET") << "/rest/v1/maps?order=id.asc.sideways"
+                                                 << QByteArray() << true << 400
+                                                 << "failed to parse order (id.asc.sideways)";
+        QTest::newRow("limit smuggling SQL") << QByteArray("GET") << "/rest/v1/maps?limit=1%20union%20select%201"
+                                             << QByteArray() << true << 400
+                                             << "failed to parse limit (1 union select 1)";
+        QTest::newRow("negative offset") << QByteArray("GET") << "/rest/v1/maps?offset=-1" << QByteArray() << true
+                                         << 400 << "failed to parse offset (-1)";
+        QTest::newRow("limited delete") << QByteArray("DELETE") << "/rest/v1/maps?id=eq.x&limit=1" << QByteArray()
+                                        << true << 400 << "limit and offset are only read for GET and HEAD here";
         QTest::newRow("sign-out without token") << QByteArray("POST") << "/auth/v1/logout?scope=local" << QByteArray()
                                                 << true << 401 << "This endpoint requires a Bearer token";
     }
@@ -113,6 +161,75 @@ private slots:
         const QString text = a.body.contains(QLatin1String("message")) ? a.body.value(QLatin1String("message")).toString()
                                                                       : a.body.value(QLatin1String("msg")).toString();
         QCOMPARE(text, message);
+    }
+
+    void rowCapAndPaging_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("first"); // index of the first row's id; -1: any
+        QTest::addColumn<int>("last");
+        QTest::addColumn<QByteArray>("contentRange");
+
+        const int n = pagingRows;
+        QTest::newRow("no limit: cut at the cap") << "select=id" << 1000 << -1 << -1 << QByteArray("0-999/*");
+        QTest::newRow("limit above the cap") << "select=id&order=id.asc&limit=5000" << 1000 << 0 << 999
+                                             << QByteArray("0-999/*");
+        QTest::newRow("keyset page") << "select=id&order=id.asc&limit=3&id=gt." + pagingId(997) << 3 << 998 << 1000
+                                     << QByteArray("0-2/*");
+        QTest::newRow("keyset, the rest") << "select=id&order=id.asc&limit=1000&id=gt." + pagingId(999) << n - 1000
+                                          << 1000 << n - 1 << QByteArray("0-4/*");
+        QTest::newRow("keyset past the end") << "select=id&order=id.asc&limit=1000&id=gt." + pagingId(n - 1) << 0 << -1
+                                             << -1 << QByteArray("*/*");
+        QTest::newRow("offset") << "select=id&order=id.asc&limit=3&offset=1001" << 3 << 1001 << 1003
+                                << QByteArray("1001-1003/*");
+        QTest::newRow("offset past the end") << "select=id&order=id.asc&offset=5000" << 0 << -1 << -1
+                                             << QByteArray("*/*");
+        QTest::newRow("descending, nulls last") << "select=id&order=id.desc.nullslast&limit=2" << 2 << n - 1 << n - 2
+                                                << QByteArray("0-1/*");
+        QTest::newRow("two terms, blanks") << "select=id&order=updated_at.asc%2C%20id.desc&limit=1&id=lt." + pagingId(5)
+                                           << 1 << 4 << 4 << QByteArray("0-0/*");
+        QTest::newRow("limit zero") << "select=id&limit=0" << 0 << -1 << -1 << QByteArray("*/*");
+    }
+
+    // A read never answers with more rows than the cap, whatever it asks for,
+    // and the rows that were cut off are reached by keyset or offset pages.
+    void rowCapAndPaging() {
+        QFETCH(QString, query);
+        QFETCH(int, count);
+        QFETCH(int, first);
+        QFETCH(int, last);
+        QFETCH(QByteArray, contentRange);
+        const Answer a = call("GET", QStringLiteral("/rest/v1/maps?") + query, {}, true, m_token);
+        QCOMPARE(a.status, 200);
+        const QJsonArray rows = QJsonDocument::fromJson(a.raw).array();
+        QCOMPARE(rows.size(), count);
+        QCOMPARE(a.contentRange, contentRange);
+        if (first >= 0)
+            QCOMPARE(rows.first().toObject().value(QLatin1String("id")).toString(), pagingId(first));
+        if (last >= 0)
+            QCOMPARE(rows.last().toObject().value(QLatin1String("id")).toString(), pagingId(last));
+    }
+
+    void maxRowsOption_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("help") << QStringList{"--help"} << 0 << "--max-rows <rows>";
+        QTest::newRow("zero") << QStringList{"--max-rows", "0"} << 2 << "--max-rows must be a number from 1 to 1000000";
+        QTest::newRow("not a number") << QStringList{"--max-rows", "many"} << 2
+                                      << "--max-rows must be a number from 1 to 1000000";
+    }
+
+    void maxRowsOption() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, said);
+        QProcess p;
+        p.start(QStringLiteral(LOCALBASE_BIN), arguments);
+        QVERIFY(p.waitForFinished(10'000));
+        QCOMPARE(p.exitCode(), exitCode);
+        const QString out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+        QVERIFY2(out.contains(said), qPrintable(out));
     }
 
     void filterValuesAreData() {

@@ -308,6 +308,35 @@ private slots:
         QCOMPARE(tpls.first().toObject().value(QLatin1String("snapshot")).toObject(), tpl.value(QLatin1String("snapshot")).toObject());
     }
 
+    // A project whose owner capped reads far below the client's page: every
+    // row still comes, once, ids that a query string gives meaning to included,
+    // and none of another user's.
+    void selectAllPastACap() {
+        LocalbaseProcess server;
+        QVERIFY(server.start(QStringLiteral("tst_supabase_client_capped"), {"--max-rows", "2"}));
+        QTemporaryDir dir, otherDir;
+        auto c = makeClient(server, dir.path());
+        signIn(*c, server, QStringLiteral("nora@example.com"));
+        auto other = makeClient(server, otherDir.path());
+        signIn(*other, server, QStringLiteral("olle@example.com"));
+        await(other->upsert(QStringLiteral("maps"), mapRow(QStringLiteral("o1"), other->session()->user.id,
+                                                           QStringLiteral("O"))));
+        const QString uid = c->session()->user.id;
+        QStringList ids{QStringLiteral("m+1 &x=%2F#é"), QStringLiteral("a"), QStringLiteral("b,c"),
+                        QStringLiteral("z.(1)"), QStringLiteral("Ö")};
+        for (const QString &id : ids)
+            await(c->upsert(QStringLiteral("maps"), mapRow(id, uid, QStringLiteral("T"))));
+        const QList<SupabaseClient::Filter> mine{{QStringLiteral("user_id"), uid}};
+
+        QCOMPARE(await(c->select(QStringLiteral("maps"), QStringLiteral("id"), mine)).size(), 2);
+        QStringList got;
+        for (const QJsonValue &v : await(c->selectAll(QStringLiteral("maps"), QStringLiteral("id, title"), mine)))
+            got << v.toObject().value(QLatin1String("id")).toString();
+        got.sort();
+        ids.sort();
+        QCOMPARE(got, ids);
+    }
+
     void realtimeEventsFromAnotherClient() {
         QTemporaryDir dirA, dirB, dirC;
         auto a = makeClient(m_server, dirA.path());

@@ -18,16 +18,16 @@ class TstSync : public QObject {
         QString mapFile(const QString &id) const { return dir.filePath(QStringLiteral("maps/") + id + ".json"); }
     };
 
-    void signIn(Device &d, const QString &email) {
+    void signIn(Device &d, const QString &email, int timeoutMs = 20'000) {
         await(d.auth->requestOtp(email));
         const QString code = m_server.lastCode(email.trimmed().toLower());
         QVERIFY(!code.isEmpty());
         await(d.auth->verifyOtp(email, QStringLiteral(" ") + code + QStringLiteral(" ")));
-        waitIdle(d);
+        waitIdle(d, timeoutMs);
     }
 
-    static void waitIdle(Device &d) {
-        QTRY_VERIFY_WITH_TIMEOUT(d.sync->isSettled() && d.sync->status() == SyncStatus::Idle, 20'000);
+    static void waitIdle(Device &d, int timeoutMs = 20'000) {
+        QTRY_VERIFY_WITH_TIMEOUT(d.sync->isSettled() && d.sync->status() == SyncStatus::Idle, timeoutMs);
         QCOMPARE(d.openChannels(), 2);
     }
 
@@ -44,15 +44,19 @@ class TstSync : public QObject {
 
     static MapPtr newMap(const QString &title) { return Corvala::empty(title); }
 
-    // SQL straight into the database, past localbase and its change feed.
-    bool psql(const QString &sql) {
+    // SQL straight into the database, past localbase and its change feed;
+    // what it prints, without headers, or nothing on failure.
+    std::optional<QString> psql(const QString &sql) {
         QProcess p;
-        p.start(QStringLiteral("psql"), {"-X", "-q", "-v", "ON_ERROR_STOP=1", "-d", m_database, "-c", sql});
-        if (!p.waitForFinished(20'000) || p.exitCode() != 0) {
+        p.start(QStringLiteral("psql"), {"-X", "-q", "-A", "-t", "-v", "ON_ERROR_STOP=1", "-d", m_database});
+        // On standard input: the statement may be longer than one argument may be.
+        p.write(sql.toUtf8());
+        p.closeWriteChannel();
+        if (!p.waitForFinished(60'000) || p.exitCode() != 0) {
             qWarning() << p.readAllStandardError();
-            return false;
+            return std::nullopt;
         }
-        return true;
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     }
 
     const QString m_database = QStringLiteral("tst_sync");
@@ -221,7 +225,7 @@ private slots:
     }
 
     // The merge by instants: equal changes nothing, a newer local copy stays
-    // and goes up with its next save, an older one is replaced.
+    // and the pull sends it up, an older one is replaced.
     void mergeByInstant() {
         const QString email = QStringLiteral("gun@example.com");
         Device a(m_server);
@@ -253,11 +257,96 @@ private slots:
         QCOMPARE(readFile(b.mapFile(same->id)), sameFile);
         QCOMPARE(row(b, "maps", same->id).value("title").toString(), QStringLiteral("Servern"));
         QCOMPARE(b.maps->byId(newer->id)->title, QStringLiteral("Lokal"));
-        QCOMPARE(row(b, "maps", newer->id).value("title").toString(), QStringLiteral("Servern"));
+        const QJsonObject sent = row(b, "maps", newer->id);
+        QCOMPARE(sent.value("title").toString(), QStringLiteral("Lokal"));
+        QCOMPARE(DateTime::parse(sent.value("updated_at").toString()),
+                 std::optional(b.maps->byId(newer->id)->updatedAt));
         QCOMPARE(b.maps->byId(older->id)->title, QStringLiteral("Servern"));
+        QCOMPARE(row(b, "maps", older->id).value("title").toString(), QStringLiteral("Servern"));
+    }
 
-        await(b.state->save(b.maps->byId(newer->id)));
-        QTRY_COMPARE_WITH_TIMEOUT(row(b, "maps", newer->id).value("title").toString(), QStringLiteral("Lokal"), 10'000);
+    // More rows than one read answers with: every row arrives, every local-only
+    // map goes up, and no local copy goes up over a newer row it was not shown.
+    void pullReadsEveryRow() {
+        const QString email = QStringLiteral("lena@example.com");
+        QString uid;
+        {
+            Device a(m_server);
+            signIn(a, email);
+            uid = a.uid();
+            await(a.auth->signOut());
+        }
+        // Device B holds the same copy of most rows, an older one of some,
+        // none of others, and a few maps of its own. Its files are written
+        // before it starts: saving thousands one by one only takes time.
+        constexpr int onServer = 2500, onlyHere = 3;
+        Device b(m_server);
+        b.close();
+        QVERIFY(QDir().mkpath(b.dir.filePath(QStringLiteral("maps"))));
+        auto writeLocal = [&](const Corvala &m) { writeFile(b.mapFile(m.id), m.toJson()); };
+        const qint64 then = DateTime::nowLocal().microsSinceEpoch() - 3'600'000'000LL;
+        QJsonArray rows;
+        for (int i = 0; i < onServer; ++i) {
+            MapPtr m = newMap(QStringLiteral("Servern"));
+            m->updatedAt = DateTime::fromLocalMicros(then + 1'000'000);
+            rows.append(QJsonObject{{"id", m->id}, {"user_id", uid}, {"title", m->title},
+                                    {"data", QJsonDocument::fromJson(m->toJson()).object()},
+                                    {"updated_at", SyncService::_utcText(m->updatedAt)}});
+            if (i % 25 == 0) {
+                MapPtr older = Corvala::fromJson(m->toJson());
+                older->title = QStringLiteral("Lokal");
+                older->updatedAt = DateTime::fromLocalMicros(then);
+                writeLocal(*older);
+            } else if (i % 25 != 1) {
+                writeLocal(*m);
+            }
+        }
+        for (int i = 0; i < onlyHere; ++i)
+            writeLocal(*newMap(QStringLiteral("Bara här")));
+        b.open(m_server);
+        QVERIFY(psql(QStringLiteral("insert into public.maps select * from json_populate_recordset(null::public.maps, "
+                                    "$rows$%1$rows$);")
+                         .arg(QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact)))));
+
+        signIn(b, email, 120'000);
+        QCOMPARE(b.maps->all().size(), onServer + onlyHere);
+        int fromServer = 0;
+        for (const MapPtr &m : b.maps->all())
+            fromServer += m->title == QStringLiteral("Servern");
+        QCOMPARE(fromServer, onServer);
+        const QString mine = QStringLiteral(" from public.maps where user_id = '%1';").arg(uid);
+        QCOMPARE(psql(QStringLiteral("select count(*)") + mine).value_or(QString()),
+                 QString::number(onServer + onlyHere));
+        QCOMPARE(psql(QStringLiteral("select count(*) filter (where title = 'Lokal')") + mine).value_or(QString()),
+                 QStringLiteral("0"));
+    }
+
+    // An upload that failed while the server was away goes up with the pull
+    // that follows the channels' return, with no edit needed: once the status
+    // says idle again, the rows agree with this device.
+    void failedUploadSentByNextPull() {
+        Device a(m_server);
+        signIn(a, QStringLiteral("mona@example.com"));
+        MapPtr map = newMap(QStringLiteral("Slängs"));
+        await(a.state->save(map));
+        auto tpl = std::make_shared<UserTemplate>(AppState::generateId(), QStringLiteral("Före"), QString(),
+                                                  newMap(QStringLiteral("M")));
+        await(a.state->saveTemplate(tpl));
+        QTRY_VERIFY_WITH_TIMEOUT(!row(a, "maps", map->id).isEmpty() && !row(a, "user_templates", tpl->id).isEmpty(),
+                                 10'000);
+        RealtimeChannel *ch = a.client->realtime()->channels().first();
+        QTRY_COMPARE_WITH_TIMEOUT(ch->state(), RealtimeChannel::State::Joined, 10'000);
+
+        m_server.stop();
+        await(a.state->sendToTrash(map->id));
+        tpl->name = QStringLiteral("Efter");
+        await(a.state->saveTemplate(tpl));
+        QTRY_COMPARE_WITH_TIMEOUT(a.sync->status(), SyncStatus::Error, 10'000);
+
+        QVERIFY(m_server.restart());
+        QTRY_VERIFY_WITH_TIMEOUT(a.sync->isSettled() && a.sync->status() == SyncStatus::Idle, 30'000);
+        QCOMPARE(row(a, "maps", map->id).value("data").toObject().value("trashed").toBool(), true);
+        QCOMPARE(row(a, "user_templates", tpl->id).value("name").toString(), QStringLiteral("Efter"));
     }
 
     // A pull that meets a row it cannot read stops there: every local file
@@ -384,7 +473,7 @@ private slots:
         MapPtr meanwhile = newMap(QStringLiteral("Under avbrottet"));
         const QString data = QString::fromUtf8(meanwhile->toJson()).replace('\'', QStringLiteral("''"));
         QVERIFY(psql(QStringLiteral("insert into public.maps (id, user_id, title, data, updated_at) "
-                                    "values ('%1', '%2', 't', '%3'::jsonb, now())")
+                                    "values ('%1', '%2', 't', '%3'::jsonb, now());")
                          .arg(meanwhile->id, uid, data)));
         QVERIFY(m_server.restart());
         QTRY_VERIFY_WITH_TIMEOUT(b.maps->byId(meanwhile->id), 30'000);

@@ -19,6 +19,8 @@ namespace {
 
 const char *const notConfigured = "Synkronisering är inte konfigurerad i den här versionen av Corvala.";
 constexpr int transferTimeoutMs = 30'000;
+// A hosted project's default cap on the rows of one read.
+constexpr int pageRows = 1000;
 
 qint64 nowSecs() { return QDateTime::currentSecsSinceEpoch(); }
 
@@ -33,6 +35,14 @@ QString filterQuery(const QList<SupabaseClient::Filter> &eq) {
     for (const auto &f : eq)
         parts << enc(f.column) + u'=' + enc(QStringLiteral("eq.") + f.value);
     return parts.join(u'&');
+}
+
+QString selectQuery(QString columns, const QList<SupabaseClient::Filter> &eq) {
+    columns.remove(u' ');
+    QString query = QStringLiteral("select=") + enc(columns);
+    if (!eq.isEmpty())
+        query += u'&' + filterQuery(eq);
+    return query;
 }
 
 } // namespace
@@ -350,11 +360,7 @@ QCoro::Task<SupabaseClient::Response> SupabaseClient::rest(QByteArray method, QS
     }
 }
 
-QCoro::Task<QJsonArray> SupabaseClient::select(QString table, QString columns, QList<Filter> eq) {
-    columns.remove(u' ');
-    QString query = QStringLiteral("select=") + enc(columns);
-    if (!eq.isEmpty())
-        query += u'&' + filterQuery(eq);
+QCoro::Task<QJsonArray> SupabaseClient::fetchRows(QString table, QString query) {
     const Response r = co_await rest("GET", table, query, {}, {});
     if (r.status != 200)
         raise(r);
@@ -362,6 +368,34 @@ QCoro::Task<QJsonArray> SupabaseClient::select(QString table, QString columns, Q
     if (!doc.isArray())
         throw CorvalaError(QStringLiteral("Servern svarade inte med en lista av rader."));
     co_return doc.array();
+}
+
+QCoro::Task<QJsonArray> SupabaseClient::select(QString table, QString columns, QList<Filter> eq) {
+    auto fetching = fetchRows(table, selectQuery(columns, eq));
+    co_return co_await fetching;
+}
+
+// Keyset pages: each starts after the last id of the one before, so rows
+// added or removed meanwhile shift nothing, as they would under offsets. The
+// project's owner may cap reads below the page asked for, so only an empty
+// page ends the reading.
+QCoro::Task<QJsonArray> SupabaseClient::selectAll(QString table, QString columns, QList<Filter> eq) {
+    const QString base = selectQuery(columns, eq) + QStringLiteral("&order=id.asc&limit=%1").arg(pageRows);
+    QJsonArray all;
+    std::optional<QString> after;
+    for (;;) {
+        const QString query = after ? base + QStringLiteral("&id=") + enc(QStringLiteral("gt.") + *after) : base;
+        const QJsonArray page = co_await fetchRows(table, query);
+        if (page.isEmpty())
+            co_return all;
+        const QJsonValue last = page.last().toObject().value(QLatin1String("id"));
+        // A page that does not move on would be asked for again forever.
+        if (!last.isString() || (after && last.toString() == *after))
+            throw CorvalaError(QStringLiteral("Servern svarade med rader utan ordning efter \"id\"."));
+        after = last.toString();
+        for (const QJsonValue &row : page)
+            all.append(row);
+    }
 }
 
 QCoro::Task<> SupabaseClient::upsert(QString table, QJsonObject row) {

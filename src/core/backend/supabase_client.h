@@ -62,7 +62,10 @@ public:
         QString column;
         QString value; // compared with eq
     };
+    // One request: the server may cut the answer off at its row cap.
     QCoro::Task<QJsonArray> select(QString table, QString columns, QList<Filter> eq);
+    // Every matching row, read in pages ordered by id; columns must include id.
+    QCoro::Task<QJsonArray> selectAll(QString table, QString columns, QList<Filter> eq);
     // Inserts the row, or merges it into the row with the same id.
     QCoro::Task<> upsert(QString table, QJsonObject row);
     QCoro::Task<> remove(QString table, QList<Filter> eq);
@@ -95,6 +98,7 @@ private:
     // and once more when the server says the token has expired.
     QCoro::Task<Response> rest(QByteArray method, QString table, QString query, QByteArray body,
                                QList<QPair<QByteArray, QByteArray>> headers);
+    QCoro::Task<QJsonArray> fetchRows(QString table, QString query);
     QCoro::Task<> doRefresh();
     [[noreturn]] void raise(const Response &r) const;
     void requireConfigured() const;

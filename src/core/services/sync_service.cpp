@@ -198,61 +198,58 @@ QCoro::Task<> SyncService::_initialPull() {
     };
     _setStatus(Status::Syncing);
     const QString uid = _userId();
-
-    // Arguments bound first: g++ 12 cannot hold these temporaries in a co_await.
-    const QList<SupabaseClient::Filter> byUser{{kUserId, uid}};
-    auto mapSelect = _sb().select(kMaps, kMapColumns, byUser);
-    const QJsonArray mapRows = co_await mapSelect;
+    // Each task is made before it is awaited: g++ 12 mishandles temporaries
+    // inside a co_await expression.
+    auto maps = _pullTable(kMaps, kMapColumns, uid, m_maps, &SyncService::_mapFromRow, &SyncService::_uploadMap,
+                           current);
+    co_await maps;
     if (!current())
         co_return;
-    QSet<QString> fetched;
-    for (const QJsonValue &v : mapRows) {
+    auto templates = _pullTable(kTemplates, kTemplateColumns, uid, m_templates, &SyncService::_templateFromRow,
+                                &SyncService::_uploadTemplate, current);
+    co_await templates;
+    if (!current())
+        co_return;
+    m_pullDone = true;
+}
+
+// One table's part of the pull. A row newer than the local copy replaces it;
+// then every local item that has no row, or only an older one, goes up, so
+// that an upload that failed earlier is not left waiting for the next edit.
+template <typename Record>
+QCoro::Task<> SyncService::_pullTable(QString table, QString columns, QString uid, RecordRepo<Record> &repo,
+                                      std::shared_ptr<Record> (*fromRow)(const QJsonObject &),
+                                      QCoro::Task<> (SyncService::*upload)(std::shared_ptr<Record>),
+                                      std::function<bool()> current) {
+    const QList<SupabaseClient::Filter> byUser{{kUserId, uid}};
+    auto fetching = _sb().selectAll(table, columns, byUser);
+    const QJsonArray rows = co_await fetching;
+    if (!current())
+        co_return;
+    QHash<QString, DateTime> rowTimes;
+    for (const QJsonValue &v : rows) {
         const QJsonObject row = v.toObject();
         const QString id = _rowId(row);
-        fetched.insert(id);
         const DateTime at = _rowTime(row);
-        MapPtr map = _mapFromRow(row);
-        const MapPtr local = m_maps.byId(id);
+        rowTimes.insert(id, at);
+        // Built whether needed or not: a row that cannot be read fails the pull.
+        std::shared_ptr<Record> record = fromRow(row);
+        const std::shared_ptr<Record> local = repo.byId(id);
         if (!local || local->updatedAt < at) {
-            co_await m_maps.save(map, kSilent);
+            co_await repo.save(record, kSilent);
             if (!current())
                 co_return;
         }
     }
-    const MapList maps = m_maps.all();
-    for (const MapPtr &map : maps) {
-        if (fetched.contains(map->id))
+    const QList<std::shared_ptr<Record>> records = repo.all();
+    for (const std::shared_ptr<Record> &record : records) {
+        const auto row = rowTimes.constFind(record->id);
+        if (row != rowTimes.cend() && *row >= record->updatedAt)
             continue;
-        co_await _uploadMap(map);
+        co_await (this->*upload)(record);
         if (!current())
             co_return;
     }
-
-    auto tplSelect = _sb().select(kTemplates, kTemplateColumns, byUser);
-    const QJsonArray tplRows = co_await tplSelect;
-    if (!current())
-        co_return;
-    fetched.clear();
-    for (const QJsonValue &v : tplRows) {
-        const QJsonObject row = v.toObject();
-        TemplatePtr tpl = _templateFromRow(row);
-        fetched.insert(tpl->id);
-        const TemplatePtr local = m_templates.byId(tpl->id);
-        if (!local || local->updatedAt < tpl->updatedAt) {
-            co_await m_templates.save(tpl, kSilent);
-            if (!current())
-                co_return;
-        }
-    }
-    const TemplateList templates = m_templates.all();
-    for (const TemplatePtr &tpl : templates) {
-        if (fetched.contains(tpl->id))
-            continue;
-        co_await _uploadTemplate(tpl);
-        if (!current())
-            co_return;
-    }
-    m_pullDone = true;
 }
 
 void SyncService::_subscribeRealtime() {

@@ -58,6 +58,11 @@ private:
     QCoro::Task<> _pullAgain();
     QCoro::Task<> _disconnect();
     QCoro::Task<> _initialPull();
+    template <typename Record>
+    QCoro::Task<> _pullTable(QString table, QString columns, QString uid, RecordRepo<Record> &repo,
+                             std::shared_ptr<Record> (*fromRow)(const QJsonObject &),
+                             QCoro::Task<> (SyncService::*upload)(std::shared_ptr<Record>),
+                             std::function<bool()> current);
     void _subscribeRealtime();
     void _watchRejoin(RealtimeChannel *channel);
 
