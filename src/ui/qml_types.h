@@ -1,5 +1,6 @@
 #pragma once
 
+#include "account/login_controller.h"
 #include "app_state.h"
 #include "editor/editor_controller.h"
 #include "editor/visible_nodes_model.h"
@@ -43,6 +44,12 @@ struct SyncServiceForeign {
     QML_FOREIGN(SyncService)
     QML_NAMED_ELEMENT(SyncService)
     QML_UNCREATABLE("Reached through AppState.sync")
+};
+
+struct LoginControllerForeign {
+    Q_GADGET
+    QML_FOREIGN(LoginController)
+    QML_NAMED_ELEMENT(LoginController)
 };
 
 struct EditorControllerForeign {

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtTest
 import Corvala
+import Corvala.Testing
 
 // The login screen over a stand-in for AuthService whose requests the test
 // answers: both phases, the messages, the busy buttons and the code field.
@@ -12,19 +13,8 @@ TestCase {
     height: 700
     when: windowShown
 
-    // Records each request and hands out tickets; the test sends the outcome.
-    Component {
-        id: authComponent
-        QtObject {
-            signal requestOtpDone(int ticket, bool ok, string error)
-            signal verifyOtpDone(int ticket, bool ok, string error)
-            property var requests: []
-            property var verifies: []
-            property int lastTicket: 0
-            function requestOtpAsync(email) { requests.push(email); return ++lastTicket }
-            function verifyOtpAsync(email, code) { verifies.push([email, code]); return ++lastTicket }
-        }
-    }
+    // Records each request; the test ends it.
+    Component { id: authComponent; FakeSignIn {} }
     Component {
         id: stackComponent
         StackView {
@@ -35,14 +25,15 @@ TestCase {
     }
     Component { id: loginComponent; LoginScreen {} }
 
-    property QtObject auth
+    property FakeSignIn auth
     property var stack
     property var screen
 
     function init() {
         auth = createTemporaryObject(authComponent, testCase)
         stack = createTemporaryObject(stackComponent, testCase.parent)
-        screen = stack.push(loginComponent, { auth: auth }, StackView.Immediate)
+        screen = stack.push(loginComponent, {}, StackView.Immediate)
+        auth.serve(screen.controller)
         waitForRendering(screen)
     }
 
@@ -53,6 +44,8 @@ TestCase {
     }
     function errorShown() { return part("errorBox").visible ? part("errorText").text : "" }
 
+    function lastRequest() { return auth.requests.length - 1 }
+
     function typeInto(field, text) {
         field.forceActiveFocus()
         for (const c of text)
@@ -62,7 +55,7 @@ TestCase {
     function toPhase2(email) {
         part("emailField").text = email
         mouseClick(part("sendButton"))
-        auth.requestOtpDone(auth.lastTicket, true, "")
+        auth.finishRequest(lastRequest(), true)
         tryCompare(part("codeField"), "visible", true)
     }
 
@@ -89,7 +82,7 @@ TestCase {
         verify(part("sendButton").busy)
         verify(findChild(part("sendButton"), "busySpinner").visible)
 
-        auth.requestOtpDone(auth.lastTicket, true, "")
+        auth.finishRequest(0, true)
         tryCompare(part("codeField"), "visible", true)
         verify(!part("emailField").visible)
         tryCompare(part("codeField"), "activeFocus", true)
@@ -106,7 +99,7 @@ TestCase {
     function test_requestFails() {
         part("emailField").text = "ada@example.com"
         mouseClick(part("sendButton"))
-        auth.requestOtpDone(auth.lastTicket, false, "Connection refused")
+        auth.finishRequest(0, false, "Connection refused")
         compare(errorShown(), "Kunde inte skicka kod: Connection refused")
         verify(part("sendButton").enabled)
         verify(!part("codeField").visible)
@@ -155,7 +148,7 @@ TestCase {
         toPhase2("ada@example.com")
         typeInto(part("codeField"), "123456")
         mouseClick(part("verifyButton"))
-        auth.verifyOtpDone(auth.lastTicket, false, "Token has expired or is invalid")
+        auth.finishVerify(0, false, "Token has expired or is invalid")
         compare(errorShown(), "Felaktig eller utgången kod")
         verify(part("verifyButton").enabled)
     }
@@ -165,7 +158,7 @@ TestCase {
         typeInto(part("codeField"), "123456")
         mouseClick(part("verifyButton"))
         compare(stack.depth, 2)
-        auth.verifyOtpDone(auth.lastTicket, true, "")
+        auth.finishVerify(0, true)
         tryCompare(stack, "depth", 1)
     }
 
@@ -183,15 +176,70 @@ TestCase {
         compare(auth.requests.length, 2)
     }
 
-    // Closed while the request runs: its outcome goes nowhere.
-    function test_backWhileBusy() {
-        part("emailField").text = "ada@example.com"
-        mouseClick(part("sendButton"))
+    // Closed while a request runs: its outcome goes nowhere.
+    function test_backWhileBusy_data() {
+        return [
+            { tag: "code request fails", phase: 1 },
+            { tag: "verification succeeds", phase: 2 },
+        ]
+    }
+    function test_backWhileBusy(data) {
+        if (data.phase === 1) {
+            part("emailField").text = "ada@example.com"
+            mouseClick(part("sendButton"))
+        } else {
+            toPhase2("ada@example.com")
+            typeInto(part("codeField"), "123456")
+            mouseClick(part("verifyButton"))
+        }
         mouseClick(part("backButton"))
         tryCompare(stack, "depth", 1)
         tryVerify(() => !stack.busy)
-        auth.requestOtpDone(auth.lastTicket, false, "Connection refused")
-        auth.verifyOtpDone(auth.lastTicket, true, "")
+        if (data.phase === 1)
+            auth.finishRequest(0, false, "Connection refused")
+        else
+            auth.finishVerify(0, true)
         compare(stack.depth, 1)
+    }
+
+    // Enter pressed twice: both requests run, and each outcome counts as it
+    // arrives. The spinner stays while either runs.
+    function test_overlapping_data() {
+        return [
+            { tag: "code: signed in, then refused", phase: 2, first: true, second: false },
+            { tag: "code: refused, then signed in", phase: 2, first: false, second: true },
+            { tag: "email: mailed, then failed", phase: 1, first: true, second: false },
+            { tag: "email: failed, then mailed", phase: 1, first: false, second: true },
+        ]
+    }
+    function test_overlapping(data) {
+        if (data.phase === 2) {
+            toPhase2("ada@example.com")
+            typeInto(part("codeField"), "123456")
+        } else {
+            part("emailField").text = "ada@example.com"
+            part("emailField").forceActiveFocus()
+        }
+        keyClick(Qt.Key_Return)
+        keyClick(Qt.Key_Return)
+        const button = part(data.phase === 2 ? "verifyButton" : "sendButton")
+        if (data.phase === 2) {
+            compare(auth.verifies.length, 2)
+            auth.finishVerify(0, data.first, "Token has expired or is invalid")
+            verify(button.busy)
+            auth.finishVerify(1, data.second, "Token has expired or is invalid")
+            tryCompare(stack, "depth", 1)
+            tryVerify(() => !stack.busy)
+            compare(stack.depth, 1)
+        } else {
+            compare(auth.requests.length, 2)
+            auth.finishRequest(0, data.first, "Connection refused")
+            verify(button.busy)
+            auth.finishRequest(1, data.second, "Connection refused")
+            tryCompare(part("codeField"), "visible", true)
+            tryCompare(part("codeField"), "activeFocus", true)
+            compare(errorShown(), "")
+            verify(!part("verifyButton").busy)
+        }
     }
 }

@@ -1,7 +1,9 @@
 // Qt Quick tests of the screens, over a real AppState on a temporary data
-// directory. `Fixture` lets a test put maps in place.
+// directory. `Fixture` lets a test put maps in place; `FakeSignIn` (import
+// Corvala.Testing) answers a login screen's requests.
 #include "app_services.h"
 #include "qml_types.h"
+#include "../core/fake_sign_in.h"
 #include "../core/test_support.h"
 
 #include <QQmlContext>
@@ -120,6 +122,8 @@ class Setup : public QObject {
     Q_OBJECT
 
 public slots:
+    void applicationAvailable() { qmlRegisterType<FakeSignIn>("Corvala.Testing", 1, 0, "FakeSignIn"); }
+
     void qmlEngineAvailable(QQmlEngine *engine) {
         // Made here: the application object exists only from now on.
         m_fixture = std::make_unique<Fixture>();

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Corvala
+import Corvala.Testing
 
 ApplicationWindow {
     id: window
@@ -18,19 +19,15 @@ ApplicationWindow {
 
     QtObject {
         id: fakeAuth
-        signal requestOtpDone(int ticket, bool ok, string error)
-        signal verifyOtpDone(int ticket, bool ok, string error)
         property bool isLoggedIn: true
         property string email: "maja.lindqvist@exempel.se"
-        property int lastTicket: 0
-        function requestOtpAsync(email) { return ++lastTicket }
-        function verifyOtpAsync(email, code) { return ++lastTicket }
         function signOutInBackground() {}
     }
+    FakeSignIn { id: fakeSignIn }
     QtObject { id: fakeSync; property int status: SyncService.Idle; property string lastError: "" }
 
     StackView { id: stack; anchors.fill: parent; initialItem: Item {} }
-    Component { id: loginPage; LoginScreen { auth: fakeAuth } }
+    Component { id: loginPage; LoginScreen {} }
 
     Component {
         id: indicatorsPage
@@ -69,28 +66,31 @@ ApplicationWindow {
         }
         case "login-email-error": {
             const s = stack.push(loginPage, {}, StackView.Immediate)
+            fakeSignIn.serve(s.controller)
             findChild(s, "emailField").text = "maja@exempel.se"
-            s._sendCode()
-            fakeAuth.requestOtpDone(fakeAuth.lastTicket, false, "Connection refused")
+            s.controller.sendCode()
+            fakeSignIn.finishRequest(fakeSignIn.requests.length - 1, false, "Connection refused")
             break
         }
         case "login-code-busy": {
             const s = stack.push(loginPage, {}, StackView.Immediate)
+            fakeSignIn.serve(s.controller)
             findChild(s, "emailField").text = "Maja.Lindqvist@exempel.se"
-            s._sendCode()
-            fakeAuth.requestOtpDone(fakeAuth.lastTicket, true, "")
+            s.controller.sendCode()
+            fakeSignIn.finishRequest(fakeSignIn.requests.length - 1, true)
             findChild(s, "codeField").text = "482913"
-            s._verifyCode()
+            s.controller.verifyCode()
             break
         }
         case "login-code-error": {
             const s = stack.push(loginPage, {}, StackView.Immediate)
+            fakeSignIn.serve(s.controller)
             findChild(s, "emailField").text = "maja@exempel.se"
-            s._sendCode()
-            fakeAuth.requestOtpDone(fakeAuth.lastTicket, true, "")
+            s.controller.sendCode()
+            fakeSignIn.finishRequest(fakeSignIn.requests.length - 1, true)
             findChild(s, "codeField").text = "482913"
-            s._verifyCode()
-            fakeAuth.verifyOtpDone(fakeAuth.lastTicket, false, "Token has expired or is invalid")
+            s.controller.verifyCode()
+            fakeSignIn.finishVerify(fakeSignIn.verifies.length - 1, false, "Token has expired or is invalid")
             break
         }
         case "indicators":

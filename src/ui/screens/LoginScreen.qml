@@ -8,77 +8,22 @@ import Corvala
 Item {
     id: screen
 
-    // requestOtpAsync, verifyOtpAsync and their outcome signals. The
-    // application's, unless a test hands in another.
-    property QtObject auth: AppState.auth
+    // The flow, its rules and texts; a test may serve its requests itself.
+    readonly property LoginController controller: login
 
-    property bool _codeSent: false
-    property bool _busy: false
-    property string _error: ""
-    // The ticket of the request whose outcome this screen waits for.
-    property int _requestTicket: -1
-    property int _verifyTicket: -1
+    LoginController {
+        id: login
+        auth: AppState.auth
+        onCodeMailed: codeField.forceActiveFocus()
+        onSignedIn: screen._close()
+        // The field shows what the flow keeps: digits only, or empty again.
+        onCodeChanged: if (codeField.text !== code) codeField.text = code
+    }
 
     function _close() {
+        login.close()
         if (screen.StackView.view)
             screen.StackView.view.pop()
-    }
-
-    function _sendCode() {
-        const email = emailField.text.trim()
-        if (email.length === 0 || email.indexOf("@") < 0) {
-            _error = "Skriv en giltig email-adress"
-            return
-        }
-        _busy = true
-        _error = ""
-        _requestTicket = auth.requestOtpAsync(email)
-    }
-
-    function _verifyCode() {
-        const email = emailField.text.trim()
-        const code = codeField.text.trim()
-        if (code.length < 4) {
-            _error = "Skriv hela koden från mailet"
-            return
-        }
-        _busy = true
-        _error = ""
-        _verifyTicket = auth.verifyOtpAsync(email, code)
-    }
-
-    function _changeEmail() {
-        _codeSent = false
-        codeField.text = ""
-        _error = ""
-    }
-
-    // A destroyed screen is disconnected: outcomes after closing are dropped.
-    Connections {
-        target: screen.auth
-        function onRequestOtpDone(ticket, ok, error) {
-            if (ticket !== screen._requestTicket)
-                return
-            screen._requestTicket = -1
-            screen._busy = false
-            if (ok) {
-                screen._codeSent = true
-                codeField.forceActiveFocus()
-            } else {
-                screen._error = "Kunde inte skicka kod: " + error
-            }
-        }
-        function onVerifyOtpDone(ticket, ok, error) {
-            if (ticket !== screen._verifyTicket)
-                return
-            screen._verifyTicket = -1
-            if (ok) {
-                screen._close()
-            } else {
-                screen._busy = false
-                screen._error = "Felaktig eller utgången kod"
-            }
-        }
     }
 
     // A button as wide as the column, its content in the middle.
@@ -159,8 +104,7 @@ Item {
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.WordWrap
-                    text: screen._codeSent ? "Vi skickade en kod till " + emailField.text.trim()
-                                           : "Skriv din email — vi skickar en engångskod du klistrar in på din andra enhet."
+                    text: login.intro
                     font: Theme.font("bodyMedium")
                     color: Theme.colors.onSurfaceVariant
                 }
@@ -169,65 +113,61 @@ Item {
                     id: emailField
                     objectName: "emailField"
                     Layout.fillWidth: true
-                    visible: !screen._codeSent
+                    visible: !login.codeSent
                     label: "Email"
                     placeholderText: "du@exempel.se"
                     symbol: "alternate_email"
                     inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
                     focus: true
-                    onAccepted: screen._sendCode()
+                    onTextChanged: login.email = text
+                    onAccepted: login.sendCode()
                 }
                 WideButton {
                     objectName: "sendButton"
-                    visible: !screen._codeSent
+                    visible: !login.codeSent
                     variant: "filled"
                     text: "Skicka kod"
-                    enabled: !screen._busy
-                    busy: screen._busy
-                    onClicked: screen._sendCode()
+                    enabled: !login.busy
+                    busy: login.busy
+                    onClicked: login.sendCode()
                 }
 
                 AppTextField {
                     id: codeField
                     objectName: "codeField"
                     Layout.fillWidth: true
-                    visible: screen._codeSent
+                    visible: login.codeSent
                     label: "Engångskod"
                     inputMethodHints: Qt.ImhDigitsOnly | Qt.ImhNoPredictiveText
                     horizontalAlignment: TextInput.AlignHCenter
                     font: Qt.font({ pixelSize: 24, weight: Font.Bold, letterSpacing: 6 })
                     labelFont: Theme.font("bodyLarge")
-                    onAccepted: screen._verifyCode()
-                    // Typed or pasted, only digits stay, the first ten of them.
-                    onTextEdited: {
-                        const digits = text.replace(/[^0-9]/g, "").slice(0, 10)
-                        if (digits !== text)
-                            text = digits
-                    }
+                    onTextChanged: login.code = text
+                    onAccepted: login.verifyCode()
                 }
                 WideButton {
                     objectName: "verifyButton"
-                    visible: screen._codeSent
+                    visible: login.codeSent
                     variant: "filled"
                     text: "Logga in"
-                    enabled: !screen._busy
-                    busy: screen._busy
-                    onClicked: screen._verifyCode()
+                    enabled: !login.busy
+                    busy: login.busy
+                    onClicked: login.verifyCode()
                 }
                 AppButton {
                     objectName: "changeEmailButton"
                     Layout.alignment: Qt.AlignHCenter
-                    visible: screen._codeSent
+                    visible: login.codeSent
                     variant: "text"
                     text: "Ändra email"
-                    enabled: !screen._busy
-                    onClicked: screen._changeEmail()
+                    enabled: !login.busy
+                    onClicked: login.changeEmail()
                 }
 
                 Rectangle {
                     objectName: "errorBox"
                     Layout.fillWidth: true
-                    visible: screen._error.length > 0
+                    visible: login.error.length > 0
                     implicitHeight: errorRow.implicitHeight + 24
                     radius: 12
                     color: Qt.alpha(Theme.colors.errorContainer, 0.25)
@@ -246,7 +186,7 @@ Item {
                         Text {
                             objectName: "errorText"
                             Layout.fillWidth: true
-                            text: screen._error
+                            text: login.error
                             wrapMode: Text.WordWrap
                             font: Theme.font("bodyMedium")
                             color: Theme.colors.error

@@ -1,0 +1,170 @@
+#include "login_controller.h"
+
+#include "util/corvala_error.h"
+
+#include <QPointer>
+
+namespace {
+
+// How a step ended: none on success, else the failure's text.
+QCoro::Task<std::optional<QString>> outcomeOf(QCoro::Task<> step) {
+    try {
+        co_await std::move(step);
+    } catch (const CorvalaError &e) {
+        co_return e.message();
+    } catch (const std::exception &e) {
+        co_return QString::fromUtf8(e.what());
+    }
+    co_return std::nullopt;
+}
+
+} // namespace
+
+LoginController::LoginController(QObject *parent) : QObject(parent) {}
+
+void LoginController::setAuth(AuthService *auth) {
+    if (auth == m_auth)
+        return;
+    m_auth = auth;
+    if (auth)
+        // Not coroutines themselves: a lambda coroutine's captures die with
+        // the lambda, and the request may outlive this controller.
+        setSteps([auth](const QString &email) { return auth->requestOtp(email); },
+                 [auth](const QString &email, const QString &code) { return auth->verifyOtp(email, code); });
+    else
+        setSteps({}, {});
+    emit authChanged();
+}
+
+void LoginController::setSteps(RequestOtp requestOtp, VerifyOtp verifyOtp) {
+    m_requestOtp = std::move(requestOtp);
+    m_verifyOtp = std::move(verifyOtp);
+}
+
+void LoginController::setEmail(const QString &text) {
+    if (text == m_email)
+        return;
+    m_email = text;
+    emit emailChanged();
+    if (m_codeSent)
+        emit introChanged();
+}
+
+void LoginController::setCode(const QString &text) {
+    QString digits;
+    for (const QChar c : text)
+        if (c >= u'0' && c <= u'9' && digits.size() < kMaxCodeLength)
+            digits.append(c);
+    if (digits == m_code && digits == text)
+        return;
+    m_code = digits;
+    emit codeChanged();
+}
+
+QString LoginController::intro() const {
+    return m_codeSent ? QStringLiteral("Vi skickade en kod till ") + m_email.trimmed()
+                      : QStringLiteral("Skriv din email — vi skickar en engångskod du klistrar in på din andra enhet.");
+}
+
+void LoginController::sendCode() {
+    if (m_closed)
+        return;
+    const QString email = m_email.trimmed();
+    if (email.isEmpty() || !email.contains(u'@')) {
+        setError(QStringLiteral("Skriv en giltig email-adress"));
+        return;
+    }
+    if (!m_requestOtp)
+        return;
+    setError({});
+    start(m_requestOtp(email), &LoginController::sendFinished);
+}
+
+void LoginController::verifyCode() {
+    if (m_closed)
+        return;
+    if (m_code.size() < kMinCodeLength) {
+        setError(QStringLiteral("Skriv hela koden från mailet"));
+        return;
+    }
+    if (!m_verifyOtp)
+        return;
+    setError({});
+    start(m_verifyOtp(m_email.trimmed(), m_code), &LoginController::verifyFinished);
+}
+
+void LoginController::changeEmail() {
+    setCodeSent(false);
+    setCode({});
+    setError({});
+}
+
+void LoginController::close() { m_closed = true; }
+
+void LoginController::start(QCoro::Task<> step, Finish finish) {
+    setInFlight(m_inFlight + 1);
+    // Runs on after this call returns, and after this controller is gone if
+    // the screen closes first: the request itself is never cut short.
+    auto run = [](QPointer<LoginController> self, QCoro::Task<> step, int phaseVisit,
+                  Finish finish) -> QCoro::Task<> {
+        const std::optional<QString> failure = co_await outcomeOf(std::move(step));
+        // Still counted while its outcome is handled, so that a sign-in
+        // never shows the screen idle for a moment.
+        if (self)
+            (self->*finish)(phaseVisit, failure);
+        if (self)
+            self->setInFlight(self->m_inFlight - 1);
+    };
+    auto task = run(this, std::move(step), m_phaseVisit, finish);
+}
+
+void LoginController::sendFinished(int phaseVisit, const std::optional<QString> &failure) {
+    if (m_closed || phaseVisit != m_phaseVisit)
+        return;
+    if (failure) {
+        setError(QStringLiteral("Kunde inte skicka kod: ") + *failure);
+        return;
+    }
+    setError({});
+    setCodeSent(true);
+    emit codeMailed();
+}
+
+void LoginController::verifyFinished(int phaseVisit, const std::optional<QString> &failure) {
+    if (m_closed)
+        return;
+    if (failure) {
+        if (phaseVisit == m_phaseVisit)
+            setError(QStringLiteral("Felaktig eller utgången kod"));
+        return;
+    }
+    // Even if the screen went back to the e-mail phase meanwhile: the session
+    // exists. Busy from now on, as the screen is on its way out.
+    m_signedIn = true;
+    m_closed = true;
+    setError({});
+    emit signedIn();
+}
+
+void LoginController::setError(const QString &text) {
+    if (text == m_error)
+        return;
+    m_error = text;
+    emit errorChanged();
+}
+
+void LoginController::setCodeSent(bool sent) {
+    if (sent == m_codeSent)
+        return;
+    m_codeSent = sent;
+    ++m_phaseVisit;
+    emit codeSentChanged();
+    emit introChanged();
+}
+
+void LoginController::setInFlight(int count) {
+    const bool wasBusy = busy();
+    m_inFlight = count;
+    if (busy() != wasBusy)
+        emit busyChanged();
+}
