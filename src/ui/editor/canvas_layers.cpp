@@ -1,7 +1,7 @@
 #include "canvas_layers.h"
 
 #include "editor/editor_controller.h"
-#include "gallery.h"
+#include "models/link_curve.h"
 
 #include <QHash>
 #include <QSGFlatColorMaterial>
