@@ -4,6 +4,7 @@
 // display, an event-loop wait, the frame clock and an item finder.
 #include "app_services.h"
 #include "qml_types.h"
+#include "util/start_detached.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
@@ -161,7 +162,7 @@ inline bool startServices(AppServices &services, const QString &baseDir = {}) {
         co_await AppServices::start(services, baseDir);
         started = true;
     };
-    auto task = run();
+    startDetached(run());
     if (!waitUntil([&] { return started; }, 60000)) {
         std::fprintf(stderr, "the repositories did not load\n");
         return false;

@@ -5,6 +5,7 @@
 #include "services/sync_service.h"
 #include "services/user_templates_repo.h"
 #include "util/corvala_error.h"
+#include "util/start_detached.h"
 
 #include <QGuiApplication>
 #include <QLocale>
@@ -52,6 +53,6 @@ int main(int argc, char *argv[]) {
     engine.addImportPath(QStringLiteral("qrc:/"));
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
                      [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
-    auto started = startUp(services, engine);
+    startDetached(startUp(services, engine));
     return app.exec();
 }

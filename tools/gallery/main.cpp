@@ -7,6 +7,7 @@
 // temporary directory with a few maps, some of them in the trash.
 #include "app_services.h"
 #include "qml_types.h"
+#include "util/start_detached.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
@@ -27,7 +28,7 @@ void runToEnd(QCoro::Task<> task) {
         co_await t;
         done = true;
     };
-    auto runner = run(std::move(task));
+    startDetached(run(std::move(task)));
     while (!done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }

@@ -3,6 +3,7 @@
 #include "app_services.h"
 #include "fake_sign_in.h"
 #include "qml_types.h"
+#include "util/start_detached.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -33,7 +34,7 @@ int main(int argc, char *argv[]) {
         co_await AppServices::start(services, dir.path());
         ready = true;
     };
-    auto starting = start();
+    startDetached(start());
     while (!ready)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     AppStateForeign::instance = services.state.get();

@@ -4,6 +4,7 @@
 #include "util/corvala_error.h"
 #include "util/data_file.h"
 #include "util/json_tree.h"
+#include "util/start_detached.h"
 
 #include <QDir>
 #include <QFile>
@@ -89,7 +90,7 @@ public:
         publish();
 
         if (!options.silent && onSaved)
-            startHook([&] { return onSaved(record); });
+            startHook(onSaved, record);
     }
 
     QCoro::Task<> remove(QString id, SaveOptions options = {}) {
@@ -104,7 +105,7 @@ public:
         publish();
 
         if (!options.silent && onDeleted)
-            startHook([&] { return onDeleted(id); });
+            startHook(onDeleted, id);
     }
 
     // The record's file. Only an id that is a plain file name is accepted, so
@@ -172,12 +173,12 @@ private:
                                   Qt::QueuedConnection);
     }
 
-    template <typename Start>
-    static void startHook(Start start) {
-        // What the hook does later, or how it fails, is none of the caller's
-        // business; dropping the task lets the coroutine run on by itself.
+    // What the hook does later, or how it fails, is none of the caller's
+    // business, nor is a hook that throws instead of returning its task.
+    template <typename Hook, typename Arg>
+    static void startHook(const Hook &hook, Arg arg) {
         try {
-            auto task = start();
+            startDetached(hook(std::move(arg)));
         } catch (...) {
         }
     }

@@ -3,6 +3,7 @@
 #include "backend/supabase_client.h"
 #include "services/auth_service.h"
 #include "util/corvala_error.h"
+#include "util/start_detached.h"
 
 #include <QJsonDocument>
 
@@ -94,7 +95,7 @@ void SyncService::_requestReconnect(Wanted what) {
         m_wanted = what;
     if (m_reconnecting)
         return;
-    auto run = _runReconnects();
+    startDetached(_runReconnects());
 }
 
 QCoro::Task<> SyncService::_runReconnects() {
@@ -260,7 +261,7 @@ void SyncService::_subscribeRealtime() {
     RealtimeChannel *maps = _sb().channel(QStringLiteral("public:maps:user=") + uid);
     maps->onPostgresChanges(QStringLiteral("*"), QStringLiteral("public"), kMaps, filter, [self](const RowChange &c) {
         if (self)
-            auto task = self->_onMapEvent(c);
+            startDetached(self->_onMapEvent(c));
     });
     _watchRejoin(maps);
     maps->subscribe();
@@ -270,7 +271,7 @@ void SyncService::_subscribeRealtime() {
     templates->onPostgresChanges(QStringLiteral("*"), QStringLiteral("public"), kTemplates, filter,
                                  [self](const RowChange &c) {
                                      if (self)
-                                         auto task = self->_onTemplateEvent(c);
+                                         startDetached(self->_onTemplateEvent(c));
                                  });
     _watchRejoin(templates);
     templates->subscribe();
