@@ -1,5 +1,7 @@
 #include "sync_device.h"
 
+#include "services/sync_rows.h"
+
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <memory>
@@ -134,8 +136,8 @@ private slots:
     void rowTimes() {
         QFETCH(qint64, micros);
         QFETCH(QString, text);
-        QCOMPARE(SyncService::_utcText(DateTime::fromLocalMicros(micros)), text);
-        QCOMPARE(SyncService::_utcText(DateTime::fromUtcMicros(micros)), text);
+        QCOMPARE(SyncRows::utcText(DateTime::fromLocalMicros(micros)), text);
+        QCOMPARE(SyncRows::utcText(DateTime::fromUtcMicros(micros)), text);
     }
 
     // First sign-in with local work and an empty backend: everything goes up,
@@ -235,7 +237,7 @@ private slots:
         MapPtr newer = newMap(QStringLiteral("Servern"));
         MapPtr older = newMap(QStringLiteral("Servern"));
         for (const MapPtr &m : {same, newer, older})
-            await(a.client->upsert("maps", a.sync->_mapRow(*m)));
+            await(a.client->upsert("maps", SyncRows::mapRow(*m, a.uid())));
         await(a.auth->signOut());
 
         // Device B has its own copies, edited apart from the rows.
@@ -291,7 +293,7 @@ private slots:
             m->updatedAt = DateTime::fromLocalMicros(then + 1'000'000);
             rows.append(QJsonObject{{"id", m->id}, {"user_id", uid}, {"title", m->title},
                                     {"data", QJsonDocument::fromJson(m->toJson()).object()},
-                                    {"updated_at", SyncService::_utcText(m->updatedAt)}});
+                                    {"updated_at", SyncRows::utcText(m->updatedAt)}});
             if (i % 25 == 0) {
                 MapPtr older = Corvala::fromJson(m->toJson());
                 older->title = QStringLiteral("Lokal");
@@ -356,7 +358,7 @@ private slots:
         const QString email = QStringLiteral("hugo@example.com");
         Device a(m_server);
         signIn(a, email);
-        QJsonObject bad = a.sync->_mapRow(*newMap(QStringLiteral("Trasig")));
+        QJsonObject bad = SyncRows::mapRow(*newMap(QStringLiteral("Trasig")), a.uid());
         bad.insert("data", QJsonObject{{"title", 7}});
         await(a.client->upsert("maps", bad));
         // The feed brings it first: refused, nothing saved.
@@ -422,7 +424,7 @@ private slots:
         // A row whose id cannot name a file is refused, and nothing is written.
         MapPtr evil = newMap(QStringLiteral("Ond"));
         evil->id = QStringLiteral("../../evil");
-        await(a.client->upsert("maps", a.sync->_mapRow(*evil)));
+        await(a.client->upsert("maps", SyncRows::mapRow(*evil, a.uid())));
         QTRY_COMPARE_WITH_TIMEOUT(b.sync->status(), SyncStatus::Error, 10'000);
         QVERIFY(b.sync->lastError().contains(QStringLiteral("Ogiltigt id")));
         QVERIFY(!QFile::exists(b.dir.filePath("../evil.json")));

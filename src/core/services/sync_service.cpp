@@ -2,10 +2,9 @@
 
 #include "backend/supabase_client.h"
 #include "services/auth_service.h"
+#include "services/sync_rows.h"
 #include "util/corvala_error.h"
 #include "util/start_detached.h"
-
-#include <QJsonDocument>
 
 namespace {
 
@@ -30,22 +29,6 @@ QString failureText(std::exception_ptr error) {
     } catch (...) {
     }
     return QStringLiteral("Okänt fel");
-}
-
-QJsonObject objectOf(const QByteArray &json) { return QJsonDocument::fromJson(json).object(); }
-
-QJsonObject requireObject(const QJsonObject &row, const QString &column) {
-    const QJsonValue v = row.value(column);
-    if (!v.isObject())
-        throw CorvalaError(QStringLiteral("Raden från servern saknar \"%1\".").arg(column));
-    return v.toObject();
-}
-
-QString requireString(const QJsonObject &row, const QString &column) {
-    const QJsonValue v = row.value(column);
-    if (!v.isString())
-        throw CorvalaError(QStringLiteral("Raden från servern saknar \"%1\".").arg(column));
-    return v.toString();
 }
 
 } // namespace
@@ -201,12 +184,12 @@ QCoro::Task<> SyncService::_initialPull() {
     const QString uid = _userId();
     // Each task is made before it is awaited: g++ 12 mishandles temporaries
     // inside a co_await expression.
-    auto maps = _pullTable(kMaps, kMapColumns, uid, m_maps, &SyncService::_mapFromRow, &SyncService::_uploadMap,
+    auto maps = _pullTable(kMaps, kMapColumns, uid, m_maps, &SyncRows::mapFromRow, &SyncService::_uploadMap,
                            current);
     co_await maps;
     if (!current())
         co_return;
-    auto templates = _pullTable(kTemplates, kTemplateColumns, uid, m_templates, &SyncService::_templateFromRow,
+    auto templates = _pullTable(kTemplates, kTemplateColumns, uid, m_templates, &SyncRows::templateFromRow,
                                 &SyncService::_uploadTemplate, current);
     co_await templates;
     if (!current())
@@ -230,8 +213,8 @@ QCoro::Task<> SyncService::_pullTable(QString table, QString columns, QString ui
     QHash<QString, DateTime> rowTimes;
     for (const QJsonValue &v : rows) {
         const QJsonObject row = v.toObject();
-        const QString id = _rowId(row);
-        const DateTime at = _rowTime(row);
+        const QString id = SyncRows::rowId(row);
+        const DateTime at = SyncRows::rowTime(row);
         rowTimes.insert(id, at);
         // Built whether needed or not: a row that cannot be read fails the pull.
         std::shared_ptr<Record> record = fromRow(row);
@@ -307,11 +290,11 @@ QCoro::Task<> SyncService::_pushTemplate(TemplatePtr tpl) {
 
 QCoro::Task<> SyncService::_uploadMap(MapPtr map) {
     // Built before the first wait: the row is the map as it was saved.
-    co_await _upsertRow(kMaps, _mapRow(*map));
+    co_await _upsertRow(kMaps, SyncRows::mapRow(*map, _userId()));
 }
 
 QCoro::Task<> SyncService::_uploadTemplate(TemplatePtr tpl) {
-    co_await _upsertRow(kTemplates, _templateRow(*tpl));
+    co_await _upsertRow(kTemplates, SyncRows::templateRow(*tpl, _userId()));
 }
 
 QCoro::Task<> SyncService::_upsertRow(QString table, QJsonObject row) {
@@ -363,11 +346,11 @@ QCoro::Task<> SyncService::_onMapEvent(RowChange change) {
             if (!id.isEmpty())
                 co_await m_maps.remove(id, kSilent);
         } else {
-            const QString id = _rowId(change.newRow);
-            const DateTime at = _rowTime(change.newRow);
+            const QString id = SyncRows::rowId(change.newRow);
+            const DateTime at = SyncRows::rowTime(change.newRow);
             const MapPtr local = m_maps.byId(id);
             if (!local || local->updatedAt < at) {
-                MapPtr map = _mapFromRow(change.newRow);
+                MapPtr map = SyncRows::mapFromRow(change.newRow);
                 co_await m_maps.save(map, kSilent);
             }
         }
@@ -387,7 +370,7 @@ QCoro::Task<> SyncService::_onTemplateEvent(RowChange change) {
             if (!id.isEmpty())
                 co_await m_templates.remove(id, kSilent);
         } else {
-            TemplatePtr tpl = _templateFromRow(change.newRow);
+            TemplatePtr tpl = SyncRows::templateFromRow(change.newRow);
             const TemplatePtr local = m_templates.byId(tpl->id);
             if (!local || local->updatedAt < tpl->updatedAt)
                 co_await m_templates.save(tpl, kSilent);
@@ -397,52 +380,4 @@ QCoro::Task<> SyncService::_onTemplateEvent(RowChange change) {
     }
     if (self && !failure.isNull())
         _setStatus(Status::Error, failure);
-}
-
-// ---- rows ------------------------------------------------------------------
-
-QString SyncService::_utcText(const DateTime &t) { return t.toUtc().toString(); }
-
-QString SyncService::_rowId(const QJsonObject &row) { return requireString(row, QStringLiteral("id")); }
-
-DateTime SyncService::_rowTime(const QJsonObject &row) {
-    const QString text = requireString(row, QStringLiteral("updated_at"));
-    const auto t = DateTime::parse(text);
-    if (!t)
-        throw CorvalaError(QStringLiteral("Ogiltig tid från servern: \"%1\".").arg(text));
-    return *t;
-}
-
-MapPtr SyncService::_mapFromRow(const QJsonObject &row) {
-    const QJsonObject data = requireObject(row, QStringLiteral("data"));
-    return Corvala::fromJson(QJsonDocument(data).toJson(QJsonDocument::Compact));
-}
-
-TemplatePtr SyncService::_templateFromRow(const QJsonObject &row) {
-    const QString id = _rowId(row);
-    const QString name = requireString(row, QStringLiteral("name"));
-    const QJsonValue description = row.value(QLatin1String("description"));
-    if (!description.isNull() && !description.isUndefined() && !description.isString())
-        throw CorvalaError(QStringLiteral("Raden från servern saknar \"description\"."));
-    const QJsonObject snapshot = requireObject(row, QStringLiteral("snapshot"));
-    MapPtr map = Corvala::fromJson(QJsonDocument(snapshot).toJson(QJsonDocument::Compact));
-    // The same instant as the row, kept as local time like every time in the files.
-    return std::make_shared<UserTemplate>(id, name, description.toString(), map, _rowTime(row).toLocal());
-}
-
-QJsonObject SyncService::_mapRow(const Corvala &map) const {
-    return {{"id", map.id},
-            {"user_id", _userId()},
-            {"title", map.title},
-            {"data", objectOf(map.toJson())},
-            {"updated_at", _utcText(map.updatedAt)}};
-}
-
-QJsonObject SyncService::_templateRow(const UserTemplate &tpl) const {
-    return {{"id", tpl.id},
-            {"user_id", _userId()},
-            {"name", tpl.name},
-            {"description", tpl.description},
-            {"snapshot", objectOf(tpl.snapshot->toJson())},
-            {"updated_at", _utcText(tpl.updatedAt)}};
 }

@@ -2,7 +2,6 @@
 
 #include "services/maps_repo.h"
 #include "services/user_templates_repo.h"
-#include "util/date_time.h"
 
 #include <QJsonObject>
 #include <QObject>
@@ -34,16 +33,6 @@ public:
 
     // True while no reconnect or pull is running or waiting to run.
     bool isSettled() const { return !m_reconnecting; }
-
-    // The `updated_at` text of a row: UTC, "Z", milliseconds or microseconds.
-    static QString _utcText(const DateTime &t);
-    // The pieces of a row; each raises CorvalaError naming what is wrong.
-    static QString _rowId(const QJsonObject &row);
-    static DateTime _rowTime(const QJsonObject &row);
-    static MapPtr _mapFromRow(const QJsonObject &row);
-    static TemplatePtr _templateFromRow(const QJsonObject &row);
-    QJsonObject _mapRow(const Corvala &map) const;
-    QJsonObject _templateRow(const UserTemplate &tpl) const;
 
 signals:
     void changed();
