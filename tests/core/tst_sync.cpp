@@ -166,7 +166,7 @@ private slots:
 
         Device b(m_server);
         signIn(b, email);
-        QCOMPARE(b.state->_all().size(), 2);
+        QCOMPARE(b.state->allMaps().size(), 2);
         QCOMPARE(b.maps->byId(trashed->id)->trashed, true);
         QCOMPARE(*b.maps->byId(kept->id), *kept);
         QCOMPARE(b.templates->byId(tpl->id)->name, QStringLiteral("Mall"));
@@ -201,13 +201,13 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!b.templates->byId(tpl->id), 10'000);
 
         // The echoes of A's own changes left A as it was.
-        QCOMPARE(a.state->_all().size(), 2);
+        QCOMPARE(a.state->allMaps().size(), 2);
         QCOMPARE(a.sync->status(), SyncStatus::Idle);
 
         // Another user sees none of it, and its maps stay apart.
         Device c(m_server);
         signIn(c, QStringLiteral("frans@example.com"));
-        QCOMPARE(c.state->_all().size(), 0);
+        QCOMPARE(c.state->allMaps().size(), 0);
         QCOMPARE(c.state->userTemplates().size(), 0);
         MapPtr other = newMap(QStringLiteral("Frans"));
         await(c.state->save(other));

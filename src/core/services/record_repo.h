@@ -72,7 +72,7 @@ public:
     QCoro::Task<> save(Ptr record, SaveOptions options = {}) {
         if (!options.silent)
             record->updatedAt = DateTime::nowLocal();
-        const QString path = _fileFor(record->id);
+        const QString path = fileFor(record->id);
         const std::shared_ptr<bool> alive = m_alive;
         co_await m_files.write(path, record->toJson());
         // The file is written; a repository closed meanwhile has no list to update.
@@ -94,7 +94,7 @@ public:
     }
 
     QCoro::Task<> remove(QString id, SaveOptions options = {}) {
-        const QString path = _fileFor(id);
+        const QString path = fileFor(id);
         const std::shared_ptr<bool> alive = m_alive;
         co_await m_files.remove(path);
         if (!*alive)
@@ -110,7 +110,7 @@ public:
 
     // The record's file. Only an id that is a plain file name is accepted, so
     // that no id, whatever its source, reaches outside the directory.
-    QString _fileFor(const QString &id) const {
+    QString fileFor(const QString &id) const {
         if (m_dir.isEmpty())
             throw CorvalaError(QStringLiteral("Lagringen är inte startad."));
         if (id.isEmpty() || id == u"." || id == u".." || id.contains(u'/') || id.contains(u'\\'))
