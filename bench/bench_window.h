@@ -159,7 +159,8 @@ inline bool prepareWindowBench(const QTemporaryDir &data) {
 inline bool startServices(AppServices &services, const QString &baseDir = {}) {
     bool started = false;
     auto run = [&]() -> QCoro::Task<> {
-        co_await AppServices::start(services, baseDir);
+        auto starting = AppServices::start(services, {.dataDir = baseDir});
+        co_await starting;
         started = true;
     };
     startDetached(run());

@@ -23,7 +23,10 @@ QCoro::Task<> startUp(AppServices &s, QQmlApplicationEngine &engine) {
     // exception lost in this task would leave the program running unseen.
     QString failure;
     try {
-        co_await AppServices::start(s);
+        // Made before it is awaited: g++ 12 mishandles temporaries inside a
+        // co_await expression, and the configuration is one.
+        auto starting = AppServices::start(s);
+        co_await starting;
     } catch (...) {
         failure = AppServices::describeFailure(std::current_exception());
     }

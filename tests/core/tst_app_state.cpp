@@ -25,7 +25,7 @@ struct Fixture {
     AppState *state = nullptr;
 
     Fixture() {
-        await(AppServices::start(services, tmp.path()));
+        await(AppServices::start(services, {.dataDir = tmp.path()}));
         maps = services.maps.get();
         templates = services.templates.get();
         state = services.state.get();

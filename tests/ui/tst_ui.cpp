@@ -19,7 +19,7 @@ class Fixture : public QObject {
 
 public:
     Fixture() {
-        await(AppServices::start(services, tmp.path()));
+        await(AppServices::start(services, {.dataDir = tmp.path()}));
         state = services.state.get();
         AppStateForeign::instance = state;
     }

@@ -40,7 +40,7 @@ struct DemoState {
     AppState *state = nullptr;
 
     DemoState() {
-        runToEnd(AppServices::start(services, dir.path()));
+        runToEnd(AppServices::start(services, {.dataDir = dir.path()}));
         state = services.state.get();
         const QStringList titles{QStringLiteral("Resplan 2026"), QStringLiteral("Bokcirkel"),
                                  QStringLiteral("Köksrenovering"), QStringLiteral("Veckoplan"),

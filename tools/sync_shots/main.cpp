@@ -31,7 +31,8 @@ int main(int argc, char *argv[]) {
     AppServices services;
     bool ready = false;
     auto start = [&]() -> QCoro::Task<> {
-        co_await AppServices::start(services, dir.path());
+        auto starting = AppServices::start(services, {.dataDir = dir.path()});
+        co_await starting;
         ready = true;
     };
     startDetached(start());
