@@ -134,7 +134,7 @@ int main(int argc, char *argv[]) {
         QRandomGenerator rng(11);
         write(localMap(2000, rng));
     } else if (shooting) {
-        MapPtr map = MapTemplates::_project();
+        MapPtr map = MapTemplates::project();
         map->title = QStringLiteral("Projektplan");
         map->tags = {QStringLiteral("jobb"), QStringLiteral("q3")};
         write(map);

@@ -2,6 +2,7 @@
 // file and parsing it with the same JSON reader.
 #include "bench_common.h"
 #include "services/maps_repo.h"
+#include "util/start_detached.h"
 
 #include <QCoreApplication>
 #include "util/json_tree.h"
@@ -34,10 +35,11 @@ int readAndParse(const QString &dir) {
 int loadRepo(const QString &base) {
     MapsRepo repo(base);
     bool done = false;
-    auto task = [&]() -> QCoro::Task<> {
+    auto load = [&]() -> QCoro::Task<> {
         co_await repo.init();
         done = true;
-    }();
+    };
+    startDetached(load());
     while (!done)
         QCoreApplication::processEvents();
     return int(repo.all().size());

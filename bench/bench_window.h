@@ -4,6 +4,7 @@
 // display, an event-loop wait, the frame clock and an item finder.
 #include "app_services.h"
 #include "qml_types.h"
+#include "util/start_detached.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
@@ -158,10 +159,11 @@ inline bool prepareWindowBench(const QTemporaryDir &data) {
 inline bool startServices(AppServices &services, const QString &baseDir = {}) {
     bool started = false;
     auto run = [&]() -> QCoro::Task<> {
-        co_await AppServices::start(services, baseDir);
+        auto starting = AppServices::start(services, {.dataDir = baseDir});
+        co_await starting;
         started = true;
     };
-    auto task = run();
+    startDetached(run());
     if (!waitUntil([&] { return started; }, 60000)) {
         std::fprintf(stderr, "the repositories did not load\n");
         return false;

@@ -5,6 +5,7 @@
 #include "services/sync_service.h"
 #include "services/user_templates_repo.h"
 #include "util/corvala_error.h"
+#include "util/start_detached.h"
 
 #include <QGuiApplication>
 #include <QLocale>
@@ -22,7 +23,10 @@ QCoro::Task<> startUp(AppServices &s, QQmlApplicationEngine &engine) {
     // exception lost in this task would leave the program running unseen.
     QString failure;
     try {
-        co_await AppServices::start(s);
+        // Made before it is awaited: g++ 12 mishandles temporaries inside a
+        // co_await expression, and the configuration is one.
+        auto starting = AppServices::start(s);
+        co_await starting;
     } catch (...) {
         failure = AppServices::describeFailure(std::current_exception());
     }
@@ -52,6 +56,6 @@ int main(int argc, char *argv[]) {
     engine.addImportPath(QStringLiteral("qrc:/"));
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
                      [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
-    auto started = startUp(services, engine);
+    startDetached(startUp(services, engine));
     return app.exec();
 }

@@ -1,26 +1,62 @@
 #include "app_services.h"
 
-#include "corvala_config.h"
 #include "util/corvala_error.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QStandardPaths>
+#include <QThread>
+#include <algorithm>
 #include <new>
 
-QCoro::Task<> AppServices::start(AppServices &s, QString baseDir) {
-    const QString dataDir =
-        baseDir.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) : baseDir;
+namespace {
+
+// Delivers what is posted, deferred deletions included, for `ms` milliseconds.
+void turnEventLoop(int ms) {
+    const QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, int(deadline.remainingTime()));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QThread::msleep(std::min<qint64>(deadline.remainingTime(), 5));
+    }
+}
+
+} // namespace
+
+QCoro::Task<> AppServices::start(AppServices &s, StartConfig config) {
+    const QString dataDir = config.dataDir.isEmpty()
+                                ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+                                : config.dataDir;
     // No network here: a persisted session is read from disk, and its renewal
     // reports through the auth-state events later.
-    s.backend = std::make_unique<SupabaseClient>(QStringLiteral(CORVALA_SUPABASE_URL),
-                                                 QStringLiteral(CORVALA_SUPABASE_KEY), dataDir);
+    s.backend = std::make_unique<SupabaseClient>(config.backendUrl, config.backendKey, dataDir);
     s.backend->init();
-    s.maps = std::make_unique<MapsRepo>(baseDir);
+    s.maps = std::make_unique<MapsRepo>(config.dataDir);
     co_await s.maps->init();
-    s.templates = std::make_unique<UserTemplatesRepo>(baseDir);
+    s.templates = std::make_unique<UserTemplatesRepo>(config.dataDir);
     co_await s.templates->init();
     s.auth = std::make_unique<AuthService>(*s.backend);
     s.sync = std::make_unique<SyncService>(*s.auth, *s.maps, *s.templates);
     s.state = std::make_unique<AppState>(*s.auth, *s.maps, *s.sync, *s.templates);
+}
+
+void AppServices::shutdown() {
+    state.reset();
+    sync.reset();
+    auth.reset();
+    // A write that a realtime change started ends on the repository's worker
+    // thread and resumes its coroutine from the event loop; that coroutine
+    // may ask for more. A few rounds let all of it finish.
+    for (int round = 0; round < 3; ++round) {
+        if (templates)
+            templates->waitForFiles();
+        if (maps)
+            maps->waitForFiles();
+        turnEventLoop(20);
+    }
+    templates.reset();
+    maps.reset();
+    backend.reset();
 }
 
 QString AppServices::describeFailure(std::exception_ptr failure) {

@@ -2,10 +2,20 @@
 
 #include "app_state.h"
 #include "backend/supabase_client.h"
+#include "corvala_config.h"
 
 #include <exception>
 #include <memory>
 #include <qcoro/qcorotask.h>
+
+// Where a run keeps its files and which backend project it talks to. The
+// defaults are the program's own: the platform's per-user data directory and
+// the project this build names.
+struct StartConfig {
+    QString dataDir; // empty: the platform's per-user location
+    QString backendUrl = QStringLiteral(CORVALA_SUPABASE_URL);
+    QString backendKey = QStringLiteral(CORVALA_SUPABASE_KEY);
+};
 
 // Every long-lived object of a run, kept until the program ends.
 struct AppServices {
@@ -19,10 +29,14 @@ struct AppServices {
     // Makes them in the start-up order, each step awaited: the backend client
     // has restored a persisted session (renewing it in the background) and
     // both repositories have read their files before the services and the
-    // state exist. The client talks to the project this build names. baseDir
-    // is the data directory; empty means the platform's per-user location.
-    // Raises CorvalaError when the data cannot be reached.
-    static QCoro::Task<> start(AppServices &into, QString baseDir = {});
+    // state exist. Raises CorvalaError when the data cannot be reached.
+    // The program, its tests and its benchmarks all start this way.
+    static QCoro::Task<> start(AppServices &into, StartConfig config = {});
+
+    // Ends them in the reverse order, letting file work already asked for
+    // reach the disk, and the coroutines waiting for it run on, while the
+    // repositories still exist. The services may be started again after.
+    void shutdown();
 
     // The text a user reads when start-up ends with this exception: its own
     // message for ours, a general one naming the cause for any other.

@@ -25,7 +25,7 @@ AppState::AppState(AuthService &auth, MapsRepo &maps, SyncService &sync, UserTem
     connect(&m_sync, &SyncService::changed, this, &AppState::changed);
 }
 
-MapList AppState::_all() const { return m_mapsRepo.all(); }
+MapList AppState::allMaps() const { return m_mapsRepo.all(); }
 
 MapList AppState::activeMaps() const {
     MapList out;
@@ -80,7 +80,7 @@ QStringList AppState::collectTags() const {
     return tags;
 }
 
-MapList AppState::_filteredMaps() const {
+MapList AppState::maps() const {
     if (m_showingTrash)
         return trashedMaps();
     MapList active = activeMaps();
@@ -152,4 +152,4 @@ void AppState::showActive() {
     emit changed();
 }
 
-QString AppState::generateId() { return Corvala::_id(); }
+QString AppState::generateId() { return Corvala::newId(); }

@@ -41,16 +41,16 @@ public:
     std::optional<QString> filterTag() const { return m_filterTag; }
 
     // Each call computes its list afresh from the repositories.
-    MapList _all() const;
+    MapList allMaps() const;
     MapList activeMaps() const;
     MapList trashedMaps() const;
     int trashCount() const;
-    int activeCount() const { return int(_all().size()) - trashCount(); }
+    int activeCount() const { return int(allMaps().size()) - trashCount(); }
     // Kept until the maps change: QML reads a list property once per
     // element, so computing it on every read would cost n² sorts.
     QStringList allTags() const;
-    MapList _filteredMaps() const;
-    MapList maps() const { return _filteredMaps(); }
+    // What the gallery shows: the trash, or the active maps under the tag filter.
+    MapList maps() const;
     TemplateList userTemplates() const;
 
     QCoro::Task<> save(MapPtr map);

@@ -1,5 +1,7 @@
 #include "gallery.h"
 
+#include "models/link_curve.h"
+
 #include <QHash>
 #include <QtMath>
 #include <algorithm>
@@ -37,15 +39,6 @@ QString dateText(const DateTime &time, const DateTime &now) {
 }
 
 } // namespace Gallery
-
-QPointF LinkCurve::controlPoint(QPointF from, QPointF to) {
-    const QPointF d = to - from;
-    double length = std::hypot(d.x(), d.y());
-    if (length == 0)
-        length = 1;
-    const QPointF normal(-d.y() / length, d.x() / length);
-    return (from + to) / 2 + normal * (0.08 * length);
-}
 
 PreviewLayout PreviewLayout::compute(const Corvala &map, QSizeF area, double inset) {
     PreviewLayout out;

@@ -26,16 +26,6 @@ QString dateText(const DateTime &time, const DateTime &now);
 
 } // namespace Gallery
 
-// The one curve every link is drawn with, in the editor and in thumbnails: a
-// quadratic Bézier from the `from` centre to the `to` centre whose control
-// point is the midpoint moved by 0.08 of the length along the quarter-turned
-// direction.
-namespace LinkCurve {
-
-QPointF controlPoint(QPointF from, QPointF to);
-
-} // namespace LinkCurve
-
 // Where a thumbnail draws a map: the whole map scaled into the area less an
 // inset, centred, without an upper limit on the scale.
 struct PreviewLayout {

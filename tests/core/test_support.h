@@ -1,6 +1,7 @@
 #pragma once
 
 #include "util/corvala_error.h"
+#include "util/start_detached.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -32,7 +33,7 @@ T await(QCoro::Task<T> &&task) {
         done = true;
         loop.quit();
     };
-    auto runner = run(std::move(task));
+    startDetached(run(std::move(task)));
     if (!done)
         loop.exec();
     if (error)

@@ -25,7 +25,7 @@ struct Fixture {
     AppState *state = nullptr;
 
     Fixture() {
-        await(AppServices::start(services, tmp.path()));
+        await(AppServices::start(services, {.dataDir = tmp.path()}));
         maps = services.maps.get();
         templates = services.templates.get();
         state = services.state.get();
@@ -63,7 +63,7 @@ private slots:
         f.add("b", {}, true);
         f.add("c");
         f.add("d", {}, true);
-        QCOMPARE(titles(f.state->_all()), QStringList({"d", "c", "b", "a"}));
+        QCOMPARE(titles(f.state->allMaps()), QStringList({"d", "c", "b", "a"}));
         QCOMPARE(titles(f.state->activeMaps()), QStringList({"c", "a"}));
         QCOMPARE(titles(f.state->trashedMaps()), QStringList({"d", "b"}));
         QCOMPARE(f.state->trashCount(), 2);
@@ -194,7 +194,7 @@ private slots:
         QVERIFY(a->trashed);
         QVERIFY(a->updatedAt > before);
         QCOMPARE(titles(f.state->trashedMaps()), QStringList({"a"}));
-        QVERIFY(readFile(f.maps->_fileFor(a->id)).contains("\"trashed\":true"));
+        QVERIFY(readFile(f.maps->fileFor(a->id)).contains("\"trashed\":true"));
 
         await(f.state->sendToTrash(b->id));
         QCOMPARE(titles(f.state->trashedMaps()), QStringList({"b", "a"})); // just trashed stands first
@@ -237,7 +237,7 @@ private slots:
         QCOMPARE(deleted, QStringList({t3->id, t2->id, t1->id}));
         QCOMPARE(titles(f.state->trashedMaps()), QStringList({"late"}));
         QCOMPARE(titles(f.state->activeMaps()), QStringList({"keep"}));
-        QVERIFY(!QFile::exists(f.maps->_fileFor(t1->id)));
+        QVERIFY(!QFile::exists(f.maps->fileFor(t1->id)));
     }
 
     void templatesAreListedByName() {

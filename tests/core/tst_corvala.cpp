@@ -136,7 +136,7 @@ private slots:
         static const QRegularExpression form(QStringLiteral("^[0-9a-z]{9,15}$"));
         QSet<QString> seen;
         for (int i = 0; i < 2000; ++i) {
-            const QString id = Corvala::_id();
+            const QString id = Corvala::newId();
             QVERIFY2(form.match(id).hasMatch(), qPrintable(id));
             seen.insert(id);
         }
@@ -144,8 +144,8 @@ private slots:
 
         // The first part is the time in base 36; ids of one millisecond share it.
         const qint64 before = QDateTime::currentMSecsSinceEpoch();
-        const QString a = Corvala::_id();
-        const QString b = Corvala::_id();
+        const QString a = Corvala::newId();
+        const QString b = Corvala::newId();
         const qint64 after = QDateTime::currentMSecsSinceEpoch();
         bool ok = false;
         const qint64 stamp = a.left(8).toLongLong(&ok, 36);

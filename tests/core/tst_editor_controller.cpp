@@ -19,7 +19,7 @@ struct Fixture {
 
     // A map with nodes at the given centres, saved and opened in the editor.
     explicit Fixture(QList<QPointF> centres = {}, bool trashed = false) {
-        await(AppServices::start(services, tmp.path()));
+        await(AppServices::start(services, {.dataDir = tmp.path()}));
         state = services.state.get();
         map = Corvala::empty(QStringLiteral("Karta"));
         map->trashed = trashed;

@@ -1,4 +1,5 @@
 #include "gallery.h"
+#include "models/link_curve.h"
 #include "test_support.h"
 
 #include <QTest>

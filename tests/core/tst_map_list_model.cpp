@@ -1,5 +1,4 @@
-#include "app_state.h"
-#include "backend/supabase_client.h"
+#include "app_services.h"
 #include "map_list_model.h"
 #include "test_support.h"
 
@@ -13,12 +12,8 @@ class TestMapListModel : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_tmp;
-    std::unique_ptr<MapsRepo> m_maps;
-    std::unique_ptr<UserTemplatesRepo> m_templates;
-    std::unique_ptr<SupabaseClient> m_client;
-    std::unique_ptr<AuthService> m_auth;
-    std::unique_ptr<SyncService> m_sync;
-    std::unique_ptr<AppState> m_state;
+    AppServices m_services;
+    AppState *m_state = nullptr;
 
     QStringList shownIds(const MapListModel &model) {
         QStringList out;
@@ -36,30 +31,21 @@ class TestMapListModel : public QObject {
 
 private slots:
     void init() {
-        m_maps = std::make_unique<MapsRepo>(m_tmp.path() + "/" + QString::number(QRandomGenerator::global()->generate()));
-        m_templates = std::make_unique<UserTemplatesRepo>(m_maps->directory());
-        await(m_maps->init());
-        await(m_templates->init());
         // No backend configured: nobody is ever signed in.
-        m_client = std::make_unique<SupabaseClient>(QString(), QString(), m_maps->directory());
-        m_auth = std::make_unique<AuthService>(*m_client);
-        m_sync = std::make_unique<SyncService>(*m_auth, *m_maps, *m_templates);
-        m_state = std::make_unique<AppState>(*m_auth, *m_maps, *m_sync, *m_templates);
+        const QString dir = m_tmp.path() + "/" + QString::number(QRandomGenerator::global()->generate());
+        await(AppServices::start(m_services, {.dataDir = dir, .backendUrl = {}, .backendKey = {}}));
+        m_state = m_services.state.get();
     }
 
     void cleanup() {
-        m_state.reset();
-        m_sync.reset();
-        m_auth.reset();
-        m_client.reset();
-        m_templates.reset();
-        m_maps.reset();
+        m_state = nullptr;
+        m_services.shutdown();
     }
 
     void followsTheStateThroughEveryKindOfChange() {
         MapListModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        model.setState(m_state.get());
+        model.setState(m_state);
         QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
 
         QList<MapPtr> maps;
@@ -112,7 +98,7 @@ private slots:
 
     void rolesDescribeTheMap() {
         MapListModel model;
-        model.setState(m_state.get());
+        model.setState(m_state);
         MapPtr m = Corvala::empty(QStringLiteral("Resa"));
         m->nodes = {MapNode{"a", "", 0, 0, 140, 64}, MapNode{"b", "", 1, 1, 140, 64}};
         m->edges = {MapEdge{"a", "b"}, MapEdge{"a", "gone"}};

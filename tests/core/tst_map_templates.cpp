@@ -131,7 +131,7 @@ private slots:
     }
 
     void fishboneKeepsItsNegativeZeroThroughAFile() {
-        const MapPtr map = MapTemplates::_fishbone();
+        const MapPtr map = MapTemplates::fishbone();
         const QByteArray text = map->toJson();
         QVERIFY(text.contains(R"("x":300.0,"y":-0.0,)"));
         QCOMPARE(Corvala::fromJson(text)->toJson(), text);

@@ -307,7 +307,7 @@ private slots:
         drainEvents();
         changes.clear();
 
-        QVERIFY_THROWS_EXCEPTION(CorvalaError, repo._fileFor(id));
+        QVERIFY_THROWS_EXCEPTION(CorvalaError, repo.fileFor(id));
         QVERIFY(!failureOf(repo.save(mapAt(id, "2025-01-01T00:00:00.000"))).isNull());
         QVERIFY(!failureOf(repo.remove(id)).isNull());
         drainEvents();

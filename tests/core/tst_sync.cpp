@@ -1,5 +1,7 @@
 #include "sync_device.h"
 
+#include "services/sync_rows.h"
+
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <memory>
@@ -14,7 +16,7 @@ class TstSync : public QObject {
     struct Device : SyncDevice {
         using SyncDevice::SyncDevice;
         QString uid() const { return auth->user()->id; }
-        int openChannels() const { return client->realtime() ? int(client->realtime()->channels().size()) : 0; }
+        int openChannels() const { return backend->realtime() ? int(backend->realtime()->channels().size()) : 0; }
         QString mapFile(const QString &id) const { return dir.filePath(QStringLiteral("maps/") + id + ".json"); }
     };
 
@@ -32,7 +34,7 @@ class TstSync : public QObject {
     }
 
     static QJsonArray rows(Device &d, const QString &table, const QString &columns) {
-        return await(d.client->select(table, columns, {{QStringLiteral("user_id"), d.uid()}}));
+        return await(d.backend->select(table, columns, {{QStringLiteral("user_id"), d.uid()}}));
     }
 
     static QJsonObject row(Device &d, const QString &table, const QString &id) {
@@ -87,7 +89,7 @@ private slots:
         QTRY_COMPARE(notes.size(), 2);
 
         // A refresh changes nothing visible and still notifies.
-        await(d.client->refreshSession());
+        await(d.backend->refreshSession());
         QTRY_COMPARE(notes.size(), 3);
 
         auto out = d.auth->signOut();
@@ -99,27 +101,21 @@ private slots:
 
     void unconfiguredBackend() {
         QTemporaryDir dir;
-        SupabaseClient client({}, {}, dir.path());
-        client.init();
-        AuthService auth(client);
-        const QString refused = failureOf(auth.requestOtp(QStringLiteral("a@b.c")));
+        AppServices s;
+        await(AppServices::start(s, {.dataDir = dir.path(), .backendUrl = {}, .backendKey = {}}));
+        QCOMPARE(s.sync->status(), SyncStatus::Offline);
+        const QString refused = failureOf(s.auth->requestOtp(QStringLiteral("a@b.c")));
         QVERIFY(!refused.isEmpty());
         // The outcome for QML comes after the ticket, even when the step fails at once.
-        QSignalSpy done(&auth, &AuthService::requestOtpDone);
-        const int ticket = auth.requestOtpAsync(QStringLiteral("a@b.c"));
+        QSignalSpy done(s.auth.get(), &AuthService::requestOtpDone);
+        const int ticket = s.auth->requestOtpAsync(QStringLiteral("a@b.c"));
         QCOMPARE(done.size(), 0);
         QTRY_COMPARE(done.size(), 1);
         QCOMPARE(done.first(), (QVariantList{ticket, false, refused}));
-        MapsRepo maps(dir.path());
-        await(maps.init());
-        UserTemplatesRepo templates(dir.path());
-        await(templates.init());
-        SyncService sync(auth, maps, templates);
-        QCOMPARE(sync.status(), SyncStatus::Offline);
-        await(maps.save(newMap(QStringLiteral("Lokal"))));
-        QTRY_VERIFY(sync.isSettled());
-        QCOMPARE(sync.status(), SyncStatus::Offline);
-        QCOMPARE(sync.lastError(), QString());
+        await(s.maps->save(newMap(QStringLiteral("Lokal"))));
+        QTRY_VERIFY(s.sync->isSettled());
+        QCOMPARE(s.sync->status(), SyncStatus::Offline);
+        QCOMPARE(s.sync->lastError(), QString());
     }
 
     void rowTimes_data() {
@@ -134,8 +130,8 @@ private slots:
     void rowTimes() {
         QFETCH(qint64, micros);
         QFETCH(QString, text);
-        QCOMPARE(SyncService::_utcText(DateTime::fromLocalMicros(micros)), text);
-        QCOMPARE(SyncService::_utcText(DateTime::fromUtcMicros(micros)), text);
+        QCOMPARE(SyncRows::utcText(DateTime::fromLocalMicros(micros)), text);
+        QCOMPARE(SyncRows::utcText(DateTime::fromUtcMicros(micros)), text);
     }
 
     // First sign-in with local work and an empty backend: everything goes up,
@@ -164,7 +160,7 @@ private slots:
 
         Device b(m_server);
         signIn(b, email);
-        QCOMPARE(b.state->_all().size(), 2);
+        QCOMPARE(b.state->allMaps().size(), 2);
         QCOMPARE(b.maps->byId(trashed->id)->trashed, true);
         QCOMPARE(*b.maps->byId(kept->id), *kept);
         QCOMPARE(b.templates->byId(tpl->id)->name, QStringLiteral("Mall"));
@@ -199,13 +195,13 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!b.templates->byId(tpl->id), 10'000);
 
         // The echoes of A's own changes left A as it was.
-        QCOMPARE(a.state->_all().size(), 2);
+        QCOMPARE(a.state->allMaps().size(), 2);
         QCOMPARE(a.sync->status(), SyncStatus::Idle);
 
         // Another user sees none of it, and its maps stay apart.
         Device c(m_server);
         signIn(c, QStringLiteral("frans@example.com"));
-        QCOMPARE(c.state->_all().size(), 0);
+        QCOMPARE(c.state->allMaps().size(), 0);
         QCOMPARE(c.state->userTemplates().size(), 0);
         MapPtr other = newMap(QStringLiteral("Frans"));
         await(c.state->save(other));
@@ -235,7 +231,7 @@ private slots:
         MapPtr newer = newMap(QStringLiteral("Servern"));
         MapPtr older = newMap(QStringLiteral("Servern"));
         for (const MapPtr &m : {same, newer, older})
-            await(a.client->upsert("maps", a.sync->_mapRow(*m)));
+            await(a.backend->upsert("maps", SyncRows::mapRow(*m, a.uid())));
         await(a.auth->signOut());
 
         // Device B has its own copies, edited apart from the rows.
@@ -291,7 +287,7 @@ private slots:
             m->updatedAt = DateTime::fromLocalMicros(then + 1'000'000);
             rows.append(QJsonObject{{"id", m->id}, {"user_id", uid}, {"title", m->title},
                                     {"data", QJsonDocument::fromJson(m->toJson()).object()},
-                                    {"updated_at", SyncService::_utcText(m->updatedAt)}});
+                                    {"updated_at", SyncRows::utcText(m->updatedAt)}});
             if (i % 25 == 0) {
                 MapPtr older = Corvala::fromJson(m->toJson());
                 older->title = QStringLiteral("Lokal");
@@ -334,7 +330,7 @@ private slots:
         await(a.state->saveTemplate(tpl));
         QTRY_VERIFY_WITH_TIMEOUT(!row(a, "maps", map->id).isEmpty() && !row(a, "user_templates", tpl->id).isEmpty(),
                                  10'000);
-        RealtimeChannel *ch = a.client->realtime()->channels().first();
+        RealtimeChannel *ch = a.backend->realtime()->channels().first();
         QTRY_COMPARE_WITH_TIMEOUT(ch->state(), RealtimeChannel::State::Joined, 10'000);
 
         m_server.stop();
@@ -356,9 +352,9 @@ private slots:
         const QString email = QStringLiteral("hugo@example.com");
         Device a(m_server);
         signIn(a, email);
-        QJsonObject bad = a.sync->_mapRow(*newMap(QStringLiteral("Trasig")));
+        QJsonObject bad = SyncRows::mapRow(*newMap(QStringLiteral("Trasig")), a.uid());
         bad.insert("data", QJsonObject{{"title", 7}});
-        await(a.client->upsert("maps", bad));
+        await(a.backend->upsert("maps", bad));
         // The feed brings it first: refused, nothing saved.
         QTRY_COMPARE_WITH_TIMEOUT(a.sync->status(), SyncStatus::Error, 10'000);
         QVERIFY(!a.sync->lastError().isEmpty());
@@ -382,18 +378,18 @@ private slots:
         QCOMPARE(rows(a, "maps", "id").size(), 1);
 
         // Mended elsewhere; the next auth-state event pulls again.
-        await(a.client->remove("maps", {{QStringLiteral("id"), bad.value("id").toString()}}));
-        await(b.client->refreshSession());
+        await(a.backend->remove("maps", {{QStringLiteral("id"), bad.value("id").toString()}}));
+        await(b.backend->refreshSession());
         waitIdle(b);
         QCOMPARE(rows(a, "maps", "id").size(), 2);
 
-        await(a.client->upsert("maps", bad));
+        await(a.backend->upsert("maps", bad));
         QTRY_COMPARE_WITH_TIMEOUT(b.sync->status(), SyncStatus::Error, 10'000);
         await(b.auth->signOut());
         QTRY_VERIFY_WITH_TIMEOUT(b.sync->isSettled() && b.sync->status() == SyncStatus::Offline, 10'000);
         QCOMPARE(b.sync->lastError(), QString());
         QCOMPARE(b.openChannels(), 0);
-        await(a.client->remove("maps", {{QStringLiteral("id"), bad.value("id").toString()}}));
+        await(a.backend->remove("maps", {{QStringLiteral("id"), bad.value("id").toString()}}));
     }
 
     // Rows from the feed: what the rule table says for each kind.
@@ -410,7 +406,7 @@ private slots:
                                  {"description", QJsonValue::Null},
                                  {"snapshot", QJsonDocument::fromJson(snap->toJson()).object()},
                                  {"updated_at", "2025-03-07T08:05:03.5Z"}};
-        await(a.client->upsert("user_templates", tplRow));
+        await(a.backend->upsert("user_templates", tplRow));
         QTRY_VERIFY_WITH_TIMEOUT(b.templates->byId("tplnull1"), 10'000);
         QCOMPARE(b.templates->byId("tplnull1")->description, QString());
         QCOMPARE(b.templates->byId("tplnull1")->updatedAt, *DateTime::parse(u"2025-03-07T08:05:03.5Z"));
@@ -418,17 +414,17 @@ private slots:
         QJsonObject older = tplRow;
         older.insert("name", "Äldre");
         older.insert("updated_at", "2025-03-07T08:05:03.4Z");
-        await(a.client->upsert("user_templates", older));
+        await(a.backend->upsert("user_templates", older));
         // A row whose id cannot name a file is refused, and nothing is written.
         MapPtr evil = newMap(QStringLiteral("Ond"));
         evil->id = QStringLiteral("../../evil");
-        await(a.client->upsert("maps", a.sync->_mapRow(*evil)));
+        await(a.backend->upsert("maps", SyncRows::mapRow(*evil, a.uid())));
         QTRY_COMPARE_WITH_TIMEOUT(b.sync->status(), SyncStatus::Error, 10'000);
         QVERIFY(b.sync->lastError().contains(QStringLiteral("Ogiltigt id")));
         QVERIFY(!QFile::exists(b.dir.filePath("../evil.json")));
         QCOMPARE(b.templates->byId("tplnull1")->name, QStringLiteral("Utan"));
-        await(a.client->remove("maps", {{QStringLiteral("id"), evil->id}}));
-        await(a.client->remove("user_templates", {{QStringLiteral("id"), QStringLiteral("tplnull1")}}));
+        await(a.backend->remove("maps", {{QStringLiteral("id"), evil->id}}));
+        await(a.backend->remove("user_templates", {{QStringLiteral("id"), QStringLiteral("tplnull1")}}));
         QTRY_VERIFY_WITH_TIMEOUT(!b.templates->byId("tplnull1"), 10'000);
 
         // The next successful upload turns the status back.
@@ -443,16 +439,16 @@ private slots:
         Device a(m_server);
         signIn(a, QStringLiteral("jon@example.com"));
         for (int i = 0; i < 5; ++i)
-            emit a.client->authStateChanged(AuthEvent::TokenRefreshed);
+            emit a.backend->authStateChanged(AuthEvent::TokenRefreshed);
         QTest::qWait(50);
         waitIdle(a);
         QTest::qWait(300);
         QCOMPARE(a.openChannels(), 2);
 
         // A sign-out in the middle of a burst ends offline with none open.
-        emit a.client->authStateChanged(AuthEvent::TokenRefreshed);
+        emit a.backend->authStateChanged(AuthEvent::TokenRefreshed);
         auto out = a.auth->signOut();
-        emit a.client->authStateChanged(AuthEvent::TokenRefreshed);
+        emit a.backend->authStateChanged(AuthEvent::TokenRefreshed);
         await(std::move(out));
         QTRY_VERIFY_WITH_TIMEOUT(a.sync->isSettled() && a.sync->status() == SyncStatus::Offline, 10'000);
         QCOMPARE(a.openChannels(), 0);
@@ -465,7 +461,7 @@ private slots:
         Device b(m_server);
         signIn(b, email);
         const QString uid = b.uid();
-        RealtimeChannel *ch = b.client->realtime()->channels().first();
+        RealtimeChannel *ch = b.backend->realtime()->channels().first();
         QTRY_COMPARE_WITH_TIMEOUT(ch->state(), RealtimeChannel::State::Joined, 10'000);
 
         m_server.stop();

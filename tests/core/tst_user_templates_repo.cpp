@@ -10,7 +10,7 @@ namespace {
 
 TemplatePtr templateNamed(const QString &name, const QString &id = {}) {
     MapPtr snapshot = Corvala::empty(name);
-    return std::make_shared<UserTemplate>(id.isEmpty() ? Corvala::_id() : id, name, QString(), snapshot);
+    return std::make_shared<UserTemplate>(id.isEmpty() ? Corvala::newId() : id, name, QString(), snapshot);
 }
 
 QStringList names(const TemplateList &list) {
@@ -136,7 +136,7 @@ private slots:
         QCOMPARE(changes.count(), 2);
         QVERIFY(changes.last().at(0).value<TemplateList>().isEmpty());
         QCOMPARE(deleted, QStringList({"a", "missing"}));
-        QVERIFY_THROWS_EXCEPTION(CorvalaError, repo._fileFor("../a"));
+        QVERIFY_THROWS_EXCEPTION(CorvalaError, repo.fileFor("../a"));
     }
 };
 

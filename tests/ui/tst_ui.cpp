@@ -21,7 +21,7 @@ class Fixture : public QObject {
 
 public:
     Fixture() {
-        await(AppServices::start(services, tmp.path()));
+        await(AppServices::start(services, {.dataDir = tmp.path()}));
         state = services.state.get();
         AppStateForeign::instance = state;
     }
@@ -56,7 +56,7 @@ public:
 
     // What the repository holds for a map: title, tags, node ids and texts, links.
     Q_INVOKABLE QVariantMap mapInfo(const QString &id) const {
-        for (const MapPtr &m : state->_all())
+        for (const MapPtr &m : state->allMaps())
             if (m->id == id) {
                 QVariantList nodes, edges;
                 for (const MapNode &n : m->nodes)
@@ -85,12 +85,12 @@ public:
     }
     Q_INVOKABLE QStringList mapTitles() const {
         QStringList out;
-        for (const MapPtr &m : state->_all())
+        for (const MapPtr &m : state->allMaps())
             out.append(m->title);
         return out;
     }
     Q_INVOKABLE bool isTrashed(const QString &id) const {
-        for (const MapPtr &m : state->_all())
+        for (const MapPtr &m : state->allMaps())
             if (m->id == id)
                 return m->trashed;
         return false;
@@ -98,7 +98,7 @@ public:
 
     // Saves a map again, as an edit would.
     Q_INVOKABLE void touch(const QString &id) {
-        for (const MapPtr &m : state->_all())
+        for (const MapPtr &m : state->allMaps())
             if (m->id == id) {
                 m->title += QStringLiteral(" ");
                 await(state->save(m));
@@ -108,7 +108,7 @@ public:
     Q_INVOKABLE void clear() {
         for (const TemplatePtr &t : state->userTemplates())
             await(state->deleteTemplate(t->id));
-        for (const MapPtr &m : state->_all())
+        for (const MapPtr &m : state->allMaps())
             await(state->deleteMap(m->id));
         state->showActive();
         state->setFilterTag(std::nullopt);

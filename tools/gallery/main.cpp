@@ -8,6 +8,7 @@
 #include "app_services.h"
 #include "fake_services.h"
 #include "qml_types.h"
+#include "util/start_detached.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
@@ -28,7 +29,7 @@ void runToEnd(QCoro::Task<> task) {
         co_await t;
         done = true;
     };
-    auto runner = run(std::move(task));
+    startDetached(run(std::move(task)));
     while (!done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
@@ -40,7 +41,7 @@ struct DemoState {
     AppState *state = nullptr;
 
     DemoState() {
-        runToEnd(AppServices::start(services, dir.path()));
+        runToEnd(AppServices::start(services, {.dataDir = dir.path()}));
         state = services.state.get();
         const QStringList titles{QStringLiteral("Resplan 2026"), QStringLiteral("Bokcirkel"),
                                  QStringLiteral("Köksrenovering"), QStringLiteral("Veckoplan"),

@@ -4,6 +4,7 @@
 #include "fake_services.h"
 #include "fake_sign_in.h"
 #include "qml_types.h"
+#include "util/start_detached.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -31,10 +32,11 @@ int main(int argc, char *argv[]) {
     AppServices services;
     bool ready = false;
     auto start = [&]() -> QCoro::Task<> {
-        co_await AppServices::start(services, dir.path());
+        auto starting = AppServices::start(services, {.dataDir = dir.path()});
+        co_await starting;
         ready = true;
     };
-    auto starting = start();
+    startDetached(start());
     while (!ready)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     AppStateForeign::instance = services.state.get();

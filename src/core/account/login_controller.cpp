@@ -1,6 +1,7 @@
 #include "login_controller.h"
 
 #include "util/corvala_error.h"
+#include "util/start_detached.h"
 
 #include <QPointer>
 
@@ -115,7 +116,7 @@ void LoginController::start(QCoro::Task<> step, Finish finish) {
         if (self)
             self->setInFlight(self->m_inFlight - 1);
     };
-    auto task = run(this, std::move(step), m_phaseVisit, finish);
+    startDetached(run(this, std::move(step), m_phaseVisit, finish));
 }
 
 void LoginController::sendFinished(int phaseVisit, const std::optional<QString> &failure) {

@@ -2,6 +2,7 @@
 
 #include "util/corvala_error.h"
 #include "util/data_file.h"
+#include "util/start_detached.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -65,7 +66,7 @@ SupabaseClient::SupabaseClient(QString url, QString key, QString storageDir, QOb
                 // Already reported: retried later, or signed out.
             }
         };
-        auto task = run(this);
+        startDetached(run(this));
     });
 }
 

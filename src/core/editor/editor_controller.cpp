@@ -3,6 +3,7 @@
 #include "app_state.h"
 #include "services/user_templates_repo.h"
 #include "util/corvala_error.h"
+#include "util/start_detached.h"
 
 #include <QRandomGenerator>
 #include <cmath>
@@ -197,8 +198,7 @@ void EditorController::flushSave() {
         return;
     // Started, not awaited. A failed write must not go unnoticed, or the
     // user would leave believing the map was kept.
-    QCoro::Task<> task = reportFailure(m_state->save(m_map));
-    Q_UNUSED(task);
+    startDetached(reportFailure(m_state->save(m_map)));
     emit saveStarted();
 }
 
@@ -268,8 +268,7 @@ QString EditorController::templateName(const QString &field) const {
 }
 
 void EditorController::saveAsTemplate(const QString &name, const QString &description) {
-    QCoro::Task<> task = saveAsTemplateTask(name, description);
-    Q_UNUSED(task);
+    startDetached(saveAsTemplateTask(name, description));
 }
 
 QCoro::Task<> EditorController::saveAsTemplateTask(QString name, QString description) {

@@ -66,7 +66,7 @@ QByteArray MapEdge::toJson() const {
 
 MapPtr Corvala::empty(const QString &title) {
     auto map = std::make_shared<Corvala>();
-    map->id = _id();
+    map->id = newId();
     map->title = title;
     map->createdAt = map->updatedAt = DateTime::nowLocal();
     return map;
@@ -147,7 +147,7 @@ MapPtr Corvala::cloneAsNew(const QString &newTitle) const {
     copy->nodes.reserve(nodes.size());
     for (const MapNode &n : nodes) {
         MapNode c = n;
-        c.id = _id();
+        c.id = newId();
         newIds.insert(n.id, c.id); // a repeated id keeps the later pair
         copy->nodes.append(std::move(c));
     }
@@ -158,7 +158,7 @@ MapPtr Corvala::cloneAsNew(const QString &newTitle) const {
             copy->edges.append(MapEdge{*from, *to});
     }
 
-    copy->id = _id();
+    copy->id = newId();
     copy->title = newTitle;
     copy->tags = tags;
     copy->tags.detach();
@@ -166,7 +166,7 @@ MapPtr Corvala::cloneAsNew(const QString &newTitle) const {
     return copy;
 }
 
-QString Corvala::_id() {
+QString Corvala::newId() {
     const qint64 ms = QDateTime::currentMSecsSinceEpoch();
     const quint32 random = QRandomGenerator::global()->generate();
     return QString::number(ms, 36) + QString::number(random, 36);

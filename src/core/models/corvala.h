@@ -79,11 +79,11 @@ public:
     MapPtr cloneAsNew(const QString &title) const;
 
     // An id for a node about to be added to this map.
-    QString newNodeId() const { return _id(); }
+    QString newNodeId() const { return newId(); }
 
     // The one id form for maps, nodes and user templates: the time in
     // milliseconds in base 36 followed by a random 32-bit number in base 36.
-    static QString _id();
+    static QString newId();
 
     friend bool operator==(const Corvala &, const Corvala &) = default;
 };

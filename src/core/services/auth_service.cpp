@@ -2,6 +2,7 @@
 
 #include "backend/supabase_client.h"
 #include "util/corvala_error.h"
+#include "util/start_detached.h"
 
 #include <QPointer>
 
@@ -37,12 +38,13 @@ QCoro::Task<> AuthService::verifyOtp(QString email, QString code) {
 QCoro::Task<> AuthService::signOut() { co_await m_client.signOut(); }
 
 void AuthService::signOutInBackground() {
-    auto task = [](AuthService *self) -> QCoro::Task<> {
+    auto run = [](AuthService *self) -> QCoro::Task<> {
         try {
             co_await self->signOut();
         } catch (...) {
         }
-    }(this);
+    };
+    startDetached(run(this));
 }
 
 namespace {
@@ -73,13 +75,13 @@ QCoro::Task<> report(QPointer<AuthService> self, QCoro::Task<> step, int ticket,
 int AuthService::requestOtpAsync(const QString &email) {
     const int ticket = ++m_lastTicket;
     auto step = requestOtp(email);
-    auto task = report(this, std::move(step), ticket, &AuthService::requestOtpDone);
+    startDetached(report(this, std::move(step), ticket, &AuthService::requestOtpDone));
     return ticket;
 }
 
 int AuthService::verifyOtpAsync(const QString &email, const QString &code) {
     const int ticket = ++m_lastTicket;
     auto step = verifyOtp(email, code);
-    auto task = report(this, std::move(step), ticket, &AuthService::verifyOtpDone);
+    startDetached(report(this, std::move(step), ticket, &AuthService::verifyOtpDone));
     return ticket;
 }

@@ -23,22 +23,22 @@ void link(Corvala &map, const QString &from, const QString &to) { map.edges.appe
 
 QList<MapTemplate> all() {
     return {
-        {QStringLiteral("Tom"), QStringLiteral("En central nod — bygg själv."), _blank},
-        {QStringLiteral("Radial brainstorm"), QStringLiteral("Central idé med sex tomma grenar."), _radial},
-        {QStringLiteral("Träd"), QStringLiteral("Rot med tre grenar, vardera med två kvistar."), _tree},
-        {QStringLiteral("Projekt"), QStringLiteral("Mål, Resurser, Steg, Risker."), _project},
-        {QStringLiteral("Jämför"), QStringLiteral("Två alternativ — pros & cons."), _compare},
-        {QStringLiteral("Fishbone"), QStringLiteral("Problemnod med fem orsaksgrenar."), _fishbone},
+        {QStringLiteral("Tom"), QStringLiteral("En central nod — bygg själv."), blank},
+        {QStringLiteral("Radial brainstorm"), QStringLiteral("Central idé med sex tomma grenar."), radial},
+        {QStringLiteral("Träd"), QStringLiteral("Rot med tre grenar, vardera med två kvistar."), tree},
+        {QStringLiteral("Projekt"), QStringLiteral("Mål, Resurser, Steg, Risker."), project},
+        {QStringLiteral("Jämför"), QStringLiteral("Två alternativ — pros & cons."), compare},
+        {QStringLiteral("Fishbone"), QStringLiteral("Problemnod med fem orsaksgrenar."), fishbone},
     };
 }
 
-MapPtr _blank() {
+MapPtr blank() {
     MapPtr map = Corvala::empty(QStringLiteral("Ny map"));
     addNode(*map, 0, 0);
     return map;
 }
 
-MapPtr _radial() {
+MapPtr radial() {
     MapPtr map = Corvala::empty(QStringLiteral("Brainstorm"));
     const QString centre = addNode(*map, 0, 0);
     for (int i = 0; i < 6; ++i) {
@@ -49,7 +49,7 @@ MapPtr _radial() {
     return map;
 }
 
-MapPtr _tree() {
+MapPtr tree() {
     MapPtr map = Corvala::empty(QStringLiteral("Träd"));
     const QString root = addNode(*map, 0, -180);
     for (int i = 0; i < 3; ++i) {
@@ -62,7 +62,7 @@ MapPtr _tree() {
     return map;
 }
 
-MapPtr _project() {
+MapPtr project() {
     MapPtr map = Corvala::empty(QStringLiteral("Projekt"));
     const QString centre = addNode(*map, 0, 0, QStringLiteral("Projekt"));
     link(*map, centre, addNode(*map, 0, -200, QStringLiteral("Mål")));
@@ -72,7 +72,7 @@ MapPtr _project() {
     return map;
 }
 
-MapPtr _compare() {
+MapPtr compare() {
     MapPtr map = Corvala::empty(QStringLiteral("Jämför"));
     const QString minus = QStringLiteral("\u2212");
     const QString centre = addNode(*map, 0, 0);
@@ -91,7 +91,7 @@ MapPtr _compare() {
     return map;
 }
 
-MapPtr _fishbone() {
+MapPtr fishbone() {
     MapPtr map = Corvala::empty(QStringLiteral("Fishbone"));
     const QString problem = addNode(*map, 320, 0, QStringLiteral("Problem"));
     const QString causes[] = {QStringLiteral("Människor"), QStringLiteral("Process"),

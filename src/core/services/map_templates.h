@@ -19,11 +19,11 @@ namespace MapTemplates {
 // The six layouts, always in the same order.
 QList<MapTemplate> all();
 
-MapPtr _blank();
-MapPtr _radial();
-MapPtr _tree();
-MapPtr _project();
-MapPtr _compare();
-MapPtr _fishbone();
+MapPtr blank();
+MapPtr radial();
+MapPtr tree();
+MapPtr project();
+MapPtr compare();
+MapPtr fishbone();
 
 } // namespace MapTemplates

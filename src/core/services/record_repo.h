@@ -4,6 +4,7 @@
 #include "util/corvala_error.h"
 #include "util/data_file.h"
 #include "util/json_tree.h"
+#include "util/start_detached.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,7 +72,7 @@ public:
     QCoro::Task<> save(Ptr record, SaveOptions options = {}) {
         if (!options.silent)
             record->updatedAt = DateTime::nowLocal();
-        const QString path = _fileFor(record->id);
+        const QString path = fileFor(record->id);
         const std::shared_ptr<bool> alive = m_alive;
         co_await m_files.write(path, record->toJson());
         // The file is written; a repository closed meanwhile has no list to update.
@@ -89,11 +90,11 @@ public:
         publish();
 
         if (!options.silent && onSaved)
-            startHook([&] { return onSaved(record); });
+            startHook(onSaved, record);
     }
 
     QCoro::Task<> remove(QString id, SaveOptions options = {}) {
-        const QString path = _fileFor(id);
+        const QString path = fileFor(id);
         const std::shared_ptr<bool> alive = m_alive;
         co_await m_files.remove(path);
         if (!*alive)
@@ -104,12 +105,12 @@ public:
         publish();
 
         if (!options.silent && onDeleted)
-            startHook([&] { return onDeleted(id); });
+            startHook(onDeleted, id);
     }
 
     // The record's file. Only an id that is a plain file name is accepted, so
     // that no id, whatever its source, reaches outside the directory.
-    QString _fileFor(const QString &id) const {
+    QString fileFor(const QString &id) const {
         if (m_dir.isEmpty())
             throw CorvalaError(QStringLiteral("Lagringen är inte startad."));
         if (id.isEmpty() || id == u"." || id == u".." || id.contains(u'/') || id.contains(u'\\'))
@@ -172,12 +173,12 @@ private:
                                   Qt::QueuedConnection);
     }
 
-    template <typename Start>
-    static void startHook(Start start) {
-        // What the hook does later, or how it fails, is none of the caller's
-        // business; dropping the task lets the coroutine run on by itself.
+    // What the hook does later, or how it fails, is none of the caller's
+    // business, nor is a hook that throws instead of returning its task.
+    template <typename Hook, typename Arg>
+    static void startHook(const Hook &hook, Arg arg) {
         try {
-            auto task = start();
+            startDetached(hook(std::move(arg)));
         } catch (...) {
         }
     }

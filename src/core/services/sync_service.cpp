@@ -2,21 +2,33 @@
 
 #include "backend/supabase_client.h"
 #include "services/auth_service.h"
+#include "services/sync_rows.h"
 #include "util/corvala_error.h"
+#include "util/start_detached.h"
 
-#include <QJsonDocument>
+#include <array>
 
 namespace {
 
 // A pull that a newer reconnect has made pointless; it stops quietly.
 struct Superseded {};
 
-const QString kMaps = QStringLiteral("maps");
-const QString kTemplates = QStringLiteral("user_templates");
 const QString kUserId = QStringLiteral("user_id");
-const QString kMapColumns = QStringLiteral("id, title, data, updated_at");
-const QString kTemplateColumns = QStringLiteral("id, name, description, snapshot, updated_at");
 const SaveOptions kSilent{.silent = true};
+
+// The two tables, each described once; everything below serves both.
+SyncTable<Corvala> mapsTable(MapsRepo &repo) {
+    return {.name = QStringLiteral("maps"), .columns = QStringLiteral("id, title, data, updated_at"),
+            .channelPrefix = QStringLiteral("public:maps:user="), .repo = repo, .fromRow = &SyncRows::mapFromRow,
+            .toRow = &SyncRows::mapRow, .readChangeFirst = false};
+}
+
+SyncTable<UserTemplate> templatesTable(UserTemplatesRepo &repo) {
+    return {.name = QStringLiteral("user_templates"),
+            .columns = QStringLiteral("id, name, description, snapshot, updated_at"),
+            .channelPrefix = QStringLiteral("public:templates:user="), .repo = repo,
+            .fromRow = &SyncRows::templateFromRow, .toRow = &SyncRows::templateRow, .readChangeFirst = true};
+}
 
 // The failure's own text, as the client or the runtime gives it.
 QString failureText(std::exception_ptr error) {
@@ -31,39 +43,29 @@ QString failureText(std::exception_ptr error) {
     return QStringLiteral("Okänt fel");
 }
 
-QJsonObject objectOf(const QByteArray &json) { return QJsonDocument::fromJson(json).object(); }
-
-QJsonObject requireObject(const QJsonObject &row, const QString &column) {
-    const QJsonValue v = row.value(column);
-    if (!v.isObject())
-        throw CorvalaError(QStringLiteral("Raden från servern saknar \"%1\".").arg(column));
-    return v.toObject();
-}
-
-QString requireString(const QJsonObject &row, const QString &column) {
-    const QJsonValue v = row.value(column);
-    if (!v.isString())
-        throw CorvalaError(QStringLiteral("Raden från servern saknar \"%1\".").arg(column));
-    return v.toString();
-}
-
 } // namespace
 
 SyncService::SyncService(AuthService &auth, MapsRepo &maps, UserTemplatesRepo &templates, QObject *parent)
-    : QObject(parent), m_auth(auth), m_maps(maps), m_templates(templates) {
-    m_maps.onSaved = [this](MapPtr map) { return _pushMap(std::move(map)); };
-    m_maps.onDeleted = [this](QString id) { return _deleteRemoteMap(std::move(id)); };
-    m_templates.onSaved = [this](TemplatePtr tpl) { return _pushTemplate(std::move(tpl)); };
-    m_templates.onDeleted = [this](QString id) { return _deleteRemoteTemplate(std::move(id)); };
+    : QObject(parent), m_auth(auth), m_mapsTable(mapsTable(maps)), m_templatesTable(templatesTable(templates)) {
+    _installHooks(m_mapsTable);
+    _installHooks(m_templatesTable);
     _sb().onAuthStateChange(this, [this](AuthEvent) { _requestReconnect(Wanted::Reconnect); });
     _requestReconnect(Wanted::Reconnect);
 }
 
 SyncService::~SyncService() {
-    m_maps.onSaved = nullptr;
-    m_maps.onDeleted = nullptr;
-    m_templates.onSaved = nullptr;
-    m_templates.onDeleted = nullptr;
+    const auto removeHooks = [](auto &table) {
+        table.repo.onSaved = nullptr;
+        table.repo.onDeleted = nullptr;
+    };
+    removeHooks(m_mapsTable);
+    removeHooks(m_templatesTable);
+}
+
+template <typename Record>
+void SyncService::_installHooks(SyncTable<Record> &table) {
+    table.repo.onSaved = [this, &table](std::shared_ptr<Record> record) { return _push(table, std::move(record)); };
+    table.repo.onDeleted = [this, &table](QString id) { return _deleteRemote(table.name, std::move(id)); };
 }
 
 SupabaseClient &SyncService::_sb() const { return m_auth.client(); }
@@ -81,6 +83,14 @@ void SyncService::_setStatus(Status status, const QString &error) {
     emit changed();
 }
 
+// How a pull or an upload ends: idle, or the error with its text.
+void SyncService::_endStep(const QString &failure) {
+    if (failure.isNull())
+        _setStatus(Status::Idle);
+    else
+        _setStatus(Status::Error, failure);
+}
+
 // ---- reconnects -----------------------------------------------------------
 
 // Auth-state events can follow each other faster than a pull ends. Requests
@@ -94,7 +104,7 @@ void SyncService::_requestReconnect(Wanted what) {
         m_wanted = what;
     if (m_reconnecting)
         return;
-    auto run = _runReconnects();
+    startDetached(_runReconnects());
 }
 
 QCoro::Task<> SyncService::_runReconnects() {
@@ -124,37 +134,29 @@ QCoro::Task<> SyncService::_reconnect() {
         co_return;
     }
     _setStatus(Status::Connecting);
-    QString failure;
-    bool superseded = false;
-    try {
-        co_await _initialPull();
-        if (!self)
-            co_return;
-        _subscribeRealtime();
-    } catch (const Superseded &) {
-        superseded = true;
-    } catch (...) {
-        failure = failureText(std::current_exception());
-    }
-    if (!self || superseded)
-        co_return;
-    if (failure.isNull())
-        _setStatus(Status::Idle);
-    else
-        _setStatus(Status::Error, failure);
+    co_await _pull(true);
 }
 
 // After the realtime connection came back: what the other devices changed
 // while it was down arrived on no channel, so it is fetched. The channels
 // stay open; a change delivered during the pull is merged by the same rule.
 QCoro::Task<> SyncService::_pullAgain() {
-    QPointer<SyncService> self(this);
     if (!m_auth.isLoggedIn() || !m_mapsChannel)
         co_return;
+    co_await _pull(false);
+}
+
+// A pull that a newer reconnect has superseded leaves the status to that one.
+QCoro::Task<> SyncService::_pull(bool thenSubscribe) {
+    QPointer<SyncService> self(this);
     QString failure;
     bool superseded = false;
     try {
         co_await _initialPull();
+        if (!self)
+            co_return;
+        if (thenSubscribe)
+            _subscribeRealtime();
     } catch (const Superseded &) {
         superseded = true;
     } catch (...) {
@@ -162,25 +164,20 @@ QCoro::Task<> SyncService::_pullAgain() {
     }
     if (!self || superseded)
         co_return;
-    if (failure.isNull())
-        _setStatus(Status::Idle);
-    else
-        _setStatus(Status::Error, failure);
+    _endStep(failure);
 }
 
 QCoro::Task<> SyncService::_disconnect() {
     QPointer<SyncService> self(this);
-    if (m_mapsChannel) {
-        RealtimeChannel *ch = m_mapsChannel;
-        m_mapsChannel = nullptr;
+    const std::array<QPointer<RealtimeChannel> *, 2> channels{&m_mapsChannel, &m_templatesChannel};
+    for (QPointer<RealtimeChannel> *open : channels) {
+        if (!*open)
+            continue;
+        RealtimeChannel *ch = *open;
+        *open = nullptr;
         co_await _sb().removeChannel(ch);
         if (!self)
             co_return;
-    }
-    if (m_templatesChannel) {
-        RealtimeChannel *ch = m_templatesChannel;
-        m_templatesChannel = nullptr;
-        co_await _sb().removeChannel(ch);
     }
 }
 
@@ -200,13 +197,11 @@ QCoro::Task<> SyncService::_initialPull() {
     const QString uid = _userId();
     // Each task is made before it is awaited: g++ 12 mishandles temporaries
     // inside a co_await expression.
-    auto maps = _pullTable(kMaps, kMapColumns, uid, m_maps, &SyncService::_mapFromRow, &SyncService::_uploadMap,
-                           current);
+    auto maps = _pullTable(m_mapsTable, uid, current);
     co_await maps;
     if (!current())
         co_return;
-    auto templates = _pullTable(kTemplates, kTemplateColumns, uid, m_templates, &SyncService::_templateFromRow,
-                                &SyncService::_uploadTemplate, current);
+    auto templates = _pullTable(m_templatesTable, uid, current);
     co_await templates;
     if (!current())
         co_return;
@@ -217,36 +212,33 @@ QCoro::Task<> SyncService::_initialPull() {
 // then every local item that has no row, or only an older one, goes up, so
 // that an upload that failed earlier is not left waiting for the next edit.
 template <typename Record>
-QCoro::Task<> SyncService::_pullTable(QString table, QString columns, QString uid, RecordRepo<Record> &repo,
-                                      std::shared_ptr<Record> (*fromRow)(const QJsonObject &),
-                                      QCoro::Task<> (SyncService::*upload)(std::shared_ptr<Record>),
-                                      std::function<bool()> current) {
+QCoro::Task<> SyncService::_pullTable(SyncTable<Record> &table, QString uid, std::function<bool()> current) {
     const QList<SupabaseClient::Filter> byUser{{kUserId, uid}};
-    auto fetching = _sb().selectAll(table, columns, byUser);
+    auto fetching = _sb().selectAll(table.name, table.columns, byUser);
     const QJsonArray rows = co_await fetching;
     if (!current())
         co_return;
     QHash<QString, DateTime> rowTimes;
     for (const QJsonValue &v : rows) {
         const QJsonObject row = v.toObject();
-        const QString id = _rowId(row);
-        const DateTime at = _rowTime(row);
+        const QString id = SyncRows::rowId(row);
+        const DateTime at = SyncRows::rowTime(row);
         rowTimes.insert(id, at);
         // Built whether needed or not: a row that cannot be read fails the pull.
-        std::shared_ptr<Record> record = fromRow(row);
-        const std::shared_ptr<Record> local = repo.byId(id);
+        std::shared_ptr<Record> record = table.fromRow(row);
+        const std::shared_ptr<Record> local = table.repo.byId(id);
         if (!local || local->updatedAt < at) {
-            co_await repo.save(record, kSilent);
+            co_await table.repo.save(record, kSilent);
             if (!current())
                 co_return;
         }
     }
-    const QList<std::shared_ptr<Record>> records = repo.all();
+    const QList<std::shared_ptr<Record>> records = table.repo.all();
     for (const std::shared_ptr<Record> &record : records) {
         const auto row = rowTimes.constFind(record->id);
         if (row != rowTimes.cend() && *row >= record->updatedAt)
             continue;
-        co_await (this->*upload)(record);
+        co_await _upload(table, record);
         if (!current())
             co_return;
     }
@@ -254,27 +246,22 @@ QCoro::Task<> SyncService::_pullTable(QString table, QString columns, QString ui
 
 void SyncService::_subscribeRealtime() {
     const QString uid = _userId();
-    const QString filter = QStringLiteral("user_id=eq.") + uid;
+    m_mapsChannel = _openChannel(m_mapsTable, uid);
+    m_templatesChannel = _openChannel(m_templatesTable, uid);
+}
+
+template <typename Record>
+RealtimeChannel *SyncService::_openChannel(SyncTable<Record> &table, const QString &uid) {
     QPointer<SyncService> self(this);
-
-    RealtimeChannel *maps = _sb().channel(QStringLiteral("public:maps:user=") + uid);
-    maps->onPostgresChanges(QStringLiteral("*"), QStringLiteral("public"), kMaps, filter, [self](const RowChange &c) {
-        if (self)
-            auto task = self->_onMapEvent(c);
-    });
-    _watchRejoin(maps);
-    maps->subscribe();
-    m_mapsChannel = maps;
-
-    RealtimeChannel *templates = _sb().channel(QStringLiteral("public:templates:user=") + uid);
-    templates->onPostgresChanges(QStringLiteral("*"), QStringLiteral("public"), kTemplates, filter,
-                                 [self](const RowChange &c) {
-                                     if (self)
-                                         auto task = self->_onTemplateEvent(c);
-                                 });
-    _watchRejoin(templates);
-    templates->subscribe();
-    m_templatesChannel = templates;
+    RealtimeChannel *channel = _sb().channel(table.channelPrefix + uid);
+    channel->onPostgresChanges(QStringLiteral("*"), QStringLiteral("public"), table.name,
+                               QStringLiteral("user_id=eq.") + uid, [self, &table](const RowChange &c) {
+                                   if (self)
+                                       startDetached(self->_onChange(table, c));
+                               });
+    _watchRejoin(channel);
+    channel->subscribe();
+    return channel;
 }
 
 // A channel that joins a second time was cut off in between.
@@ -292,25 +279,19 @@ void SyncService::_watchRejoin(RealtimeChannel *channel) {
 
 // ---- uploads and remote deletes ---------------------------------------------
 
-QCoro::Task<> SyncService::_pushMap(MapPtr map) {
+template <typename Record>
+QCoro::Task<> SyncService::_push(SyncTable<Record> &table, std::shared_ptr<Record> record) {
     if (!m_auth.isLoggedIn() || !m_pullDone)
         co_return;
-    co_await _uploadMap(std::move(map));
+    co_await _upload(table, std::move(record));
 }
 
-QCoro::Task<> SyncService::_pushTemplate(TemplatePtr tpl) {
-    if (!m_auth.isLoggedIn() || !m_pullDone)
-        co_return;
-    co_await _uploadTemplate(std::move(tpl));
-}
-
-QCoro::Task<> SyncService::_uploadMap(MapPtr map) {
-    // Built before the first wait: the row is the map as it was saved.
-    co_await _upsertRow(kMaps, _mapRow(*map));
-}
-
-QCoro::Task<> SyncService::_uploadTemplate(TemplatePtr tpl) {
-    co_await _upsertRow(kTemplates, _templateRow(*tpl));
+template <typename Record>
+QCoro::Task<> SyncService::_upload(SyncTable<Record> &table, std::shared_ptr<Record> record) {
+    // Built before the first wait: the row is the record as it was saved.
+    QJsonObject row = table.toRow(*record, _userId());
+    auto upserting = _upsertRow(table.name, std::move(row));
+    co_await upserting;
 }
 
 QCoro::Task<> SyncService::_upsertRow(QString table, QJsonObject row) {
@@ -324,15 +305,8 @@ QCoro::Task<> SyncService::_upsertRow(QString table, QJsonObject row) {
     }
     if (!self)
         co_return;
-    if (failure.isNull())
-        _setStatus(Status::Idle);
-    else
-        _setStatus(Status::Error, failure);
+    _endStep(failure);
 }
-
-QCoro::Task<> SyncService::_deleteRemoteMap(QString id) { co_await _deleteRemote(kMaps, std::move(id)); }
-
-QCoro::Task<> SyncService::_deleteRemoteTemplate(QString id) { co_await _deleteRemote(kTemplates, std::move(id)); }
 
 QCoro::Task<> SyncService::_deleteRemote(QString table, QString id) {
     if (!m_auth.isLoggedIn())
@@ -353,21 +327,25 @@ QCoro::Task<> SyncService::_deleteRemote(QString table, QString id) {
 
 // ---- realtime ----------------------------------------------------------------
 
-QCoro::Task<> SyncService::_onMapEvent(RowChange change) {
+template <typename Record>
+QCoro::Task<> SyncService::_onChange(SyncTable<Record> &table, RowChange change) {
     QPointer<SyncService> self(this);
     QString failure;
     try {
         if (change.kind == RowChange::Kind::Delete) {
             const QString id = change.oldRow.value(QLatin1String("id")).toString();
             if (!id.isEmpty())
-                co_await m_maps.remove(id, kSilent);
+                co_await table.repo.remove(id, kSilent);
         } else {
-            const QString id = _rowId(change.newRow);
-            const DateTime at = _rowTime(change.newRow);
-            const MapPtr local = m_maps.byId(id);
+            const QJsonObject &row = change.newRow;
+            std::shared_ptr<Record> record = table.readChangeFirst ? table.fromRow(row) : nullptr;
+            const QString id = SyncRows::rowId(row);
+            const DateTime at = SyncRows::rowTime(row);
+            const std::shared_ptr<Record> local = table.repo.byId(id);
             if (!local || local->updatedAt < at) {
-                MapPtr map = _mapFromRow(change.newRow);
-                co_await m_maps.save(map, kSilent);
+                if (!record)
+                    record = table.fromRow(row);
+                co_await table.repo.save(record, kSilent);
             }
         }
     } catch (...) {
@@ -375,73 +353,4 @@ QCoro::Task<> SyncService::_onMapEvent(RowChange change) {
     }
     if (self && !failure.isNull())
         _setStatus(Status::Error, failure);
-}
-
-QCoro::Task<> SyncService::_onTemplateEvent(RowChange change) {
-    QPointer<SyncService> self(this);
-    QString failure;
-    try {
-        if (change.kind == RowChange::Kind::Delete) {
-            const QString id = change.oldRow.value(QLatin1String("id")).toString();
-            if (!id.isEmpty())
-                co_await m_templates.remove(id, kSilent);
-        } else {
-            TemplatePtr tpl = _templateFromRow(change.newRow);
-            const TemplatePtr local = m_templates.byId(tpl->id);
-            if (!local || local->updatedAt < tpl->updatedAt)
-                co_await m_templates.save(tpl, kSilent);
-        }
-    } catch (...) {
-        failure = failureText(std::current_exception());
-    }
-    if (self && !failure.isNull())
-        _setStatus(Status::Error, failure);
-}
-
-// ---- rows ------------------------------------------------------------------
-
-QString SyncService::_utcText(const DateTime &t) { return t.toUtc().toString(); }
-
-QString SyncService::_rowId(const QJsonObject &row) { return requireString(row, QStringLiteral("id")); }
-
-DateTime SyncService::_rowTime(const QJsonObject &row) {
-    const QString text = requireString(row, QStringLiteral("updated_at"));
-    const auto t = DateTime::parse(text);
-    if (!t)
-        throw CorvalaError(QStringLiteral("Ogiltig tid från servern: \"%1\".").arg(text));
-    return *t;
-}
-
-MapPtr SyncService::_mapFromRow(const QJsonObject &row) {
-    const QJsonObject data = requireObject(row, QStringLiteral("data"));
-    return Corvala::fromJson(QJsonDocument(data).toJson(QJsonDocument::Compact));
-}
-
-TemplatePtr SyncService::_templateFromRow(const QJsonObject &row) {
-    const QString id = _rowId(row);
-    const QString name = requireString(row, QStringLiteral("name"));
-    const QJsonValue description = row.value(QLatin1String("description"));
-    if (!description.isNull() && !description.isUndefined() && !description.isString())
-        throw CorvalaError(QStringLiteral("Raden från servern saknar \"description\"."));
-    const QJsonObject snapshot = requireObject(row, QStringLiteral("snapshot"));
-    MapPtr map = Corvala::fromJson(QJsonDocument(snapshot).toJson(QJsonDocument::Compact));
-    // The same instant as the row, kept as local time like every time in the files.
-    return std::make_shared<UserTemplate>(id, name, description.toString(), map, _rowTime(row).toLocal());
-}
-
-QJsonObject SyncService::_mapRow(const Corvala &map) const {
-    return {{"id", map.id},
-            {"user_id", _userId()},
-            {"title", map.title},
-            {"data", objectOf(map.toJson())},
-            {"updated_at", _utcText(map.updatedAt)}};
-}
-
-QJsonObject SyncService::_templateRow(const UserTemplate &tpl) const {
-    return {{"id", tpl.id},
-            {"user_id", _userId()},
-            {"name", tpl.name},
-            {"description", tpl.description},
-            {"snapshot", objectOf(tpl.snapshot->toJson())},
-            {"updated_at", _utcText(tpl.updatedAt)}};
 }

@@ -1,12 +1,13 @@
 #pragma once
 
 #include "services/maps_repo.h"
+#include "services/sync_table.h"
 #include "services/user_templates_repo.h"
-#include "util/date_time.h"
 
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
+#include <functional>
 
 class AuthService;
 class RealtimeChannel;
@@ -35,16 +36,6 @@ public:
     // True while no reconnect or pull is running or waiting to run.
     bool isSettled() const { return !m_reconnecting; }
 
-    // The `updated_at` text of a row: UTC, "Z", milliseconds or microseconds.
-    static QString _utcText(const DateTime &t);
-    // The pieces of a row; each raises CorvalaError naming what is wrong.
-    static QString _rowId(const QJsonObject &row);
-    static DateTime _rowTime(const QJsonObject &row);
-    static MapPtr _mapFromRow(const QJsonObject &row);
-    static TemplatePtr _templateFromRow(const QJsonObject &row);
-    QJsonObject _mapRow(const Corvala &map) const;
-    QJsonObject _templateRow(const UserTemplate &tpl) const;
-
 signals:
     void changed();
 
@@ -56,34 +47,35 @@ private:
     QCoro::Task<> _runReconnects();
     QCoro::Task<> _reconnect();
     QCoro::Task<> _pullAgain();
+    QCoro::Task<> _pull(bool thenSubscribe);
     QCoro::Task<> _disconnect();
     QCoro::Task<> _initialPull();
-    template <typename Record>
-    QCoro::Task<> _pullTable(QString table, QString columns, QString uid, RecordRepo<Record> &repo,
-                             std::shared_ptr<Record> (*fromRow)(const QJsonObject &),
-                             QCoro::Task<> (SyncService::*upload)(std::shared_ptr<Record>),
-                             std::function<bool()> current);
     void _subscribeRealtime();
     void _watchRejoin(RealtimeChannel *channel);
 
-    QCoro::Task<> _pushMap(MapPtr map);
-    QCoro::Task<> _deleteRemoteMap(QString id);
-    QCoro::Task<> _pushTemplate(TemplatePtr tpl);
-    QCoro::Task<> _deleteRemoteTemplate(QString id);
+    template <typename Record>
+    void _installHooks(SyncTable<Record> &table);
+    template <typename Record>
+    QCoro::Task<> _pullTable(SyncTable<Record> &table, QString uid, std::function<bool()> current);
+    template <typename Record>
+    RealtimeChannel *_openChannel(SyncTable<Record> &table, const QString &uid);
+    template <typename Record>
+    QCoro::Task<> _push(SyncTable<Record> &table, std::shared_ptr<Record> record);
+    template <typename Record>
+    QCoro::Task<> _upload(SyncTable<Record> &table, std::shared_ptr<Record> record);
+    template <typename Record>
+    QCoro::Task<> _onChange(SyncTable<Record> &table, RowChange change);
     QCoro::Task<> _upsertRow(QString table, QJsonObject row);
     QCoro::Task<> _deleteRemote(QString table, QString id);
-    QCoro::Task<> _uploadMap(MapPtr map);
-    QCoro::Task<> _uploadTemplate(TemplatePtr tpl);
-    QCoro::Task<> _onMapEvent(RowChange change);
-    QCoro::Task<> _onTemplateEvent(RowChange change);
 
     void _setStatus(Status status, const QString &error = {});
+    void _endStep(const QString &failure);
     QString _userId() const;
     SupabaseClient &_sb() const;
 
     AuthService &m_auth;
-    MapsRepo &m_maps;
-    UserTemplatesRepo &m_templates;
+    SyncTable<Corvala> m_mapsTable;
+    SyncTable<UserTemplate> m_templatesTable;
     Status m_status = Status::Offline;
     QString m_lastError;
     QPointer<RealtimeChannel> m_mapsChannel;

@@ -2,7 +2,7 @@
 
 #include "editor/editor_controller.h"
 #include "editor/map_canvas.h"
-#include "gallery.h"
+#include "models/link_curve.h"
 
 #include <QHash>
 #include <QSGFlatColorMaterial>

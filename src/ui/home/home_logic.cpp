@@ -5,6 +5,7 @@
 #include "qml_types.h"
 #include "services/map_templates.h"
 #include "util/corvala_error.h"
+#include "util/start_detached.h"
 
 #include <QJSEngine>
 
@@ -79,7 +80,7 @@ void HomeLogic::run(QCoro::Task<> task, QJSValue onDone, QVariant result) {
             onDone.call({engine ? engine->toScriptValue(result) : QJSValue()});
         }
     };
-    auto started = runner(this, std::move(task), std::move(onDone), std::move(result));
+    startDetached(runner(this, std::move(task), std::move(onDone), std::move(result)));
 }
 
 void HomeLogic::saveNewMap(const QVariant &map, const QJSValue &onSaved) {

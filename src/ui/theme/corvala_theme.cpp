@@ -23,29 +23,7 @@ struct Overrides {
 const Overrides kLight{QColor(0xFFFFFF), QColor(0xF3F4F8), QColor(0xE6E7EE), QColor(0xFAFAFB), QColor(0x1A1B22)};
 const Overrides kDark{QColor(0x14141C), QColor(0x1B1C28), QColor(0x252633), QColor(0x0B0B12), QColor(0x1F2030)};
 
-ThemeData make(bool dark) {
-    const Overrides &o = dark ? kDark : kLight;
-    m3::MaterialScheme scheme = m3::tonalSpot(kSeed, dark);
-    const auto rgb = [](QColor c) { return uint32_t(c.rgba()); };
-    scheme.surface = rgb(o.surface);
-    scheme.surfaceContainer = scheme.surfaceContainerHigh = rgb(o.container);
-    scheme.outline = scheme.outlineVariant = rgb(o.outline);
-    return _build(scheme, o.window, dark);
-}
-
-} // namespace
-
-ThemeData _build(const m3::MaterialScheme &scheme, QColor windowBackground, bool dark) {
-    ThemeData t;
-    t.dark = dark;
-    for (std::string_view name : m3::MaterialScheme::roleNames())
-        t.colors.insert(QString::fromLatin1(name.data(), qsizetype(name.size())), argb(*scheme.role(name)));
-    t.colors.insert(QStringLiteral("windowBackground"), windowBackground);
-    t.colors.insert(QStringLiteral("tooltipBackground"), (dark ? kDark : kLight).tooltip);
-    t.text = _textTheme();
-    return t;
-}
-
+// The default type scale with our weights, spacing and body line height.
 QHash<QString, TextStyle> _textTheme() {
     // The Material 3 baseline scale: size, weight, tracking, line height.
     QHash<QString, TextStyle> s = {
@@ -78,6 +56,31 @@ QHash<QString, TextStyle> _textTheme() {
     s["bodyMedium"].lineHeight = 14 * 1.55;
     return s;
 }
+
+// The scheme with our replaced roles, the window background, and whether it is
+// dark (which picks the tooltip background).
+ThemeData _build(const m3::MaterialScheme &scheme, QColor windowBackground, bool dark) {
+    ThemeData t;
+    t.dark = dark;
+    for (std::string_view name : m3::MaterialScheme::roleNames())
+        t.colors.insert(QString::fromLatin1(name.data(), qsizetype(name.size())), argb(*scheme.role(name)));
+    t.colors.insert(QStringLiteral("windowBackground"), windowBackground);
+    t.colors.insert(QStringLiteral("tooltipBackground"), (dark ? kDark : kLight).tooltip);
+    t.text = _textTheme();
+    return t;
+}
+
+ThemeData make(bool dark) {
+    const Overrides &o = dark ? kDark : kLight;
+    m3::MaterialScheme scheme = m3::tonalSpot(kSeed, dark);
+    const auto rgb = [](QColor c) { return uint32_t(c.rgba()); };
+    scheme.surface = rgb(o.surface);
+    scheme.surfaceContainer = scheme.surfaceContainerHigh = rgb(o.container);
+    scheme.outline = scheme.outlineVariant = rgb(o.outline);
+    return _build(scheme, o.window, dark);
+}
+
+} // namespace
 
 ThemeData light() { return make(false); }
 ThemeData dark() { return make(true); }

@@ -5,10 +5,6 @@
 #include <QHash>
 #include <QString>
 
-namespace m3 {
-struct MaterialScheme;
-}
-
 // One text style of the type scale.
 struct TextStyle {
     qreal pixelSize = 14;
@@ -38,11 +34,5 @@ constexpr uint32_t kSeed = 0xFF22D3C5;
 
 ThemeData light();
 ThemeData dark();
-
-// The scheme with our replaced roles, the window background, and whether it is
-// dark (which picks the tooltip background).
-ThemeData _build(const m3::MaterialScheme &scheme, QColor windowBackground, bool dark);
-// The default type scale with our weights, spacing and body line height.
-QHash<QString, TextStyle> _textTheme();
 
 } // namespace CorvalaTheme

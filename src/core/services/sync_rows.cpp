@@ -1,0 +1,75 @@
+#include "sync_rows.h"
+
+#include "util/corvala_error.h"
+
+#include <QJsonDocument>
+
+namespace {
+
+QJsonObject objectOf(const QByteArray &json) { return QJsonDocument::fromJson(json).object(); }
+
+QJsonObject requireObject(const QJsonObject &row, const QString &column) {
+    const QJsonValue v = row.value(column);
+    if (!v.isObject())
+        throw CorvalaError(QStringLiteral("Raden från servern saknar \"%1\".").arg(column));
+    return v.toObject();
+}
+
+QString requireString(const QJsonObject &row, const QString &column) {
+    const QJsonValue v = row.value(column);
+    if (!v.isString())
+        throw CorvalaError(QStringLiteral("Raden från servern saknar \"%1\".").arg(column));
+    return v.toString();
+}
+
+} // namespace
+
+namespace SyncRows {
+
+QString utcText(const DateTime &t) { return t.toUtc().toString(); }
+
+QString rowId(const QJsonObject &row) { return requireString(row, QStringLiteral("id")); }
+
+DateTime rowTime(const QJsonObject &row) {
+    const QString text = requireString(row, QStringLiteral("updated_at"));
+    const auto t = DateTime::parse(text);
+    if (!t)
+        throw CorvalaError(QStringLiteral("Ogiltig tid från servern: \"%1\".").arg(text));
+    return *t;
+}
+
+MapPtr mapFromRow(const QJsonObject &row) {
+    const QJsonObject data = requireObject(row, QStringLiteral("data"));
+    return Corvala::fromJson(QJsonDocument(data).toJson(QJsonDocument::Compact));
+}
+
+TemplatePtr templateFromRow(const QJsonObject &row) {
+    const QString id = rowId(row);
+    const QString name = requireString(row, QStringLiteral("name"));
+    const QJsonValue description = row.value(QLatin1String("description"));
+    if (!description.isNull() && !description.isUndefined() && !description.isString())
+        throw CorvalaError(QStringLiteral("Raden från servern saknar \"description\"."));
+    const QJsonObject snapshot = requireObject(row, QStringLiteral("snapshot"));
+    MapPtr map = Corvala::fromJson(QJsonDocument(snapshot).toJson(QJsonDocument::Compact));
+    // The same instant as the row, kept as local time like every time in the files.
+    return std::make_shared<UserTemplate>(id, name, description.toString(), map, rowTime(row).toLocal());
+}
+
+QJsonObject mapRow(const Corvala &map, const QString &userId) {
+    return {{"id", map.id},
+            {"user_id", userId},
+            {"title", map.title},
+            {"data", objectOf(map.toJson())},
+            {"updated_at", utcText(map.updatedAt)}};
+}
+
+QJsonObject templateRow(const UserTemplate &tpl, const QString &userId) {
+    return {{"id", tpl.id},
+            {"user_id", userId},
+            {"name", tpl.name},
+            {"description", tpl.description},
+            {"snapshot", objectOf(tpl.snapshot->toJson())},
+            {"updated_at", utcText(tpl.updatedAt)}};
+}
+
+} // namespace SyncRows
