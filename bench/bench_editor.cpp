@@ -12,6 +12,7 @@
 #include "app_services.h"
 #include "bench_common.h"
 #include "bench_window.h"
+#include "editor/map_canvas.h"
 #include "qml_types.h"
 #include "services/map_templates.h"
 
@@ -222,7 +223,7 @@ int main(int argc, char *argv[]) {
         const int nodes = which == 0 ? 200 : 2000;
         // (a) the first node, at the origin, dragged by its body in a circle.
         QQuickItem *surface = findItem(canvas, QStringLiteral("canvas"));
-        const QPointF centre = surface->mapToScene(QPointF(3000, 3000));
+        const QPointF centre = surface->mapToScene(QPointF(MapCanvas::kCentre, MapCanvas::kCentre));
         const double radius = 120;
         sendMouse(window, QEvent::MouseButtonPress, centre, Qt::LeftButton);
         std::vector<Phase> phases;

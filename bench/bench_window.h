@@ -175,7 +175,7 @@ inline bool startServices(AppServices &services, const QString &baseDir = {}) {
 // The program's window at 1280 × 800, or null with the reason printed.
 inline QQuickWindow *loadShell(QQmlApplicationEngine &engine) {
     engine.addImportPath(QStringLiteral("qrc:/"));
-    engine.load(QUrl(QStringLiteral("qrc:/Corvala/CorvalaApp.qml")));
+    engine.load(QUrl(QStringLiteral("qrc:/Corvala/shell/CorvalaApp.qml")));
     const QList<QObject *> roots = engine.rootObjects();
     auto *window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());
     if (!window) {

@@ -32,11 +32,11 @@ QCoro::Task<> startUp(AppServices &s, QQmlApplicationEngine &engine) {
     }
     if (!failure.isNull()) {
         engine.setInitialProperties({{QStringLiteral("message"), failure}});
-        engine.load(QUrl(QStringLiteral("qrc:/Corvala/StartupError.qml")));
+        engine.load(QUrl(QStringLiteral("qrc:/Corvala/shell/StartupError.qml")));
         co_return;
     }
     AppStateForeign::instance = s.state.get();
-    engine.load(QUrl(QStringLiteral("qrc:/Corvala/CorvalaApp.qml")));
+    engine.load(QUrl(QStringLiteral("qrc:/Corvala/shell/CorvalaApp.qml")));
 }
 
 } // namespace

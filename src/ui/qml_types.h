@@ -3,9 +3,11 @@
 #include "account/login_controller.h"
 #include "app_state.h"
 #include "editor/editor_controller.h"
+#include "editor/map_canvas.h"
 #include "editor/visible_nodes_model.h"
 #include "map_list_model.h"
 
+#include <QObject>
 #include <QtQml/qqml.h>
 
 class QQmlEngine;
@@ -69,4 +71,18 @@ struct VisibleNodesModelForeign {
     Q_GADGET
     QML_FOREIGN(VisibleNodesModel)
     QML_NAMED_ELEMENT(VisibleNodesModel)
+};
+
+// The canvas's size and centre for QML: MapCanvas.size, MapCanvas.centre.
+class MapCanvasSingleton : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(MapCanvas)
+    QML_SINGLETON
+    Q_PROPERTY(double size READ size CONSTANT)
+    Q_PROPERTY(double centre READ centre CONSTANT)
+
+public:
+    using QObject::QObject;
+    double size() const { return MapCanvas::kSize; }
+    double centre() const { return MapCanvas::kCentre; }
 };

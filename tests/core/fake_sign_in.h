@@ -33,6 +33,15 @@ class FakeSignIn : public QObject {
 public:
     using QObject::QObject;
 
+    // Requests a test left open are failed, so that no coroutine waits for
+    // ever on a step that is gone (the sanitizer build reports them as leaks).
+    ~FakeSignIn() override {
+        for (QList<FakeSignInStep *> *steps : {&m_requestSteps, &m_verifySteps})
+            for (int i = 0; i < steps->size(); ++i)
+                if (!steps->at(i)->done)
+                    finish(*steps, i, false, QStringLiteral("Avbruten"));
+    }
+
     // The address of each code request, in the order made.
     QStringList requests() const { return m_requests; }
     // [address, code] of each verification, in the order made.

@@ -1,3 +1,4 @@
+#include "editor/map_canvas.h"
 #include "editor/viewport.h"
 
 #include <QTest>
@@ -15,7 +16,7 @@ private slots:
         v.zoomAbout({10, 10}, 2);
         v.centre();
         QCOMPARE(v.scale(), 1.0);
-        QVERIFY(near(v.toScreen({3000, 3000}), {640, 400}));
+        QVERIFY(near(v.toScreen({MapCanvas::kCentre, MapCanvas::kCentre}), {640, 400}));
     }
 
     void zoomKeepsThePointUnderThePointer() {

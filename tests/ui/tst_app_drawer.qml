@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Corvala
+import Corvala.Testing
 
 // The home screen's side drawer over a real AppState: its counts, its
 // highlights, what each row does, and the account area.
@@ -15,14 +16,12 @@ TestCase {
     Component { id: rowComponent; DrawerItem { x: 40; y: 40; width: 260; text: "Alla maps"; symbol: "bubble_chart" } }
     Component { id: spyComponent; SignalSpy {} }
 
-    // An account as AuthService shows it to QML, counting sign-outs.
+    // A signed-in account, counting sign-outs.
     Component {
         id: accountComponent
-        QtObject {
-            property bool isLoggedIn: true
-            property string email: "maja.lindqvist@exempel.se"
-            property int signOuts: 0
-            function signOutInBackground() { ++signOuts }
+        FakeAuthService {
+            isLoggedIn: true
+            email: "maja.lindqvist@exempel.se"
         }
     }
 

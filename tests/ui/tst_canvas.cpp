@@ -1,5 +1,6 @@
 #include "editor/canvas_boxes.h"
 #include "editor/canvas_layers.h"
+#include "editor/map_canvas.h"
 #include "editor/visible_nodes_model.h"
 #include "soft_shadow.h"
 
@@ -15,6 +16,9 @@ MapPtr mapWith(QList<QPointF> centres) {
     return map;
 }
 
+// The map origin on the canvas.
+constexpr double kOrigin = MapCanvas::kCentre;
+
 } // namespace
 
 class TestCanvas : public QObject {
@@ -22,7 +26,7 @@ class TestCanvas : public QObject {
 
 private slots:
     void gridLinesEvery40WithEveryFifthMajor() {
-        const auto lines = CanvasGrid::lines(3000, 6000);
+        const auto lines = CanvasGrid::lines(MapCanvas::kCentre, MapCanvas::kSize);
         QCOMPARE(lines.size(), 150);
         QCOMPARE(lines.first().first, 0.0);
         QCOMPARE(lines.last().first, 5960.0);
@@ -32,7 +36,7 @@ private slots:
                     return l.second;
             return false;
         };
-        QVERIFY(at(3000));
+        QVERIFY(at(kOrigin));
         QVERIFY(at(0));
         QVERIFY(at(200));
         QVERIFY(!at(40));
@@ -45,25 +49,25 @@ private slots:
         map->edges = {{a, "missing"}, {a, b}, {"gone", b}, {a, c}};
         const auto curves = CanvasLinks::curves(*map);
         QCOMPARE(curves.size(), 2);
-        QCOMPARE(curves[0].from, QPointF(3000, 3000));
-        QCOMPARE(curves[0].to, QPointF(3100, 3000));
-        QCOMPARE(curves[0].control, QPointF(3050, 3008));
+        QCOMPARE(curves[0].from, QPointF(kOrigin, kOrigin));
+        QCOMPARE(curves[0].to, QPointF(kOrigin + 100, kOrigin));
+        QCOMPARE(curves[0].control, QPointF(kOrigin + 50, kOrigin + 8));
         // Two nodes on the same centre: a degenerate curve, no division by zero.
-        QCOMPARE(curves[1].control, QPointF(3000, 3000));
+        QCOMPARE(curves[1].control, QPointF(kOrigin, kOrigin));
     }
 
     void linksUseTheFirstNodeOfAnId() {
         MapPtr map = mapWith({{0, 0}, {500, 500}, {100, 0}});
         map->nodes[1].id = map->nodes[0].id;
         map->edges = {{map->nodes[0].id, map->nodes[2].id}};
-        QCOMPARE(CanvasLinks::curves(*map).first().from, QPointF(3000, 3000));
+        QCOMPARE(CanvasLinks::curves(*map).first().from, QPointF(kOrigin, kOrigin));
     }
 
     void overviewHitsTheTopmostBox() {
         MapPtr map = mapWith({{0, 0}, {50, 0}});
-        QCOMPARE(CanvasBoxes::nodeAt(*map, {3040, 3000}), map->nodes[1].id);
-        QCOMPARE(CanvasBoxes::nodeAt(*map, {2940, 3000}), map->nodes[0].id);
-        QVERIFY(CanvasBoxes::nodeAt(*map, {3000, 3100}).isEmpty());
+        QCOMPARE(CanvasBoxes::nodeAt(*map, {kOrigin + 40, kOrigin}), map->nodes[1].id);
+        QCOMPARE(CanvasBoxes::nodeAt(*map, {kOrigin - 60, kOrigin}), map->nodes[0].id);
+        QVERIFY(CanvasBoxes::nodeAt(*map, {kOrigin, kOrigin + 100}).isEmpty());
     }
 
     void viewsOnlyForNodesNearTheScreenUntilTooMany() {
@@ -73,7 +77,7 @@ private slots:
         VisibleNodesModel visible;
         QAbstractItemModelTester tester(&visible);
         visible.setNodes(&nodes);
-        visible.setViewRect(QRectF(2500, 2500, 1000, 1000)); // around the origin
+        visible.setViewRect(QRectF(kOrigin - 500, kOrigin - 500, 1000, 1000)); // around the origin
         QCOMPARE(visible.rowCount(), 1);
         QCOMPARE(visible.index(0, 0).data(NodeListModel::IdRole).toString(), map->nodes[0].id);
         // The selected node keeps its view wherever it is.
@@ -81,7 +85,7 @@ private slots:
         QCOMPARE(visible.rowCount(), 2);
         // The whole canvas: past the limit, only the kept node has a view.
         visible.setLimit(2);
-        visible.setViewRect(QRectF(0, 0, 6000, 6000));
+        visible.setViewRect(QRectF(0, 0, MapCanvas::kSize, MapCanvas::kSize));
         QVERIFY(visible.overview());
         QCOMPARE(visible.rowCount(), 1);
         visible.setLimit(10);

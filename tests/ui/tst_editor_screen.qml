@@ -74,6 +74,14 @@ TestCase {
         const centre = v.mapToItem(e.canvas, v.width / 2, v.height / 2)
         fuzzyCompare(centre.x, e.canvas.width / 2, 0.5)
         fuzzyCompare(centre.y, e.canvas.height / 2, 0.5)
+        // The node views stand where the C++ layers draw: the map origin at
+        // the centre of a MapCanvas.size square.
+        const surface = findChild(e.canvas, "canvas")
+        compare(surface.width, MapCanvas.size)
+        compare(surface.height, MapCanvas.size)
+        const onSurface = v.mapToItem(surface, v.width / 2, v.height / 2)
+        fuzzyCompare(onSurface.x, MapCanvas.centre, 0.001)
+        fuzzyCompare(onSurface.y, MapCanvas.centre, 0.001)
         compare(e.canvas.zoom, 1)
         compare(findChild(e.screen, "editorTitle").text, "Karta")
     }

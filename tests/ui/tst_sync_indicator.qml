@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Corvala
+import Corvala.Testing
 
 // The sync pill and the account sheet over stand-ins for the two services.
 TestCase {
@@ -10,27 +11,13 @@ TestCase {
     height: 600
     when: windowShown
 
-    Component {
-        id: authComponent
-        QtObject {
-            property bool isLoggedIn: false
-            property string email: ""
-            property int signOuts: 0
-            function signOutInBackground() { ++signOuts; isLoggedIn = false; email = "" }
-        }
-    }
-    Component {
-        id: syncComponent
-        QtObject {
-            property int status: SyncService.Offline
-            property string lastError: ""
-        }
-    }
+    Component { id: authComponent; FakeAuthService {} }
+    Component { id: syncComponent; FakeSyncService {} }
     Component { id: indicatorComponent; SyncIndicator { x: 300; y: 20 } }
     Component { id: spyComponent; SignalSpy {} }
 
-    property QtObject auth
-    property QtObject sync
+    property FakeAuthService auth
+    property FakeSyncService sync
     property var indicator
 
     function init() {

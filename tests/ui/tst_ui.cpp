@@ -1,9 +1,11 @@
 // Qt Quick tests of the screens, over a real AppState on a temporary data
 // directory. `Fixture` lets a test put maps in place; `FakeSignIn` (import
-// Corvala.Testing) answers a login screen's requests.
+// Corvala.Testing) answers a login screen's requests, and `FakeAuthService`
+// and `FakeSyncService` stand in for the services a view is handed.
 #include "app_services.h"
 #include "qml_types.h"
 #include "../core/fake_sign_in.h"
+#include "fake_services.h"
 #include "../core/test_support.h"
 
 #include <QQmlContext>
@@ -122,7 +124,10 @@ class Setup : public QObject {
     Q_OBJECT
 
 public slots:
-    void applicationAvailable() { qmlRegisterType<FakeSignIn>("Corvala.Testing", 1, 0, "FakeSignIn"); }
+    void applicationAvailable() {
+        qmlRegisterType<FakeSignIn>("Corvala.Testing", 1, 0, "FakeSignIn");
+        registerFakeServices();
+    }
 
     void qmlEngineAvailable(QQmlEngine *engine) {
         // Made here: the application object exists only from now on.

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Corvala
+import Corvala.Testing
 
 // Every shared component on one page, in the states worth looking at.
 ApplicationWindow {
@@ -264,11 +265,11 @@ ApplicationWindow {
     }
 
     // A stand-in account: without a backend nobody is ever signed in.
-    QtObject {
+    FakeAuthService {
         id: demoAccount
-        readonly property bool isLoggedIn: true
-        readonly property string email: "maja.lindqvist@exempel.se"
-        function signOutInBackground() { window.signedIn = false }
+        isLoggedIn: true
+        email: "maja.lindqvist@exempel.se"
+        onIsLoggedInChanged: if (!isLoggedIn) window.signedIn = false
     }
 
     BottomSheet {

@@ -6,6 +6,7 @@
 // for a signed-in user. The application state behind the drawer lives in a
 // temporary directory with a few maps, some of them in the trash.
 #include "app_services.h"
+#include "fake_services.h"
 #include "qml_types.h"
 #include "util/start_detached.h"
 
@@ -76,6 +77,7 @@ int main(int argc, char *argv[]) {
     DemoState demo;
     AppStateForeign::instance = demo.state;
 
+    registerFakeServices();
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
     engine.setInitialProperties({{QStringLiteral("themeChoice"), parser.isSet(light) ? 1 : 2},

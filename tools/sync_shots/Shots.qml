@@ -17,14 +17,13 @@ ApplicationWindow {
 
     Binding { target: Theme; property: "choice"; value: AppState.theme }
 
-    QtObject {
+    FakeAuthService {
         id: fakeAuth
-        property bool isLoggedIn: true
-        property string email: "maja.lindqvist@exempel.se"
-        function signOutInBackground() {}
+        isLoggedIn: true
+        email: "maja.lindqvist@exempel.se"
     }
     FakeSignIn { id: fakeSignIn }
-    QtObject { id: fakeSync; property int status: SyncService.Idle; property string lastError: "" }
+    FakeSyncService { id: fakeSync; status: SyncService.Idle }
 
     StackView { id: stack; anchors.fill: parent; initialItem: Item {} }
     Component { id: loginPage; LoginScreen {} }
@@ -41,7 +40,7 @@ ApplicationWindow {
                     SyncIndicator {
                         required property int modelData
                         auth: fakeAuth
-                        sync: QtObject { property int status: modelData; property string lastError: "" }
+                        sync: FakeSyncService { status: modelData }
                     }
                 }
             }

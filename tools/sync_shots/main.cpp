@@ -1,6 +1,7 @@
 // Saves one picture per state of the login screen, the sync indicator and the
 // account sheet, driven through stand-ins for the services.
 #include "app_services.h"
+#include "fake_services.h"
 #include "fake_sign_in.h"
 #include "qml_types.h"
 #include "util/start_detached.h"
@@ -43,6 +44,7 @@ int main(int argc, char *argv[]) {
         services.state->setTheme(ThemeChoice::Light);
 
     qmlRegisterType<FakeSignIn>("Corvala.Testing", 1, 0, "FakeSignIn");
+    registerFakeServices();
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
     engine.load(QUrl(QStringLiteral("qrc:/sync_shots/Shots.qml")));

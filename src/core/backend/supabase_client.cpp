@@ -72,12 +72,9 @@ SupabaseClient::SupabaseClient(QString url, QString key, QString storageDir, QOb
 
 SupabaseClient::~SupabaseClient() {
     // The refresh in flight ends without a word once the client is gone, so
-    // those waiting for it are told here; otherwise they would wait for ever
-    // and their coroutines would never be freed.
-    if (m_refreshing) {
-        m_refreshError = QStringLiteral("Anslutningen stängdes.");
-        emit refreshDone();
-    }
+    // those waiting for it are released here.
+    if (m_refreshing)
+        emit m_refreshGate->opened();
 }
 
 QString SupabaseClient::sessionFilePath() const {
@@ -266,8 +263,11 @@ QCoro::Task<> SupabaseClient::refreshSession() {
         throw CorvalaError(QStringLiteral("Ingen inloggning att förnya."));
     QPointer<SupabaseClient> self(this);
     if (m_refreshing) {
-        co_await qCoro(this, &SupabaseClient::refreshDone);
-        if (self && m_refreshError)
+        const std::shared_ptr<RefreshGate> gate = m_refreshGate;
+        co_await qCoro(gate.get(), &RefreshGate::opened);
+        if (!self)
+            throw CorvalaError(QStringLiteral("Anslutningen stängdes."));
+        if (m_refreshError)
             throw CorvalaError(*m_refreshError);
         co_return;
     }
@@ -283,7 +283,7 @@ QCoro::Task<> SupabaseClient::refreshSession() {
     if (!self)
         co_return;
     m_refreshing = false;
-    emit refreshDone();
+    emit m_refreshGate->opened();
     if (m_refreshError)
         throw CorvalaError(*m_refreshError);
 }

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
+#include <memory>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
@@ -16,6 +17,15 @@
 class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
+
+// Opened when a session refresh ends. Those waiting for the refresh in flight
+// hold it, so it outlives the client: a queued signal of the client itself
+// would be lost with it, and the waiters with their coroutines.
+class RefreshGate : public QObject {
+    Q_OBJECT
+signals:
+    void opened();
+};
 
 // The client of one Supabase project: e-mail code sign-in with a session
 // that persists and renews itself, table queries over the REST API, and
@@ -120,7 +130,6 @@ private:
     bool m_refreshing = false;
     int m_refreshFailures = 0;
     std::optional<QString> m_refreshError; // outcome of the last shared refresh
+    std::shared_ptr<RefreshGate> m_refreshGate = std::make_shared<RefreshGate>();
 
-signals:
-    void refreshDone();
 };

@@ -1,5 +1,7 @@
 #include "viewport.h"
 
+#include "editor/map_canvas.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,7 +12,7 @@ void Viewport::setSize(QSizeF size) {
 
 void Viewport::centre() {
     m_scale = 1;
-    m_offset = clamped(QPointF(m_size.width() / 2 - kCanvasSize / 2, m_size.height() / 2 - kCanvasSize / 2));
+    m_offset = clamped(QPointF(m_size.width() / 2 - MapCanvas::kCentre, m_size.height() / 2 - MapCanvas::kCentre));
 }
 
 void Viewport::zoomAbout(QPointF screenPoint, double factor) {
@@ -32,7 +34,7 @@ QPointF Viewport::clamped(QPointF offset) const {
     // is wider than the bounds, the bounds are centred in it.
     const auto axis = [this](double value, double extent) {
         const double most = kMargin * m_scale;                          // the bounds' near edge at 0
-        const double least = extent - (kCanvasSize + kMargin) * m_scale; // their far edge at `extent`
+        const double least = extent - (MapCanvas::kSize + kMargin) * m_scale; // their far edge at `extent`
         if (least > most)
             return (least + most) / 2;
         return std::clamp(value, least, most);

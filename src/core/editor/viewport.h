@@ -4,11 +4,10 @@
 #include <QSizeF>
 
 // The pan-and-zoom view onto the editor's canvas: screen = canvas * scale +
-// offset. The canvas is a 6000-unit square; the view never shows more than a
-// margin of 2000 units beyond its edges and zooms between 0.25 and 3.
+// offset. The view never shows more than a margin of 2000 units beyond the
+// canvas's edges and zooms between 0.25 and 3.
 class Viewport {
 public:
-    static constexpr double kCanvasSize = 6000;
     static constexpr double kMargin = 2000;
     static constexpr double kMinScale = 0.25;
     static constexpr double kMaxScale = 3.0;

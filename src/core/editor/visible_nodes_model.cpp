@@ -1,5 +1,7 @@
 #include "visible_nodes_model.h"
 
+#include "editor/map_canvas.h"
+
 VisibleNodesModel::VisibleNodesModel(QObject *parent) : QSortFilterProxyModel(parent) {
     setDynamicSortFilter(true);
     connect(this, &QAbstractItemModel::rowsInserted, this, &VisibleNodesModel::countChanged);
@@ -58,7 +60,7 @@ bool VisibleNodesModel::meets(int sourceRow) const {
     const double x = i.data(NodeListModel::XRole).toDouble(), y = i.data(NodeListModel::YRole).toDouble();
     const double w = i.data(NodeListModel::WidthRole).toDouble(), h = i.data(NodeListModel::HeightRole).toDouble();
     // The frame around the box, with room for handles and glow.
-    const QRectF frame(kOrigin + x - w / 2 - 40, kOrigin + y - h / 2 - 40, w + 80, h + 80);
+    const QRectF frame(MapCanvas::kCentre + x - w / 2 - 40, MapCanvas::kCentre + y - h / 2 - 40, w + 80, h + 80);
     return frame.intersects(m_covered);
 }
 

@@ -22,7 +22,6 @@ class VisibleNodesModel : public QSortFilterProxyModel {
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
-    static constexpr double kOrigin = 3000;
     // The covered area reaches this share of the screen's size beyond each edge.
     static constexpr double kReach = 0.15;
 

@@ -1,5 +1,7 @@
 #include "canvas_boxes.h"
 
+#include "editor/map_canvas.h"
+
 #include <QGuiApplication>
 #include <QSGGeometryNode>
 #include "vertex_colour_node.h"
@@ -81,7 +83,7 @@ void CanvasBoxes::setZoom(qreal z) {
 QString CanvasBoxes::nodeAt(const Corvala &map, QPointF p) {
     // The last node is drawn on top; the first id found from there wins the press.
     for (auto it = map.nodes.crbegin(); it != map.nodes.crend(); ++it) {
-        const QRectF box(kOrigin + it->x - it->w / 2, kOrigin + it->y - it->h / 2, it->w, it->h);
+        const QRectF box(MapCanvas::kCentre + it->x - it->w / 2, MapCanvas::kCentre + it->y - it->h / 2, it->w, it->h);
         if (box.contains(p))
             return it->id;
     }
@@ -108,7 +110,7 @@ QSGNode *CanvasBoxes::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
     const double borderWidth = std::max(1.1, 1.0 / m_zoom);
     const QString selected = m_editor->selectedId(), source = m_editor->linkFrom();
     for (const MapNode &n : map->nodes) {
-        const QRectF box(kOrigin + n.x - n.w / 2, kOrigin + n.y - n.h / 2, n.w, n.h);
+        const QRectF box(MapCanvas::kCentre + n.x - n.w / 2, MapCanvas::kCentre + n.y - n.h / 2, n.w, n.h);
         const double radius = std::clamp(n.h / 2, 12.0, 22.0);
         const QColor edge = n.id == source ? m_source : n.id == selected ? m_selected : m_border;
         const auto fillAt = [&](QPointF p) { return mix(m_top, m_bottom, (p.y() - box.top()) / box.height()); };

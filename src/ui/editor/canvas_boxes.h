@@ -24,8 +24,6 @@ class CanvasBoxes : public QQuickItem {
     Q_PROPERTY(QColor sourceColor MEMBER m_source NOTIFY changed)
 
 public:
-    static constexpr double kOrigin = 3000;
-
     explicit CanvasBoxes(QQuickItem *parent = nullptr);
 
     EditorController *editor() const { return m_editor; }

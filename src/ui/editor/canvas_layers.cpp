@@ -1,6 +1,7 @@
 #include "canvas_layers.h"
 
 #include "editor/editor_controller.h"
+#include "editor/map_canvas.h"
 #include "models/link_curve.h"
 
 #include <QHash>
@@ -49,7 +50,7 @@ constexpr int kDotSegments = 16;
 
 CanvasGrid::CanvasGrid(QQuickItem *parent) : QQuickItem(parent) {
     setFlag(ItemHasContents);
-    setImplicitSize(kSize, kSize);
+    setImplicitSize(MapCanvas::kSize, MapCanvas::kSize);
 }
 
 void CanvasGrid::setMinorColor(const QColor &c) {
@@ -99,7 +100,7 @@ QSGNode *CanvasGrid::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
     const double ink = 1.0 / (width * m_zoom) < 1 ? 1.0 / (width * m_zoom) : 1.0;
 
     if (m_geometryDirty) {
-        const auto xs = lines(kSize / 2, kSize);
+        const auto xs = lines(MapCanvas::kCentre, MapCanvas::kSize);
         const int majors = int(std::count_if(xs.begin(), xs.end(), [](auto l) { return l.second; }));
         const int minors = int(xs.size()) - majors;
         minor->geometry()->allocate(minors * 2 * 6);
@@ -108,10 +109,10 @@ QSGNode *CanvasGrid::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
         QSGGeometry::Point2D *vMajor = major->geometry()->vertexDataAsPoint2D();
         for (const auto &[pos, isMajor] : xs) {
             QSGGeometry::Point2D *&v = isMajor ? vMajor : vMinor;
-            addQuad(v, QRectF(pos - width / 2, 0, width, kSize));
-            addQuad(v, QRectF(0, pos - width / 2, kSize, width));
+            addQuad(v, QRectF(pos - width / 2, 0, width, MapCanvas::kSize));
+            addQuad(v, QRectF(0, pos - width / 2, MapCanvas::kSize, width));
         }
-        addDisc(vMajor, QPointF(kSize / 2, kSize / 2), kOriginDot, kDotSegments);
+        addDisc(vMajor, QPointF(MapCanvas::kCentre, MapCanvas::kCentre), kOriginDot, kDotSegments);
         minor->markDirty(QSGNode::DirtyGeometry);
         major->markDirty(QSGNode::DirtyGeometry);
         m_geometryDirty = false;
@@ -125,7 +126,7 @@ QSGNode *CanvasGrid::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
 
 CanvasLinks::CanvasLinks(QQuickItem *parent) : QQuickItem(parent) {
     setFlag(ItemHasContents);
-    setImplicitSize(CanvasGrid::kSize, CanvasGrid::kSize);
+    setImplicitSize(MapCanvas::kSize, MapCanvas::kSize);
 }
 
 void CanvasLinks::setEditor(EditorController *e) {
@@ -175,7 +176,8 @@ QList<CanvasLinks::Curve> CanvasLinks::curves(const Corvala &map) {
         const MapNode *a = byId.value(e.from), *b = byId.value(e.to);
         if (!a || !b)
             continue;
-        const QPointF p1(kOrigin + a->x, kOrigin + a->y), p2(kOrigin + b->x, kOrigin + b->y);
+        const QPointF p1(MapCanvas::kCentre + a->x, MapCanvas::kCentre + a->y);
+        const QPointF p2(MapCanvas::kCentre + b->x, MapCanvas::kCentre + b->y);
         out.append({p1, LinkCurve::controlPoint(p1, p2), p2});
     }
     return out;
@@ -212,7 +214,7 @@ void CanvasLinks::rebuild() {
     if (map && m_editor->linking())
         for (const MapNode &n : map->nodes)
             if (n.id == m_editor->linkFrom()) {
-                m_source = QPointF(kOrigin + n.x, kOrigin + n.y);
+                m_source = QPointF(MapCanvas::kCentre + n.x, MapCanvas::kCentre + n.y);
                 break;
             }
     const bool countChanged = m_drawn != m_curves.size();

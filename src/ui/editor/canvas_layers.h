@@ -9,7 +9,7 @@
 #include "editor/editor_controller.h"
 class Corvala;
 
-// The canvas's grid: lines every 40 units over the 6000-unit square, every
+// The canvas's grid: lines every 40 units over the whole square, every
 // fifth one stronger, and a dot at the map origin. Scene-graph geometry built
 // once per zoom level, so panning and zooming only move it. Below zoom 1 a
 // line keeps one screen pixel of width and gives up opacity instead, which
@@ -22,7 +22,6 @@ class CanvasGrid : public QQuickItem {
     Q_PROPERTY(qreal zoom READ zoom WRITE setZoom NOTIFY changed)
 
 public:
-    static constexpr double kSize = 6000;
     static constexpr double kSpacing = 40;
     static constexpr int kMajorEvery = 5;
     static constexpr double kOriginDot = 3;
@@ -70,7 +69,6 @@ class CanvasLinks : public QQuickItem {
     Q_PROPERTY(int drawnLinks READ drawnLinks NOTIFY drawnLinksChanged)
 
 public:
-    static constexpr double kOrigin = 3000;
     static constexpr double kLineWidth = 2.2;
     static constexpr double kGlowWidth = 8;
     static constexpr double kGlowSigma = 4;

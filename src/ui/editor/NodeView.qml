@@ -17,8 +17,6 @@ Item {
     // The view the canvas is seen through: pointer movement is divided by its zoom.
     required property PanZoomView viewport
 
-    readonly property real originX: 3000
-    readonly property real originY: 3000
     readonly property bool selected: editor.selectedId === nodeId
     readonly property bool linkMode: editor.linking
     readonly property bool isLinkSource: editor.linkFrom === nodeId
@@ -41,8 +39,8 @@ Item {
         f.cursorPosition = f.positionAt(p.x, p.y)
     }
 
-    x: originX + nodeX - nodeW / 2 - 10
-    y: originY + nodeY - nodeH / 2 - 10
+    x: MapCanvas.centre + nodeX - nodeW / 2 - 10
+    y: MapCanvas.centre + nodeY - nodeH / 2 - 10
     width: nodeW + 20
     height: nodeH + 20
 

@@ -7,8 +7,8 @@ import Corvala
 BottomSheet {
     id: sheet
 
-    property QtObject auth: AppState.auth
-    property QtObject sync: AppState.sync
+    property AuthService auth: AppState.auth
+    property SyncService sync: AppState.sync
 
     readonly property int status: sync ? sync.status : SyncService.Offline
     readonly property string stateLine: {

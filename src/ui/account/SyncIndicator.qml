@@ -8,8 +8,8 @@ Item {
     id: indicator
 
     // The application's services, unless a test hands in others.
-    property QtObject auth: AppState.auth
-    property QtObject sync: AppState.sync
+    property AuthService auth: AppState.auth
+    property SyncService sync: AppState.sync
 
     readonly property int status: sync ? sync.status : SyncService.Offline
     readonly property bool working: status === SyncService.Connecting || status === SyncService.Syncing

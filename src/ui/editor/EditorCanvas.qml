@@ -1,7 +1,7 @@
 import QtQuick
 import Corvala
 
-// The 6000-unit canvas seen through the pan-and-zoom view: the grid, the
+// The canvas (MapCanvas) seen through the pan-and-zoom view: the grid, the
 // links, and a node view per node in the map's order.
 PanZoomView {
     id: panZoom
@@ -23,8 +23,8 @@ PanZoomView {
     Item {
         id: canvas
         objectName: "canvas"
-        width: 6000
-        height: 6000
+        width: MapCanvas.size
+        height: MapCanvas.size
         x: panZoom.offset.x
         y: panZoom.offset.y
         scale: panZoom.zoom

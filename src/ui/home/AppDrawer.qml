@@ -11,9 +11,9 @@ import Corvala
 T.Drawer {
     id: drawer
 
-    // Who is signed in: isLoggedIn, email and signOutInBackground(). The
-    // application's, unless a test or the gallery hands in another.
-    property QtObject auth: AppState.auth
+    // Who is signed in. The application's, unless a test or the gallery hands
+    // in a stand-in.
+    property AuthService auth: AppState.auth
     readonly property bool signedIn: auth ? auth.isLoggedIn : false
 
     // "Logga in för sync" was chosen; the drawer is already closing.
