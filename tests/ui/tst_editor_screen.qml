@@ -371,4 +371,149 @@ TestCase {
         e.stack.pop(StackView.Immediate)
         tryVerify(() => fixture.mapInfo(e.id).updatedAt > before)
     }
+
+    // A 140 × 64 node has room for two lines of 13 px text at 1.35 a line.
+    function test_nodeTextShowsTheLinesThatFit_data() {
+        return [
+            { tag: "two lines", text: "Första\nAndra", lines: 2, cut: false },
+            { tag: "wrapped", text: "Ring leverantören", lines: 2, cut: false },
+            { tag: "wrapped past the box", text: "Ring leverantören om offert", lines: 2, cut: true },
+            { tag: "one line", text: "Idé", lines: 1, cut: false },
+            { tag: "too long", text: "Ett\nTvå\nTre\nFyra", lines: 2, cut: true },
+        ]
+    }
+    function test_nodeTextShowsTheLinesThatFit(data) {
+        const e = openEditor(1)
+        const v = nodeView(e, 0)
+        e.editor.setNodeText(v.nodeId, data.text)
+        const label = findChild(v, "nodeLabel")
+        tryCompare(label, "text", data.text)
+        compare(label.lineCount, data.lines)
+        compare(label.truncated, data.cut)
+    }
+
+    // Pixels of `image` and `other` inside `rect` that differ.
+    function differingPixels(image, other, rect) {
+        let n = 0
+        for (let y = rect.y; y < rect.y + rect.height; ++y)
+            for (let x = rect.x; x < rect.x + rect.width; ++x)
+                if (!Qt.colorEqual(image.pixel(x, y), other.pixel(x, y)))
+                    ++n
+        return n
+    }
+
+    function test_editingLeavesTheTextWhereItWas_data() {
+        return [
+            { tag: "two lines", text: "Första\nAndra" },
+            { tag: "wrapped", text: "Ring leverantören om offert" },
+            { tag: "more than fit", text: "Ett två tre fyra fem sex sju åtta nio tio" },
+        ]
+    }
+    function test_editingLeavesTheTextWhereItWas(data) {
+        const e = openEditor(1)
+        const v = nodeView(e, 0)
+        e.editor.setNodeText(v.nodeId, data.text)
+        e.editor.tapNode(v.nodeId)
+        wait(300) // the selection's border and glow have settled
+        const inner = Qt.rect(10 + 14, 10 + 10, v.nodeW - 28, v.nodeH - 20)
+        const label = grabImage(v)
+        // Editing starts with the cursor at the end: no scrolling yet.
+        const at = findChild(v, "nodeBody").mapFromItem(v, v.width / 2, v.height / 2)
+        mouseClick(findChild(v, "nodeBody"), at.x, at.y)
+        tryVerify(() => v.field !== null && v.field.activeFocus)
+        v.field.cursorPosition = 0
+        v.field.cursorVisible = false
+        wait(50)
+        const field = grabImage(v)
+        if (data.tag === "more than fit") {
+            // The label's last line ends in "…" where the field goes on.
+            verify(differingPixels(label, field, Qt.rect(inner.x, inner.y, inner.width, inner.height / 2)) === 0,
+                   "the first line stays in place")
+        } else {
+            compare(differingPixels(label, field, inner), 0)
+        }
+    }
+
+    function test_typedTextStaysInSight() {
+        const e = openEditor(1)
+        const v = clickNode(e, 0)
+        tryVerify(() => v.field !== null && v.field.activeFocus)
+        const area = findChild(v, "nodeFieldArea")
+        for (let line = 0; line < 8; ++line) {
+            keyClick(Qt.Key_A)
+            keyClick(Qt.Key_B)
+            if (line < 7)
+                keyClick(Qt.Key_Return)
+            const r = v.field.cursorRectangle
+            verify(r.y >= area.contentY - 0.5, "cursor above the box on line " + line)
+            verify(r.y + r.height <= area.contentY + area.height + 0.5, "cursor below the box on line " + line)
+        }
+        verify(area.contentY > 0, "the field scrolled")
+        // Back to the first line: the field scrolls up again.
+        v.field.cursorPosition = 0
+        tryVerify(() => area.contentY < 1, 1000, "scrolled back to the top: " + area.contentY)
+    }
+
+    function test_aTapOnTheMarginOnlySelectsATapOnTheTextEdits() {
+        const e = openEditor(1)
+        const v = nodeView(e, 0)
+        const body = findChild(v, "nodeBody")
+        mouseClick(body, 5, body.height / 2)
+        compare(e.editor.selectedId, v.nodeId)
+        compare(v.field, null)
+        mouseClick(body, body.width / 2, body.height / 2)
+        tryVerify(() => v.field !== null && v.field.activeFocus)
+    }
+
+    function test_aClickOnTheTopBarEndsTheEditing() {
+        const e = openEditor(1)
+        const v = clickNode(e, 0)
+        tryVerify(() => v.field !== null && v.field.activeFocus)
+        const bar = findChild(e.screen, "editorTopBar")
+        mouseClick(bar, 4, 4)
+        tryVerify(() => v.field === null)
+        compare(e.editor.selectedId, v.nodeId)
+    }
+
+    function test_tagsSheetKeepsItsButtonsOnScreen_data() {
+        return [
+            { tag: "none", present: 0, typed: 0 },
+            { tag: "a dozen on the map", present: 12, typed: 0 },
+            { tag: "twenty typed", present: 0, typed: 20 },
+            { tag: "sixty", present: 40, typed: 20 },
+        ]
+    }
+    function test_tagsSheetKeepsItsButtonsOnScreen(data) {
+        const e = openEditor(1)
+        const tags = []
+        for (let i = 0; i < data.present; ++i)
+            tags.push("befintlig tagg " + i)
+        e.editor.setTags(tags)
+        e.screen._manageTags()
+        const sheet = findChild(e.screen, "tagsSheet")
+        tryVerify(() => sheet.opened)
+        const field = findChild(sheet.contentItem, "tagField")
+        for (let i = 0; i < data.typed; ++i) {
+            field.text = "ny tagg nummer " + i
+            keyClick(Qt.Key_Return)
+        }
+        compare(sheet.working.length, data.present + data.typed)
+        wait(400) // the sheet has settled at its new height
+        const window = testCase.parent
+        for (const name of ["tagsCancel", "tagsSave", "tagField"]) {
+            const item = findChild(sheet.contentItem, name)
+            const top = item.mapToItem(window, 0, 0).y
+            verify(top >= 0 && top + item.height <= window.height,
+                   name + " is off screen: " + top + " + " + item.height)
+        }
+        verify(sheet.y >= window.height * 0.1 - 1, "the sheet stays within its height")
+        const chips = findChild(sheet.contentItem, "tagChipsView")
+        if (data.present + data.typed > 30) {
+            verify(chips.interactive, "the chips scroll")
+            // The last one added is in view.
+            tryVerify(() => chips.contentY + chips.height >= chips.contentHeight - 1)
+        }
+        mouseClick(findChild(sheet.contentItem, "tagsSave"))
+        tryVerify(() => fixture.mapInfo(e.id).tags.length === data.present + data.typed)
+    }
 }

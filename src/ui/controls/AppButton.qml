@@ -50,25 +50,32 @@ T.Button {
     Keys.onReturnPressed: (event) => { if (!event.isAutoRepeat) button.clicked() }
     Keys.onEnterPressed: (event) => { if (!event.isAutoRepeat) button.clicked() }
 
-    contentItem: Row {
-        id: content
-        spacing: button.spacing
-        opacity: button.busy ? 0 : button.enabled ? 1 : 0.38
+    // The symbol and label as one group, centred however wide the button is.
+    contentItem: Item {
+        implicitWidth: content.implicitWidth
+        implicitHeight: content.implicitHeight
 
-        Symbol {
-            id: leadingSymbol
-            visible: button.symbol.length > 0
-            name: button.symbol
-            size: 18
-            color: button.contentColor
-            anchors.verticalCenter: parent.verticalCenter
-        }
-        Text {
-            id: label
-            text: button.text
-            font: button.font
-            color: button.contentColor
-            anchors.verticalCenter: parent.verticalCenter
+        Row {
+            id: content
+            anchors.centerIn: parent
+            spacing: button.spacing
+            opacity: button.busy ? 0 : button.enabled ? 1 : 0.38
+
+            Symbol {
+                id: leadingSymbol
+                visible: button.symbol.length > 0
+                name: button.symbol
+                size: 18
+                color: button.contentColor
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Text {
+                id: label
+                text: button.text
+                font: button.font
+                color: button.contentColor
+                anchors.verticalCenter: parent.verticalCenter
+            }
         }
     }
 

@@ -48,7 +48,10 @@ T.Popup {
     property var _onValue: null
 
     readonly property real _windowHeight: parent ? parent.height : 0
-    readonly property real _wanted: _fraction * _windowHeight - _drag
+    // A sheet of one height (minFraction = maxFraction) rests at that height
+    // as it changes, e.g. with its content: it grows upwards, the bottom stays.
+    readonly property real _rest: minFraction === maxFraction ? minFraction : _fraction
+    readonly property real _wanted: _rest * _windowHeight - _drag
     // Below the lowest height the sheet keeps its size and moves down instead.
     readonly property real _sink: Math.max(0, minFraction * _windowHeight - _wanted)
 

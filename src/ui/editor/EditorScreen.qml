@@ -62,15 +62,14 @@ Item {
         height: 64
         color: Theme.colors.windowBackground
 
-        AppDivider { anchors { left: parent.left; right: parent.right; bottom: parent.bottom } }
-
         IconButton {
             id: back
             objectName: "backButton"
             anchors { left: parent.left; leftMargin: 12; verticalCenter: parent.verticalCenter }
             symbol: "arrow_back"
             symbolColor: Theme.colors.onSurface
-            toolTip: "Tillbaka"
+            // The toolkit's own back control speaks the toolkit's English.
+            toolTip: "Back"
             onClicked: screen.StackView.view.pop()
         }
 
@@ -91,8 +90,10 @@ Item {
                     width: Math.min(implicitWidth, titleButton.width - 32)
                     text: controller.title
                     elide: Text.ElideRight
-                    font.pixelSize: Theme.font("titleLarge").pixelSize
+                    // The app bar's title style, in bold.
+                    font.pixelSize: 16
                     font.weight: Font.Bold
+                    font.letterSpacing: 0.1
                     color: Theme.colors.onSurface
                 }
                 Symbol {
@@ -174,4 +175,28 @@ Item {
     TagsSheet { id: tagsSheet; objectName: "tagsSheet"; editor: controller }
     RenameDialog { id: renameDialog; objectName: "renameDialog" }
     SaveTemplateDialog { id: templateDialog; objectName: "templateDialog" }
+
+    // A press anywhere outside the node field being typed in, the top bar
+    // included, takes the focus from it (which ends the editing). Only
+    // watches: the press goes on to whatever is under it.
+    Item {
+        anchors.fill: parent
+        z: 1000
+        PointHandler {
+            acceptedButtons: Qt.AllButtons
+            onActiveChanged: {
+                if (!active)
+                    return
+                const focused = screen.Window.activeFocusItem
+                if (!focused || focused.objectName !== "nodeField")
+                    return
+                let area = focused
+                while (area && area.objectName !== "nodeFieldArea")
+                    area = area.parent
+                const p = area ? area.mapFromItem(null, point.scenePosition.x, point.scenePosition.y) : null
+                if (!p || !area.contains(p))
+                    canvas.forceActiveFocus(Qt.MouseFocusReason)
+            }
+        }
+    }
 }

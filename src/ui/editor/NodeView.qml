@@ -25,13 +25,27 @@ Item {
                                        : selected ? Theme.colors.primary : Theme.colors.outline
     readonly property real boxRadius: Math.max(12, Math.min(22, nodeH / 2))
     // The text field while the node is being edited, else null.
-    readonly property Item field: fieldLoader.item
+    readonly property Item field: fieldLoader.item ? fieldLoader.item.field : null
     property bool editing: false
+
+    // The text's layout, shared by the label and the field so that the text
+    // stays in place when editing starts: 13 px, 1.35 times that a line.
+    readonly property font textFont: Qt.font({ pixelSize: 13, weight: Font.DemiBold, letterSpacing: 0.1 })
+    readonly property real lineHeight: 13 * 1.35
+    // The step between lines as text layout stores it (in 64ths of a pixel).
+    readonly property real _lineStep: Math.round(lineHeight * 64) / 64
+
+    // The space above the lines of `lines` lines in a place `height` high:
+    // centred, and when they do not all fit, centred as the lines that fit.
+    function _padFor(height, lines) {
+        const fit = Math.max(1, Math.min(lines, Math.floor(height / lineHeight)))
+        return Math.max(0, (height - fit * lineHeight) / 2)
+    }
 
     // Starts editing with the cursor nearest `point` (in the box).
     function edit(point) {
         editing = true
-        const f = fieldLoader.item
+        const f = view.field
         if (!f)
             return
         f.forceActiveFocus(Qt.MouseFocusReason)
@@ -44,20 +58,36 @@ Item {
     width: nodeW + 20
     height: nodeH + 20
 
-
     function _sceneDelta(from, to) {
         return Qt.point((to.x - from.x) / viewport.zoom, (to.y - from.y) / viewport.zoom)
     }
+
+    // The glow's colour follows the border's; its blur, 22 when selected and
+    // 14 otherwise, changes by fading one glow into the other.
+    property color _glowColor: Qt.alpha(borderColor, 0.45)
+    Behavior on _glowColor { ColorAnimation { duration: 140 } }
+    readonly property bool _glowing: selected || isLinkSource || hovered
 
     SoftShadow {
         objectName: "nodeGlow"
         x: 10; y: 10; width: view.nodeW; height: view.nodeH
         radius: view.boxRadius
         spread: 0.5
-        blur: view.selected ? 22 : 14
-        color: Qt.alpha(view.borderColor, 0.45)
+        blur: 14
+        color: view._glowColor
         visible: opacity > 0
-        opacity: view.selected || view.isLinkSource || view.hovered ? 1 : 0
+        opacity: view._glowing && !view.selected ? 1 : 0
+        Behavior on opacity { NumberAnimation { duration: 140 } }
+    }
+    SoftShadow {
+        objectName: "nodeGlowSelected"
+        x: 10; y: 10; width: view.nodeW; height: view.nodeH
+        radius: view.boxRadius
+        spread: 0.5
+        blur: 22
+        color: view._glowColor
+        visible: opacity > 0
+        opacity: view.selected ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 140 } }
     }
     SoftShadow {
@@ -65,25 +95,31 @@ Item {
         radius: view.boxRadius
         blur: 8
         color: Qt.rgba(0, 0, 0, Theme.dark ? 0.35 : 0.07)
+        Behavior on color { ColorAnimation { duration: 140 } }
     }
 
-    Rectangle {
+    NodeBox {
         id: box
         objectName: "nodeBox"
         x: 10; y: 10; width: view.nodeW; height: view.nodeH
+        zoom: view.viewport.zoom
         radius: view.boxRadius
-        border.width: view.selected || view.isLinkSource ? 1.6 : 1.1
-        border.color: view.borderColor
-        Behavior on border.color { ColorAnimation { duration: 140 } }
-        // Top-left to bottom-right in the design; the scene graph's
-        // rectangles take a vertical gradient, which reads the same at this
-        // small a change of tone.
-        gradient: Gradient {
-            GradientStop { position: 0; color: Theme.dark ? "#1A1C28" : "#FFFFFF" }
-            GradientStop { position: 1; color: Theme.dark ? "#14141C" : "#F3F4F8" }
-        }
+        borderWidth: view.selected || view.isLinkSource ? 1.6 : 1.1
+        borderColor: view.borderColor
+        topLeftColor: Theme.dark ? "#1A1C28" : "#FFFFFF"
+        bottomRightColor: Theme.dark ? "#14141C" : "#F3F4F8"
+        Behavior on borderWidth { NumberAnimation { duration: 140 } }
+        Behavior on borderColor { ColorAnimation { duration: 140 } }
+        Behavior on topLeftColor { ColorAnimation { duration: 140 } }
+        Behavior on bottomRightColor { ColorAnimation { duration: 140 } }
 
         HoverHandler { id: hover }
+
+        // The field's place: the box less its margins.
+        Item {
+            id: textArea
+            anchors { fill: parent; leftMargin: 14; rightMargin: 14; topMargin: 10; bottomMargin: 10 }
+        }
 
         // Taps on the margins, also while the field is being edited.
         MouseArea {
@@ -94,69 +130,107 @@ Item {
 
         // The text as shown; a text field takes its place only while the
         // node is being edited, since a field for every node costs too much.
+        // As many lines as fit show; the last one ends in "…" when more follow.
         Text {
             id: label
             objectName: "nodeLabel"
-            anchors { fill: parent; leftMargin: 14; rightMargin: 14; topMargin: 10; bottomMargin: 10 }
+            anchors.fill: textArea
             visible: !view.editing
             horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
+            // Centred by hand, as the field is: lines at the same places in both.
+            verticalAlignment: Text.AlignTop
+            transform: Translate { y: view._padFor(label.height, label.lineCount) }
+            onLineLaidOut: line => line.y = line.number * view._lineStep
             wrapMode: Text.Wrap
             elide: Text.ElideRight
             textFormat: Text.PlainText
             text: view.text
-            font.pixelSize: 13
-            font.weight: Font.DemiBold
-            font.letterSpacing: 0.1
-            lineHeight: 1.35
+            font: view.textFont
+            lineHeightMode: Text.FixedHeight
+            lineHeight: view.lineHeight
             color: Theme.colors.onSurface
         }
 
         Loader {
             id: fieldLoader
-            anchors { fill: parent; leftMargin: 14; rightMargin: 14; topMargin: 10; bottomMargin: 10 }
+            anchors.fill: textArea
             active: view.editing
-            sourceComponent: TextEdit {
-                id: field
-                objectName: "nodeField"
-                horizontalAlignment: TextEdit.AlignHCenter
-                verticalAlignment: TextEdit.AlignVCenter
-                wrapMode: TextEdit.Wrap
+            sourceComponent: Flickable {
+                id: scroller
+                objectName: "nodeFieldArea"
+                // The field itself, for whoever edits through the view.
+                readonly property alias field: field
                 clip: true
-                textFormat: TextEdit.PlainText
-                font: label.font
-                color: Theme.colors.onSurface
-                selectionColor: Qt.alpha(Theme.colors.primary, 0.35)
-                selectedTextColor: Theme.colors.onSurface
-                selectByMouse: true
-                cursorDelegate: Rectangle {
-                    width: 2
-                    color: Theme.colors.primary
-                    visible: field.activeFocus && field.cursorVisible
+                interactive: false
+                contentWidth: width
+                contentHeight: field.height
+                boundsBehavior: Flickable.StopAtBounds
+
+                // Keeps the cursor's line in sight as the text grows past the box.
+                // The space around the lines comes with the first and last line.
+                function _follow() {
+                    const r = field.cursorRectangle
+                    if (r.y - field.pad < contentY)
+                        contentY = r.y - field.pad
+                    else if (r.y + r.height + field.pad > contentY + height)
+                        contentY = r.y + r.height + field.pad - height
+                    contentY = Math.max(0, Math.min(contentY, contentHeight - height))
                 }
-                Component.onCompleted: text = view.text
-                onTextChanged: if (activeFocus && text !== view.text) view.editor.setNodeText(view.nodeId, text)
-                // The field goes once it loses the focus; the label shows the node's text.
-                onActiveFocusChanged: if (!activeFocus) view.editing = false
+
+                TextEdit {
+                    id: field
+                    objectName: "nodeField"
+                    width: scroller.width
+                    // The lines sit where the label puts them; text longer
+                    // than the box scrolls, with the same space above and below.
+                    readonly property real pad: view._padFor(scroller.height, lineCount)
+                    topPadding: pad
+                    bottomPadding: pad
+                    height: Math.max(scroller.height, lineCount * view.lineHeight + 2 * pad)
+                    horizontalAlignment: TextEdit.AlignHCenter
+                    verticalAlignment: TextEdit.AlignTop
+                    wrapMode: TextEdit.Wrap
+                    textFormat: TextEdit.PlainText
+                    font: view.textFont
+                    color: Theme.colors.onSurface
+                    selectionColor: Qt.alpha(Theme.colors.primary, 0.35)
+                    selectedTextColor: Theme.colors.onSurface
+                    selectByMouse: true
+                    cursorDelegate: Rectangle {
+                        width: 2
+                        color: Theme.colors.primary
+                        visible: field.activeFocus && field.cursorVisible
+                    }
+                    TextLineHeight { document: field.textDocument; pixels: view.lineHeight }
+                    Component.onCompleted: text = view.text
+                    onTextChanged: if (activeFocus && text !== view.text) view.editor.setNodeText(view.nodeId, text)
+                    onCursorRectangleChanged: scroller._follow()
+                    onHeightChanged: scroller._follow()
+                    // The field goes once it loses the focus; the label shows the node's text.
+                    onActiveFocusChanged: if (!activeFocus) view.editing = false
+                }
             }
         }
 
         Text {
             objectName: "nodeHint"
-            anchors.fill: fieldLoader
+            anchors.fill: textArea
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
-            visible: view.editing ? (fieldLoader.item !== null && fieldLoader.item.length === 0
-                                     && fieldLoader.item.preeditText.length === 0)
+            visible: view.editing ? (view.field !== null && view.field.length === 0
+                                     && view.field.preeditText.length === 0)
                                   : view.text.length === 0
             text: "Skriv…"
             font.pixelSize: 13
             font.weight: Font.Medium
+            lineHeightMode: Text.FixedHeight
+            lineHeight: view.lineHeight
             color: Qt.alpha(Theme.colors.onSurface, 0.32)
         }
 
-        // Over the text while it is not being edited: a tap selects and
-        // then edits, a drag moves the node.
+        // Over the text while it is not being edited: a tap on the text
+        // selects and then edits, a tap on the margin only selects, a drag
+        // moves the node.
         MouseArea {
             id: body
             objectName: "nodeBody"
@@ -186,12 +260,13 @@ Item {
                     return
                 const linking = view.editor.linking
                 view.editor.tapNode(view.nodeId)
-                if (!linking)
+                const p = mapToItem(textArea, mouse.x, mouse.y)
+                const onText = p.x >= 0 && p.y >= 0 && p.x <= textArea.width && p.y <= textArea.height
+                if (!linking && onText)
                     view.edit(mapToItem(box, mouse.x, mouse.y))
             }
         }
     }
-
     Loader {
         anchors.fill: parent
         active: view.selected && !view.linkMode

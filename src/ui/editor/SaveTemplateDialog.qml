@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import Corvala
 
 // "Spara som template": a name, pre-filled with the map's title, and an
@@ -43,13 +44,25 @@ AppDialog {
         label: "Namn"
         placeholderText: "t.ex. Veckoplan"
     }
-    AppTextArea {
-        id: descriptionField
-        objectName: "templateDescriptionField"
+    // Two lines of description show; more scroll inside the field.
+    Flickable {
+        id: descriptionScroller
+        objectName: "templateDescriptionScroller"
         width: parent.width
-        label: "Beskrivning (valfritt)"
-        placeholderText: "Kort om vad templaten används till"
-        // Room for two lines; Enter starts a new one.
-        height: Math.max(implicitHeight, 84)
+        readonly property real lineHeight: descriptionField.lineCount > 0
+                                           ? descriptionField.contentHeight / descriptionField.lineCount
+                                           : descriptionField.font.pixelSize
+        height: descriptionField.topPadding + descriptionField.bottomPadding + 2 * lineHeight
+        contentWidth: width
+        contentHeight: descriptionField.implicitHeight
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+
+        TextArea.flickable: AppTextArea {
+            id: descriptionField
+            objectName: "templateDescriptionField"
+            label: "Beskrivning (valfritt)"
+            placeholderText: "Kort om vad templaten används till"
+        }
     }
 }

@@ -1,9 +1,12 @@
 import QtQuick
+import QtQuick.Controls
 import Corvala
 
 // The map's tags in a bottom sheet, on a working copy: "Spara" hands the
 // copy back through show(onValue); "Avbryt", a tap outside or Escape change
-// nothing.
+// nothing. The sheet is as tall as its content up to the sheet's limit, rising
+// as tags are added; beyond that the chips scroll and the field and buttons
+// stay where they are.
 BottomSheet {
     id: sheet
 
@@ -11,9 +14,17 @@ BottomSheet {
     // Decides what adding a typed tag does.
     property EditorController editor
 
+    // The most the sheet may cover of the window.
+    readonly property real limit: 0.9
+    readonly property real _windowHeight: parent ? parent.height : 0
+    // Everything but the chips, paddings included.
+    readonly property real _fixedHeight: header.height + fieldRow.height + buttons.height + 3 * content.spacing
+                                         + topPadding + bottomPadding + 8
+
     function edit(tags, onValue) {
         working = tags.slice()
         tagField.text = ""
+        chipsView.contentY = 0
         show(onValue)
     }
 
@@ -23,11 +34,13 @@ BottomSheet {
             return
         working = result
         tagField.text = ""
+        // The new chip is the last one: bring it into view.
+        Qt.callLater(() => chipsView.contentY = Math.max(0, chipsView.contentHeight - chipsView.height))
     }
 
     maxWidth: 640
-    initialFraction: Math.min(0.9, (content.implicitHeight + topPadding + bottomPadding + 8)
-                                   / Math.max(1, parent ? parent.height : 1))
+    initialFraction: Math.min(limit, (content.implicitHeight + topPadding + bottomPadding + 8)
+                                     / Math.max(1, _windowHeight))
     minFraction: initialFraction
     maxFraction: initialFraction
     onOpened: tagField.forceActiveFocus()
@@ -38,6 +51,7 @@ BottomSheet {
         spacing: 16
 
         Row {
+            id: header
             spacing: 10
             Symbol { anchors.verticalCenter: parent.verticalCenter; name: "tag"; color: Theme.colors.primary }
             Text {
@@ -48,36 +62,61 @@ BottomSheet {
             }
         }
 
-        Text {
-            objectName: "noTags"
+        Flickable {
+            id: chipsView
+            objectName: "tagChipsView"
             width: parent.width
-            visible: sheet.working.length === 0
-            text: "Inga taggar än — lägg till för att hitta lättare på hemskärmen."
-            wrapMode: Text.Wrap
-            font: Theme.font("bodyMedium")
-            color: Theme.colors.onSurfaceVariant
-        }
-        Flow {
-            width: parent.width
-            visible: sheet.working.length > 0
-            spacing: 8
-            Repeater {
-                objectName: "tagChips"
-                model: sheet.working
-                TagChip {
-                    required property string modelData
-                    required property int index
-                    label: modelData
-                    removeAction: () => {
-                        const copy = sheet.working.slice()
-                        copy.splice(index, 1)
-                        sheet.working = copy
+            height: Math.min(chipsContent.height,
+                             Math.max(chipHeight, sheet.limit * sheet._windowHeight - sheet._fixedHeight))
+            readonly property real chipHeight: 28
+            contentWidth: width
+            contentHeight: chipsContent.height
+            clip: contentHeight > height
+            interactive: contentHeight > height
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar { policy: chipsView.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
+
+            Item {
+                id: chipsContent
+                width: chipsView.width
+                height: sheet.working.length === 0 ? noTags.implicitHeight : chips.implicitHeight
+
+                Text {
+                    id: noTags
+                    objectName: "noTags"
+                    width: parent.width
+                    visible: sheet.working.length === 0
+                    text: "Inga taggar än — lägg till för att hitta lättare på hemskärmen."
+                    wrapMode: Text.Wrap
+                    font: Theme.font("bodyMedium")
+                    color: Theme.colors.onSurfaceVariant
+                }
+                Flow {
+                    id: chips
+                    // Room for the scroll bar when the chips scroll.
+                    width: parent.width - (chipsView.interactive ? 12 : 0)
+                    visible: sheet.working.length > 0
+                    spacing: 8
+                    Repeater {
+                        objectName: "tagChips"
+                        model: sheet.working
+                        TagChip {
+                            required property string modelData
+                            required property int index
+                            label: modelData
+                            removeAction: () => {
+                                const copy = sheet.working.slice()
+                                copy.splice(index, 1)
+                                sheet.working = copy
+                            }
+                        }
                     }
                 }
             }
         }
 
         Item {
+            id: fieldRow
             width: parent.width
             height: tagField.height
             AppTextField {
@@ -100,6 +139,7 @@ BottomSheet {
         }
 
         Row {
+            id: buttons
             width: parent.width
             spacing: 12
             AppButton {

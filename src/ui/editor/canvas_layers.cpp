@@ -96,8 +96,11 @@ QSGNode *CanvasGrid::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
     }
     auto *minor = static_cast<QSGGeometryNode *>(root->firstChild());
     auto *major = static_cast<QSGGeometryNode *>(root->lastChild());
+    // A line is 1 unit wide at full colour at every zoom. Below zoom 1 that is
+    // less than a pixel: it is drawn one pixel wide and as much fainter, the
+    // same ink without flicker.
     const double width = std::max(1.0, 1.0 / m_zoom);
-    const double ink = 1.0 / (width * m_zoom) < 1 ? 1.0 / (width * m_zoom) : 1.0;
+    const double ink = std::min(1.0, m_zoom);
 
     if (m_geometryDirty) {
         const auto xs = lines(MapCanvas::kCentre, MapCanvas::kSize);
@@ -259,6 +262,58 @@ void addBand(QList<CP> &vertices, QList<quint32> &indices, const QList<QPointF> 
         }
 }
 
+// A round cap: the half disc beyond `end`, facing `outward`, with the
+// band's cross-section turned around the end point. `radial` is the
+// cross-section's outer half, from the middle (offset 0) outwards.
+void addCap(QList<CP> &vertices, QList<quint32> &indices, QPointF end, QPointF outward, QPointF normal,
+            const QList<Lane> &radial, QColor colour) {
+    constexpr int kSpokes = 8;
+    const quint32 base = quint32(vertices.size());
+    const int n = int(radial.size());
+    for (int k = 0; k <= kSpokes; ++k) {
+        const double angle = std::numbers::pi * (double(k) / kSpokes - 0.5);
+        const QPointF dir = outward * std::cos(angle) + normal * std::sin(angle);
+        for (const Lane &lane : radial) {
+            CP v;
+            setPoint(&v, end + dir * lane.offset, colour, lane.alpha);
+            vertices.append(v);
+        }
+    }
+    for (int k = 0; k < kSpokes; ++k)
+        for (int l = 0; l + 1 < n; ++l) {
+            const quint32 a = base + quint32(k * n + l), b = a + 1, c = a + quint32(n), d = c + 1;
+            indices.append({a, b, d, a, d, c});
+        }
+}
+
+// A stroke with round caps: the band along the points and a cap at each end.
+void addStroke(QList<CP> &vertices, QList<quint32> &indices, const QList<QPointF> &points,
+               const QList<QPointF> &normals, const QList<Lane> &lanes, QColor colour) {
+    addBand(vertices, indices, points, normals, lanes, colour);
+    QList<Lane> radial;
+    for (const Lane &lane : lanes)
+        if (lane.offset >= 0)
+            radial.append(lane);
+    if (radial.isEmpty() || radial.first().offset > 0) {
+        // The middle of a symmetric cross-section, between its two innermost lanes.
+        double alpha = 0;
+        for (const Lane &lane : lanes)
+            if (lane.offset < 0)
+                alpha = lane.alpha;
+        radial.prepend({0, radial.isEmpty() ? alpha : std::max(alpha, radial.first().alpha)});
+    }
+    const int last = int(points.size()) - 1;
+    if (last < 1)
+        return;
+    const auto along = [](QPointF a, QPointF b) {
+        const QPointF d = b - a;
+        const double len = std::hypot(d.x(), d.y());
+        return len > 0 ? d / len : QPointF();
+    };
+    addCap(vertices, indices, points[0], along(points[1], points[0]), normals[0], radial, colour);
+    addCap(vertices, indices, points[last], along(points[last - 1], points[last]), normals[last], radial, colour);
+}
+
 } // namespace
 
 QSGNode *CanvasLinks::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
@@ -266,8 +321,8 @@ QSGNode *CanvasLinks::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
     if (!node)
         node = newVertexColourNode();
 
-    QList<CP> glowVertices, lineVertices;
-    QList<quint32> glowIndices, lineIndices;
+    QList<CP> vertices;
+    QList<quint32> indices;
     // One screen pixel of soft edge at any zoom.
     const double fringe = 1.0 / m_zoom;
     const double half = kLineWidth / 2;
@@ -286,9 +341,8 @@ QSGNode *CanvasLinks::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
     // Curves flattened into pieces of about 30 screen pixels: their bow is gentle.
     constexpr int kMaxPieces = 12;
     QList<QPointF> points, normals;
-    // Far out the glow is a few pixels wide and the line less than one:
-    // the glow alone is not worth its triangles there.
-    const bool withGlow = m_zoom >= 0.4;
+    // Each link its glow and then its line, so a later link's glow lies over
+    // an earlier link's line, as when each is painted in turn.
     for (const Curve &curve : m_curves) {
         const double length = QLineF(curve.from, curve.to).length() * m_zoom;
         const int kPieces = std::clamp(int(length / 30), 2, kMaxPieces);
@@ -301,44 +355,35 @@ QSGNode *CanvasLinks::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
             const double len = std::hypot(tangent.x(), tangent.y());
             normals[i] = len > 0 ? QPointF(-tangent.y() / len, tangent.x() / len) : QPointF(0, 0);
         }
-        if (withGlow)
-            addBand(glowVertices, glowIndices, points, normals, glowLanes, m_glow);
-        addBand(lineVertices, lineIndices, points, normals, lineLanes, m_line);
+        addStroke(vertices, indices, points, normals, glowLanes, m_glow);
+        addStroke(vertices, indices, points, normals, lineLanes, m_line);
     }
     if (m_source) {
         const QPointF centre = *m_source;
         constexpr int kSegments = 24;
-        const quint32 base = quint32(lineVertices.size());
+        const quint32 base = quint32(vertices.size());
         CP v;
         setPoint(&v, centre, m_line, 1);
-        lineVertices.append(v);
+        vertices.append(v);
         for (int i = 0; i < kSegments; ++i) {
             const double angle = 2 * std::numbers::pi * i / kSegments;
             const QPointF dir(std::cos(angle), std::sin(angle));
             setPoint(&v, centre + dir * (kSourceDot - fringe / 2), m_line, 1);
-            lineVertices.append(v);
+            vertices.append(v);
             setPoint(&v, centre + dir * (kSourceDot + fringe / 2), m_line, 0);
-            lineVertices.append(v);
+            vertices.append(v);
         }
         for (int i = 0; i < kSegments; ++i) {
             const quint32 in0 = base + 1 + quint32(2 * i), out0 = in0 + 1;
             const quint32 in1 = base + 1 + quint32(2 * ((i + 1) % kSegments)), out1 = in1 + 1;
-            lineIndices.append({base, in0, in1, in0, out0, out1, in0, out1, in1});
+            indices.append({base, in0, in1, in0, out0, out1, in0, out1, in1});
         }
     }
 
-    // All glows first, then all lines: a line is never dimmed by a later glow.
-    const quint32 shift = quint32(glowVertices.size());
-    for (quint32 &i : lineIndices)
-        i += shift;
     QSGGeometry *g = node->geometry();
-    g->allocate(int(glowVertices.size() + lineVertices.size()), int(glowIndices.size() + lineIndices.size()));
-    CP *v = g->vertexDataAsColoredPoint2D();
-    std::copy(glowVertices.cbegin(), glowVertices.cend(), v);
-    std::copy(lineVertices.cbegin(), lineVertices.cend(), v + glowVertices.size());
-    quint32 *idx = g->indexDataAsUInt();
-    std::copy(glowIndices.cbegin(), glowIndices.cend(), idx);
-    std::copy(lineIndices.cbegin(), lineIndices.cend(), idx + glowIndices.size());
+    g->allocate(int(vertices.size()), int(indices.size()));
+    std::copy(vertices.cbegin(), vertices.cend(), g->vertexDataAsColoredPoint2D());
+    std::copy(indices.cbegin(), indices.cend(), g->indexDataAsUInt());
     node->markDirty(QSGNode::DirtyGeometry);
     return node;
 }
