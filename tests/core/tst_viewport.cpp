@@ -74,6 +74,23 @@ private slots:
         QVERIFY(v.toCanvas({1280, 800}).x() <= 8000 + 1e-6);
     }
 
+    // Nodes moved beyond the canvas stay reachable: the bounds take them in,
+    // with the same margin, on whichever side they went.
+    void panningReachesNodesBeyondTheCanvas() {
+        Viewport v;
+        v.setSize({1280, 800});
+        v.centre();
+        v.setReach(QRectF(9000, -4000, 140, 64)); // right of and above the canvas
+        v.panBy({-1e8, 1e8});
+        QVERIFY(near(v.toCanvas({1280, 0}), {9140 + 2000, -4000 - 2000}));
+        v.panBy({1e8, -1e8});
+        QVERIFY(near(v.toCanvas({0, 800}), {-2000, 8000}));
+        // Without it, the old bounds again.
+        v.setReach(QRectF());
+        v.panBy({-1e8, 1e8});
+        QVERIFY(near(v.toCanvas({1280, 0}), {8000, -2000}));
+    }
+
     void glideFollowsTheFrictionLaw() {
         const double v0 = 1000;
         const double c = Viewport::kFriction;

@@ -516,4 +516,21 @@ TestCase {
         mouseClick(findChild(sheet.contentItem, "tagsSave"))
         tryVerify(() => fixture.mapInfo(e.id).tags.length === data.present + data.typed)
     }
+
+    function test_aNodeBeyondTheCanvasEdgeStaysReachable() {
+        const e = openEditor(1)
+        const v = nodeView(e, 0)
+        // Its centre at (9000, 8600): past the 2000 margin around the 6000 canvas.
+        e.editor.moveNode(v.nodeId, 6000, 5600)
+        // As far as the view goes, then back by the margin and a bit.
+        e.canvas.panBy(-1e7, -1e7)
+        e.canvas.panBy(1570, 1700)
+        const w = nodeView(e, 0)
+        verify(w !== null, "the node has a view")
+        const centre = w.mapToItem(e.canvas, w.width / 2, w.height / 2)
+        verify(centre.x > 0 && centre.x < e.canvas.width && centre.y > 0 && centre.y < e.canvas.height,
+               "the view can be panned to it: " + centre)
+        mouseClick(e.canvas, centre.x - w.nodeW / 2 + 4, centre.y)
+        compare(e.editor.selectedId, w.nodeId)
+    }
 }

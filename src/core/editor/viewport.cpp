@@ -30,16 +30,21 @@ void Viewport::panBy(QPointF screenDelta) { m_offset = clamped(m_offset + screen
 void Viewport::setOffset(QPointF offset) { m_offset = clamped(offset); }
 
 QPointF Viewport::clamped(QPointF offset) const {
+    QRectF bounds(0, 0, MapCanvas::kSize, MapCanvas::kSize);
+    if (m_reach.isValid())
+        bounds = bounds.united(m_reach);
+    bounds.adjust(-kMargin, -kMargin, kMargin, kMargin);
     // The visible canvas rectangle must stay inside the bounds; where the view
     // is wider than the bounds, the bounds are centred in it.
-    const auto axis = [this](double value, double extent) {
-        const double most = kMargin * m_scale;                          // the bounds' near edge at 0
-        const double least = extent - (MapCanvas::kSize + kMargin) * m_scale; // their far edge at `extent`
+    const auto axis = [this](double value, double extent, double low, double high) {
+        const double most = -low * m_scale;              // the bounds' near edge at 0
+        const double least = extent - high * m_scale;   // their far edge at `extent`
         if (least > most)
             return (least + most) / 2;
         return std::clamp(value, least, most);
     };
-    return {axis(offset.x(), m_size.width()), axis(offset.y(), m_size.height())};
+    return {axis(offset.x(), m_size.width(), bounds.left(), bounds.right()),
+            axis(offset.y(), m_size.height(), bounds.top(), bounds.bottom())};
 }
 
 double Viewport::glideDistance(double v0, double t) {

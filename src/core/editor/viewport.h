@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QPointF>
+#include <QRectF>
 #include <QSizeF>
 
 // The pan-and-zoom view onto the editor's canvas: screen = canvas * scale +
 // offset. The view never shows more than a margin of 2000 units beyond the
-// canvas's edges and zooms between 0.25 and 3.
+// canvas's edges (or beyond nodes moved past them, see setReach) and zooms
+// between 0.25 and 3.
 class Viewport {
 public:
     static constexpr double kMargin = 2000;
@@ -32,6 +34,11 @@ public:
     static double wheelFactor(double dy);
     void panBy(QPointF screenDelta);
     void setOffset(QPointF offset);
+    // What must stay reachable besides the canvas, in canvas units: the boxes
+    // of nodes moved beyond its edge. The bounds grow to hold it; the current
+    // view is not moved.
+    void setReach(QRectF canvasRect) { m_reach = canvasRect; }
+    QRectF reach() const { return m_reach; }
 
     QPointF toCanvas(QPointF screen) const { return (screen - m_offset) / m_scale; }
     QPointF toScreen(QPointF canvas) const { return canvas * m_scale + m_offset; }
@@ -48,4 +55,5 @@ private:
     double m_scale = 1;
     QPointF m_offset;
     QSizeF m_size;
+    QRectF m_reach;
 };

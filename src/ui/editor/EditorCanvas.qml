@@ -6,7 +6,8 @@ import Corvala
 PanZoomView {
     id: panZoom
 
-    required property EditorController editor
+    // Its nodes, also those moved beyond the canvas, stay within reach.
+    required editor
 
     onTapped: editor.tapCanvas()
 

@@ -90,6 +90,13 @@ QString CanvasBoxes::nodeAt(const Corvala &map, QPointF p) {
     return {};
 }
 
+bool CanvasBoxes::contains(const QPointF &point) const {
+    if (QQuickItem::contains(point))
+        return true;
+    const MapPtr map = m_active && m_editor ? m_editor->map() : nullptr;
+    return map && !nodeAt(*map, point).isEmpty();
+}
+
 QSGNode *CanvasBoxes::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
     const MapPtr map = m_editor ? m_editor->map() : nullptr;
     if (!m_active || !map || map->nodes.isEmpty()) {

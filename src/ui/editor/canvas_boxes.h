@@ -35,6 +35,8 @@ public:
 
     // The id of the topmost node whose box holds `canvasPoint`, or empty.
     static QString nodeAt(const Corvala &map, QPointF canvasPoint);
+    // Boxes moved beyond the canvas take presses too.
+    bool contains(const QPointF &point) const override;
 
 signals:
     void editorChanged();

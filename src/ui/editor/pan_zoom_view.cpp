@@ -1,5 +1,7 @@
 #include "pan_zoom_view.h"
 
+#include "editor/map_canvas.h"
+
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QStyleHints>
@@ -12,6 +14,34 @@ PanZoomView::PanZoomView(QQuickItem *parent) : QQuickItem(parent) {
     m_glide.setInterval(8);
     m_glide.setTimerType(Qt::PreciseTimer);
     connect(&m_glide, &QTimer::timeout, this, &PanZoomView::glideStep);
+}
+
+void PanZoomView::setEditor(EditorController *e) {
+    if (e == m_editor)
+        return;
+    if (m_editor)
+        disconnect(m_editor, nullptr, this, nullptr);
+    m_editor = e;
+    if (e) {
+        connect(e, &EditorController::linksChanged, this, &PanZoomView::updateReach);
+        connect(e, &EditorController::mapChanged, this, &PanZoomView::updateReach);
+    }
+    emit editorChanged();
+    updateReach();
+}
+
+void PanZoomView::updateReach() {
+    // Only what lies beyond the canvas counts; one pass over the nodes.
+    const MapPtr map = m_editor ? m_editor->map() : nullptr;
+    const QRectF canvas(0, 0, MapCanvas::kSize, MapCanvas::kSize);
+    QRectF beyond;
+    if (map)
+        for (const MapNode &n : map->nodes) {
+            const QRectF box(MapCanvas::kCentre + n.x - n.w / 2, MapCanvas::kCentre + n.y - n.h / 2, n.w, n.h);
+            if (!canvas.contains(box) && box.isValid())
+                beyond = beyond.isValid() ? beyond.united(box) : box;
+        }
+    m_viewport.setReach(beyond);
 }
 
 void PanZoomView::setView(const Viewport &v) {

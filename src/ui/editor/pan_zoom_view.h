@@ -1,8 +1,10 @@
 #pragma once
 
+#include "editor/editor_controller.h"
 #include "editor/viewport.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QQuickItem>
 #include <QTimer>
 #include <QtQml/qqml.h>
@@ -19,6 +21,8 @@ class PanZoomView : public QQuickItem {
     Q_PROPERTY(QPointF offset READ offset NOTIFY viewChanged)
     Q_PROPERTY(bool gliding READ gliding NOTIFY glidingChanged)
     Q_PROPERTY(bool centred READ centred NOTIFY centredChanged)
+    // The editor whose nodes must stay reachable, also when moved beyond the canvas.
+    Q_PROPERTY(EditorController *editor READ editor WRITE setEditor NOTIFY editorChanged)
 
 public:
     explicit PanZoomView(QQuickItem *parent = nullptr);
@@ -27,6 +31,8 @@ public:
     QPointF offset() const { return m_viewport.offset(); }
     bool gliding() const { return m_glide.isActive(); }
     bool centred() const { return m_centred; }
+    EditorController *editor() const { return m_editor; }
+    void setEditor(EditorController *e);
 
     Q_INVOKABLE void zoomAbout(QPointF point, qreal factor);
     Q_INVOKABLE void panBy(qreal dx, qreal dy);
@@ -40,6 +46,7 @@ signals:
     void viewChanged();
     void glidingChanged();
     void centredChanged();
+    void editorChanged();
     // A click on the canvas that no node took, and that did not pan.
     void tapped();
 
@@ -55,10 +62,12 @@ protected:
 private:
     void setView(const Viewport &v);
     void glideStep();
+    void updateReach();
 
     Viewport m_viewport;
     bool m_centred = false;
     bool m_centrePending = false;
+    QPointer<EditorController> m_editor;
 
     // The drag in progress.
     bool m_pressed = false;
