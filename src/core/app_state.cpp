@@ -3,8 +3,14 @@
 #include "services/auth_service.h"
 #include "services/maps_repo.h"
 #include "services/sync_service.h"
+#include "models/json_canvas.h"
+#include "util/corvala_error.h"
+#include "util/start_detached.h"
 
+#include <QPointer>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
 #include <algorithm>
 
 namespace {
@@ -123,6 +129,49 @@ QCoro::Task<> AppState::emptyTrash() {
 QCoro::Task<> AppState::saveTemplate(TemplatePtr tpl) { co_await m_templatesRepo.save(std::move(tpl)); }
 
 QCoro::Task<> AppState::deleteTemplate(QString id) { co_await m_templatesRepo.remove(std::move(id)); }
+
+QCoro::Task<QString> AppState::importJsonCanvas(QString path) {
+    struct Read {
+        MapPtr map;
+        QString error;
+    };
+    // Reading and checking a large file takes a moment: not on the UI thread.
+    auto job = [path]() -> Read {
+        try {
+            return {JsonCanvas::readFile(path), {}};
+        } catch (const CorvalaError &e) {
+            return {nullptr, e.message()};
+        }
+    };
+    QFuture<Read> done = QtConcurrent::run(std::move(job));
+    co_await done;
+    const MapPtr map = done.result().map;
+    if (!map)
+        throw CorvalaError(done.result().error);
+    co_await save(map);
+    // A copy: QCoro moves from a non-const lvalue handed to co_return.
+    co_return QString(map->id);
+}
+
+void AppState::importJsonCanvasFile(const QUrl &file) {
+    auto run = [](QPointer<AppState> self, QString path) -> QCoro::Task<> {
+        QString id, failure;
+        try {
+            id = co_await self->importJsonCanvas(path);
+        } catch (const CorvalaError &e) {
+            failure = e.message();
+        }
+        if (!self)
+            co_return;
+        if (failure.isNull())
+            emit self->jsonCanvasImported(id);
+        else
+            emit self->importFailed(failure);
+    };
+    // A plain path is taken as it is; another scheme than file is no file here.
+    const QString path = file.isLocalFile() ? file.toLocalFile() : file.scheme().isEmpty() ? file.path() : QString();
+    startDetached(run(this, path));
+}
 
 void AppState::setFilterTag(std::optional<QString> tag) {
     m_filterTag = std::move(tag);

@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QStringList>
+#include <QUrl>
 #include <QVariant>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -60,6 +61,13 @@ public:
     QCoro::Task<> emptyTrash();
     QCoro::Task<> saveTemplate(TemplatePtr tpl);
     QCoro::Task<> deleteTemplate(QString id);
+    // Reads a JSON Canvas file into a new map and saves it like any new map;
+    // the map's id. Raises CorvalaError with the text for the user, and then
+    // nothing has been made.
+    QCoro::Task<QString> importJsonCanvas(QString path);
+    // For QML, with a file URL from a dialog: ends in jsonCanvasImported or
+    // importFailed.
+    Q_INVOKABLE void importJsonCanvasFile(const QUrl &file);
 
     void setFilterTag(std::optional<QString> tag);
     Q_INVOKABLE void setTheme(ThemeChoice choice);
@@ -74,6 +82,10 @@ signals:
     void changed();
     // Also announced by changed(); only when the list of tags is different.
     void tagsChanged();
+    // The saved map of an import, to be opened.
+    void jsonCanvasImported(const QString &mapId);
+    // Why an import made nothing.
+    void importFailed(const QString &message);
 
 private:
     QVariant filterTagValue() const { return m_filterTag ? QVariant(*m_filterTag) : QVariant(); }

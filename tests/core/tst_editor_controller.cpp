@@ -48,6 +48,82 @@ struct Fixture {
     }
 };
 
+// The map's content as a file holds it, its save time left out.
+QByteArray content(const Corvala &map) {
+    Corvala copy = map;
+    copy.updatedAt = copy.createdAt;
+    return copy.toJson();
+}
+
+// Runs a little script of edits, as the canvas would make them, separated by
+// ';'. Node numbers are rows of the map at the time of the command.
+void runEdits(Fixture &f, const QString &script) {
+    for (const QString &command : script.split(u';', Qt::SkipEmptyParts)) {
+        const QStringList w = command.trimmed().split(u' ', Qt::SkipEmptyParts);
+        const QString op = w.value(0);
+        const auto node = [&](int i) { return f.id(w.value(i).toInt()); };
+        const auto num = [&](int i) { return w.value(i).toDouble(); };
+        if (op == "sel")
+            f.editor.tapNode(node(1));
+        else if (op == "canvas")
+            f.editor.tapCanvas();
+        else if (op == "add")
+            f.editor.addNode();
+        else if (op == "del")
+            f.editor.deleteSelected();
+        else if (op == "link") {
+            f.editor.toggleLinkMode();
+            f.editor.tapNode(node(1));
+        } else if (op == "move")
+            f.editor.moveNode(node(1), num(2), num(3));
+        else if (op == "size")
+            f.editor.resizeNode(node(1), num(2), num(3));
+        else if (op == "nudge")
+            f.editor.nudgeSelected(num(1), num(2));
+        else if (op == "text")
+            f.editor.setNodeText(node(1), w.value(2));
+        else if (op == "end")
+            f.editor.endGesture();
+        else if (op == "endtext")
+            f.editor.endTextRun();
+        else if (op == "tags")
+            f.editor.setTags(w.value(1).split(u',', Qt::SkipEmptyParts));
+        else if (op == "rename")
+            f.editor.rename(w.mid(1).join(u' '));
+        else
+            QFAIL(qPrintable("unknown edit " + command));
+    }
+}
+
+// The node model shows the map's nodes, row for row, and the selection names
+// nodes that exist.
+void checkConsistent(Fixture &f) {
+    NodeListModel *model = f.editor.nodes();
+    QCOMPARE(model->rowCount(), f.map->nodes.size());
+    for (int r = 0; r < model->rowCount(); ++r) {
+        const QModelIndex i = model->index(r);
+        QCOMPARE(i.data(NodeListModel::IdRole).toString(), f.map->nodes[r].id);
+        QCOMPARE(i.data(NodeListModel::XRole).toDouble(), f.map->nodes[r].x);
+        QCOMPARE(i.data(NodeListModel::TextRole).toString(), f.map->nodes[r].text);
+    }
+    const auto exists = [&](const QString &id) {
+        return std::any_of(f.map->nodes.cbegin(), f.map->nodes.cend(), [&](const MapNode &n) { return n.id == id; });
+    };
+    if (f.editor.hasSelection())
+        QVERIFY(exists(f.editor.selectedId()));
+    if (f.editor.linking())
+        QVERIFY(exists(f.editor.linkFrom()));
+}
+
+// Four nodes; links 0→1, 2→0, one from a missing node to 1, and 1→2.
+struct LinkedFixture : Fixture {
+    LinkedFixture() : Fixture({{0, 0}, {300, 0}, {0, 200}, {300, 200}}) {
+        map->edges = {{id(0), id(1)}, {id(2), id(0)}, {QStringLiteral("borta"), id(1)}, {id(1), id(2)}};
+        map->tags = {QStringLiteral("plan")};
+        editor.setSaveDelay(60000);
+    }
+};
+
 } // namespace
 
 class TestEditorController : public QObject {
@@ -354,6 +430,187 @@ private slots:
         await(std::move(task));
         QCOMPARE(messages.size(), 0);
         QCOMPARE(f.state->userTemplates().size(), 1);
+    }
+
+    void undoAllGivesTheOpenedMapAndRedoAllTheEdited_data() {
+        QTest::addColumn<QString>("edits");
+        QTest::addColumn<int>("steps");
+        QTest::newRow("add") << "add" << 1;
+        QTest::newRow("add a chain from the selection") << "sel 0; add; add" << 2;
+        QTest::newRow("delete with its links, one of them dangling") << "sel 1; del" << 1;
+        QTest::newRow("delete the first node") << "sel 0; del" << 1;
+        QTest::newRow("a drag is one step") << "move 0 1 1; move 0 2 2; move 0 3 3" << 1;
+        QTest::newRow("two drags") << "move 0 1 1; end; move 0 2 2" << 2;
+        QTest::newRow("drags of two nodes") << "move 0 1 1; move 1 1 1; move 0 1 1" << 3;
+        QTest::newRow("a resize through both limits") << "size 0 -100 -100; size 0 1000 1000; size 0 -7 0" << 1;
+        QTest::newRow("move then resize") << "move 2 5 5; size 2 10 10" << 2;
+        QTest::newRow("a typing run") << "text 0 a; text 0 ab; text 0 abc" << 1;
+        QTest::newRow("typing runs ended by focus loss") << "text 0 a; endtext; text 0 ab" << 2;
+        QTest::newRow("typing broken by a move") << "text 0 a; move 0 5 5; text 0 ab" << 3;
+        QTest::newRow("typing in two nodes") << "text 0 a; text 1 b; text 0 ab" << 3;
+        QTest::newRow("a selection change ends a drag") << "move 0 1 1; sel 1; sel 0; move 0 1 1" << 2;
+        QTest::newRow("nudges are steps of their own") << "sel 3; nudge 40 0; nudge 40 0; nudge 0 -8" << 3;
+        QTest::newRow("link") << "sel 0; link 3" << 1;
+        QTest::newRow("link that exists the other way") << "sel 0; link 2" << 0;
+        QTest::newRow("link to itself") << "sel 0; link 0" << 0;
+        QTest::newRow("tags and rename") << "tags a,b; rename Ny titel; rename Ny titel; tags a,b" << 2;
+        QTest::newRow("nothing changed by the edits") << "move 0 0 0; size 0 -1000 -1000; size 0 -1 -1; text 0" << 1;
+        QTest::newRow("delete a node added in the run") << "sel 0; add; del" << 2;
+        QTest::newRow("everything") << "sel 0; add; text 4 hej; move 4 10 0; end; size 4 20 0; sel 1; del; "
+                                       "tags; rename Z; sel 2; link 3; canvas; add"
+                                    << 9;
+    }
+    void undoAllGivesTheOpenedMapAndRedoAllTheEdited() {
+        QFETCH(QString, edits);
+        QFETCH(int, steps);
+        LinkedFixture f;
+        QAbstractItemModelTester tester(f.editor.nodes());
+        const QByteArray opened = content(*f.map);
+        runEdits(f, edits);
+        const QByteArray edited = content(*f.map);
+        QCOMPARE(f.editor.undoCount(), steps);
+        QCOMPARE(f.editor.canUndo(), steps > 0);
+
+        int undone = 0;
+        while (f.editor.canUndo()) {
+            f.editor.undo();
+            checkConsistent(f);
+            ++undone;
+        }
+        QCOMPARE(undone, steps);
+        QCOMPARE(content(*f.map), opened);
+        QCOMPARE(f.editor.redoCount(), steps);
+
+        while (f.editor.canRedo()) {
+            f.editor.redo();
+            checkConsistent(f);
+        }
+        QCOMPARE(content(*f.map), edited);
+        QVERIFY(f.editor.canUndo() == (steps > 0));
+
+        // And back once more: steps stay exact when walked again.
+        while (f.editor.canUndo())
+            f.editor.undo();
+        QCOMPARE(content(*f.map), opened);
+    }
+
+    void selectionAfterUndoAndRedo() {
+        LinkedFixture f;
+        // Undoing an add gives back the selection from before it, and the link
+        // mode, unless its source went with the node.
+        f.editor.tapNode(f.id(0));
+        f.editor.addNode();
+        const QString added = f.id(4);
+        f.editor.toggleLinkMode();
+        QCOMPARE(f.editor.linkFrom(), added);
+        f.editor.undo();
+        QCOMPARE(f.editor.selectedId(), f.id(0));
+        QVERIFY(!f.editor.linking());
+        f.editor.redo();
+        QCOMPARE(f.editor.selectedId(), added);
+
+        // Without a selection before the add, none after undoing it.
+        f.editor.tapCanvas();
+        f.editor.addNode();
+        f.editor.undo();
+        QVERIFY(!f.editor.hasSelection());
+
+        // A delete undone selects the node again; redone, it clears everything.
+        f.editor.tapNode(f.id(2));
+        f.editor.deleteSelected();
+        f.editor.undo();
+        QCOMPARE(f.editor.selectedId(), f.id(2));
+        f.editor.toggleLinkMode();
+        f.editor.redo();
+        QVERIFY(!f.editor.hasSelection());
+        QVERIFY(!f.editor.linking());
+
+        // Undoing a move keeps the selection as it is.
+        f.editor.tapNode(f.id(1));
+        f.editor.moveNode(f.id(0), 5, 5);
+        f.editor.undo();
+        QCOMPARE(f.editor.selectedId(), f.id(1));
+    }
+
+    void aNewEditClearsRedo() {
+        LinkedFixture f;
+        QSignalSpy history(&f.editor, &EditorController::historyChanged);
+        f.editor.moveNode(f.id(0), 10, 0);
+        QCOMPARE(history.size(), 1);
+        f.editor.moveNode(f.id(0), 10, 0); // merged: no news
+        QCOMPARE(history.size(), 1);
+        f.editor.undo();
+        QVERIFY(f.editor.canRedo());
+        QVERIFY(!f.editor.canUndo());
+        f.editor.setNodeText(f.id(1), QStringLiteral("ny"));
+        QVERIFY(!f.editor.canRedo());
+        QCOMPARE(f.editor.undoCount(), 1);
+        const QByteArray now = content(*f.map);
+        f.editor.redo(); // nothing to redo
+        QCOMPARE(content(*f.map), now);
+        QCOMPARE(f.map->nodes[0].x, 0.0);
+        QCOMPARE(history.size(), 3);
+        // An edit after an undo starts a step of its own, even of the same kind.
+        f.editor.undo();
+        f.editor.setNodeText(f.id(1), QStringLiteral("n"));
+        f.editor.setNodeText(f.id(1), QStringLiteral("nu"));
+        f.editor.undo();
+        QCOMPARE(f.map->nodes[1].text, QString());
+    }
+
+    void openingAgainForgetsTheHistory() {
+        LinkedFixture f;
+        f.editor.moveNode(f.id(0), 10, 0);
+        QSignalSpy history(&f.editor, &EditorController::historyChanged);
+        f.editor.open(f.map->id);
+        QVERIFY(!f.editor.canUndo());
+        QCOMPARE(history.size(), 1);
+        f.editor.undo();
+        QCOMPARE(f.map->nodes[0].x, 10.0);
+    }
+
+    void undoAndRedoAreSavedLikeEdits() {
+        LinkedFixture f;
+        QSignalSpy saves(&f.editor, &EditorController::saveStarted);
+        QSignalSpy links(&f.editor, &EditorController::linksChanged);
+        f.editor.setSaveDelay(80);
+        f.editor.moveNode(f.id(0), 25, 0);
+        QTRY_COMPARE(saves.size(), 1);
+        const QString file = f.tmp.filePath(QStringLiteral("maps/%1.json").arg(f.map->id));
+        QTRY_COMPARE(Corvala::fromJson(readFile(file))->nodes[0].x, 25.0);
+
+        links.clear();
+        f.editor.undo();
+        QVERIFY(!links.isEmpty()); // the canvas draws again
+        QCOMPARE(f.editor.nodes()->index(0).data(NodeListModel::XRole).toDouble(), 0.0);
+        QVERIFY(f.editor.saveTimer().isActive());
+        QCOMPARE(f.editor.saveTimer().interval(), 80);
+        f.editor.redo();
+        f.editor.undo(); // a burst saves once
+        QCOMPARE(saves.size(), 1);
+        QTRY_COMPARE(saves.size(), 2);
+        QTRY_COMPARE(Corvala::fromJson(readFile(file))->nodes[0].x, 0.0);
+
+        // Tags and title are told to their views.
+        QSignalSpy tags(&f.editor, &EditorController::tagsChanged);
+        QSignalSpy title(&f.editor, &EditorController::titleChanged);
+        f.editor.setTags({QStringLiteral("a")});
+        f.editor.rename(QStringLiteral("Ny"));
+        f.editor.undo();
+        QCOMPARE(f.editor.title(), QStringLiteral("Karta"));
+        f.editor.undo();
+        QCOMPARE(f.editor.tags(), QStringList{QStringLiteral("plan")});
+        QCOMPARE(tags.size(), 2);
+        QCOMPARE(title.size(), 2);
+    }
+
+    void nonNumbersNeverReachTheMap() {
+        LinkedFixture f;
+        const QByteArray before = content(*f.map);
+        f.editor.moveNode(f.id(0), qQNaN(), 1);
+        f.editor.resizeNode(f.id(0), 1, qInf());
+        QCOMPARE(content(*f.map), before);
+        QVERIFY(!f.editor.canUndo());
     }
 };
 

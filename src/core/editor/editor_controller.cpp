@@ -50,6 +50,7 @@ bool EditorController::open(const QString &mapId) {
     m_linkFrom.reset();
     m_saveTimer.stop();
     m_left = false;
+    clearHistory();
     m_nodes.reset(m_map);
     emit mapChanged();
     emit titleChanged();
@@ -72,6 +73,7 @@ void EditorController::setSelection(std::optional<QString> selected, std::option
     if (selected == m_selectedId && linkFrom == m_linkFrom)
         return;
     const bool linkChanged = linkFrom != m_linkFrom;
+    closeStep();
     m_selectedId = std::move(selected);
     m_linkFrom = std::move(linkFrom);
     emit selectionChanged();
@@ -90,25 +92,43 @@ void EditorController::tapCanvas() { setSelection(std::nullopt, std::nullopt); }
 
 void EditorController::moveNode(const QString &id, double dx, double dy) {
     const int i = indexOf(id);
-    if (i < 0)
+    // A coordinate that is not a number could never be saved again.
+    if (i < 0 || !std::isfinite(dx) || !std::isfinite(dy))
         return;
-    m_map->nodes[i].x += dx;
-    m_map->nodes[i].y += dy;
+    MapNode &n = m_map->nodes[i];
+    Step step{Step::Kind::Move, i, n};
+    n.x += dx;
+    n.y += dy;
+    step.after = n;
     m_nodes.geometryChanged(i);
     emit linksChanged();
+    if (step.after != step.node)
+        record(std::move(step));
     scheduleSave();
 }
 
 void EditorController::resizeNode(const QString &id, double dw, double dh) {
     const int i = indexOf(id);
-    if (i < 0)
+    if (i < 0 || !std::isfinite(dw) || !std::isfinite(dh))
         return;
     MapNode &n = m_map->nodes[i];
+    Step step{Step::Kind::Resize, i, n};
     n.w = std::clamp(n.w + dw, kMinWidth, kMaxWidth);
     n.h = std::clamp(n.h + dh, kMinHeight, kMaxHeight);
+    step.after = n;
     m_nodes.geometryChanged(i);
     emit linksChanged();
+    if (step.after != step.node)
+        record(std::move(step));
     scheduleSave();
+}
+
+void EditorController::nudgeSelected(double dx, double dy) {
+    if (!m_selectedId)
+        return;
+    closeStep();
+    moveNode(*m_selectedId, dx, dy);
+    closeStep();
 }
 
 void EditorController::setNodeText(const QString &id, const QString &text) {
@@ -116,8 +136,11 @@ void EditorController::setNodeText(const QString &id, const QString &text) {
     if (i < 0)
         return;
     if (m_map->nodes[i].text != text) {
+        Step step{Step::Kind::Text, i, m_map->nodes[i]};
         m_map->nodes[i].text = text;
+        step.after = m_map->nodes[i];
         m_nodes.textChanged(i);
+        record(std::move(step));
     }
     scheduleSave();
 }
@@ -141,12 +164,16 @@ void EditorController::addNode() {
     node.id = m_map->newNodeId();
     node.x = pos.x();
     node.y = pos.y();
-    m_map->nodes.append(node);
-    m_nodes.appended();
-    if (m_selectedId && indexOf(*m_selectedId) >= 0)
-        m_map->edges.append(MapEdge{*m_selectedId, node.id});
+    Step step{Step::Kind::AddNode, int(m_map->nodes.size()), node};
+    step.selectedBefore = m_selectedId;
+    m_nodes.insert(step.row, node);
+    if (m_selectedId && indexOf(*m_selectedId) >= 0) {
+        step.edges.append({int(m_map->edges.size()), MapEdge{*m_selectedId, node.id}});
+        m_map->edges.append(step.edges.last().second);
+    }
     setSelection(node.id, m_linkFrom);
     emit linksChanged();
+    record(std::move(step));
     scheduleSave();
 }
 
@@ -155,11 +182,20 @@ void EditorController::deleteSelected() {
         return;
     const QString id = *m_selectedId;
     const int i = indexOf(id);
+    Step step{Step::Kind::DeleteNode, i};
+    step.selectedBefore = m_selectedId;
+    if (i >= 0)
+        step.node = m_map->nodes[i];
+    for (int e = 0; e < m_map->edges.size(); ++e)
+        if (m_map->edges[e].from == id || m_map->edges[e].to == id)
+            step.edges.append({e, m_map->edges[e]});
     if (i >= 0)
         m_nodes.removed(i);
     m_map->edges.removeIf([&](const MapEdge &e) { return e.from == id || e.to == id; });
     setSelection(std::nullopt, std::nullopt);
     emit linksChanged();
+    if (i >= 0 || !step.edges.isEmpty())
+        record(std::move(step));
     scheduleSave();
 }
 
@@ -180,8 +216,12 @@ void EditorController::completeLink(const QString &id) {
     const bool exists = std::any_of(m_map->edges.cbegin(), m_map->edges.cend(), [&](const MapEdge &e) {
         return (e.from == from && e.to == id) || (e.from == id && e.to == from);
     });
-    if (!exists)
-        m_map->edges.append(MapEdge{from, id});
+    if (!exists) {
+        Step step{Step::Kind::Link};
+        step.edges.append({int(m_map->edges.size()), MapEdge{from, id}});
+        m_map->edges.append(step.edges.last().second);
+        record(std::move(step));
+    }
     setSelection(m_selectedId, std::nullopt);
     emit linksChanged();
     scheduleSave();
@@ -230,7 +270,13 @@ void EditorController::leave() {
 void EditorController::setTags(const QStringList &tags) {
     if (!m_map)
         return;
-    m_map->tags = tags;
+    if (tags != m_map->tags) {
+        Step step{Step::Kind::Tags};
+        step.tagsBefore = m_map->tags;
+        step.tagsAfter = tags;
+        m_map->tags = tags;
+        record(std::move(step));
+    }
     emit tagsChanged();
     scheduleSave();
 }
@@ -248,7 +294,13 @@ bool EditorController::rename(const QString &text) {
     const QString title = text.trimmed();
     if (!m_map || title.isEmpty())
         return false;
-    m_map->title = title;
+    if (title != m_map->title) {
+        Step step{Step::Kind::Title};
+        step.titleBefore = m_map->title;
+        step.titleAfter = title;
+        m_map->title = title;
+        record(std::move(step));
+    }
     emit titleChanged();
     scheduleSave();
     return true;
@@ -289,4 +341,128 @@ QCoro::Task<> EditorController::saveAsTemplateTask(QString name, QString descrip
     }
     if (self && !self->m_left)
         emit self->message(QStringLiteral("Sparad som template: ") + name);
+}
+
+void EditorController::record(Step step) {
+    const bool continues = step.kind == Step::Kind::Move || step.kind == Step::Kind::Resize
+        || step.kind == Step::Kind::Text;
+    if (continues && m_stepOpen && !m_undo.isEmpty() && m_undo.last().kind == step.kind
+        && m_undo.last().row == step.row) {
+        m_undo.last().after = step.after;
+        return;
+    }
+    const bool couldUndo = canUndo(), couldRedo = canRedo();
+    m_undo.append(std::move(step));
+    m_redo.clear();
+    m_stepOpen = continues;
+    if (!couldUndo || couldRedo)
+        emit historyChanged();
+}
+
+void EditorController::clearHistory() {
+    const bool had = canUndo() || canRedo();
+    m_undo.clear();
+    m_redo.clear();
+    m_stepOpen = false;
+    if (had)
+        emit historyChanged();
+}
+
+void EditorController::undo() {
+    if (!m_map || m_undo.isEmpty())
+        return;
+    closeStep();
+    m_redo.append(m_undo.takeLast());
+    apply(m_redo.last(), false);
+    emit historyChanged();
+}
+
+void EditorController::redo() {
+    if (!m_map || m_redo.isEmpty())
+        return;
+    closeStep();
+    m_undo.append(m_redo.takeLast());
+    apply(m_undo.last(), true);
+    emit historyChanged();
+}
+
+void EditorController::changeNode(int row, const MapNode &value, bool geometry) {
+    if (row < 0 || row >= m_map->nodes.size())
+        return;
+    MapNode &n = m_map->nodes[row];
+    if (geometry) {
+        n.x = value.x;
+        n.y = value.y;
+        n.w = value.w;
+        n.h = value.h;
+        m_nodes.geometryChanged(row);
+    } else {
+        n.text = value.text;
+        m_nodes.textChanged(row);
+    }
+}
+
+void EditorController::apply(const Step &step, bool forward) {
+    QList<MapEdge> &edges = m_map->edges;
+    const auto insertEdges = [&] {
+        for (const auto &[row, edge] : step.edges)
+            edges.insert(std::min<qsizetype>(row, edges.size()), edge);
+    };
+    const auto removeEdges = [&] {
+        for (auto it = step.edges.crbegin(); it != step.edges.crend(); ++it)
+            if (it->first < edges.size())
+                edges.removeAt(it->first);
+    };
+    const bool insertsNode = (step.kind == Step::Kind::AddNode) == forward;
+    switch (step.kind) {
+    case Step::Kind::AddNode:
+    case Step::Kind::DeleteNode:
+        if (insertsNode) {
+            if (step.row >= 0 && step.row <= m_map->nodes.size())
+                m_nodes.insert(step.row, step.node);
+            insertEdges();
+        } else {
+            removeEdges();
+            if (step.row >= 0 && step.row < m_map->nodes.size())
+                m_nodes.removed(step.row);
+        }
+        if (step.kind == Step::Kind::AddNode)
+            setSelection(forward ? std::optional(step.node.id) : step.selectedBefore, m_linkFrom);
+        else if (forward)
+            setSelection(std::nullopt, std::nullopt);
+        else
+            setSelection(step.selectedBefore, m_linkFrom);
+        break;
+    case Step::Kind::Move:
+    case Step::Kind::Resize:
+        changeNode(step.row, forward ? step.after : step.node, true);
+        break;
+    case Step::Kind::Text:
+        changeNode(step.row, forward ? step.after : step.node, false);
+        break;
+    case Step::Kind::Link:
+        forward ? insertEdges() : removeEdges();
+        break;
+    case Step::Kind::Tags:
+        m_map->tags = forward ? step.tagsAfter : step.tagsBefore;
+        emit tagsChanged();
+        break;
+    case Step::Kind::Title:
+        m_map->title = forward ? step.titleAfter : step.titleBefore;
+        emit titleChanged();
+        break;
+    }
+    dropVanishedSelection();
+    if (step.kind != Step::Kind::Tags && step.kind != Step::Kind::Title)
+        emit linksChanged();
+    scheduleSave();
+}
+
+void EditorController::dropVanishedSelection() {
+    const auto present = [&](const std::optional<QString> &id) -> std::optional<QString> {
+        if (id && indexOf(*id) >= 0)
+            return id;
+        return std::nullopt;
+    };
+    setSelection(present(m_selectedId), present(m_linkFrom));
 }

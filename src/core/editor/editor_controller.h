@@ -32,6 +32,8 @@ class EditorController : public QObject {
     Q_PROPERTY(bool linking READ linking NOTIFY selectionChanged)
     Q_PROPERTY(NodeListModel *nodes READ nodes CONSTANT)
     Q_PROPERTY(int saveDelay READ saveDelay WRITE setSaveDelay NOTIFY saveDelayChanged)
+    Q_PROPERTY(bool canUndo READ canUndo NOTIFY historyChanged)
+    Q_PROPERTY(bool canRedo READ canRedo NOTIFY historyChanged)
 
 public:
     static constexpr int kSaveDelayMs = 400;
@@ -95,6 +97,26 @@ public:
     Q_INVOKABLE void saveAsTemplate(const QString &name, const QString &description);
     QCoro::Task<> saveAsTemplateTask(QString name, QString description);
 
+    // Undo and redo of every change made here, back to the map as it was
+    // opened. Each undo or redo is saved like an edit.
+    bool canUndo() const { return !m_undo.isEmpty(); }
+    bool canRedo() const { return !m_redo.isEmpty(); }
+    Q_INVOKABLE void undo();
+    Q_INVOKABLE void redo();
+    // Steps kept for undo and for redo (tests).
+    int undoCount() const { return int(m_undo.size()); }
+    int redoCount() const { return int(m_redo.size()); }
+    // Consecutive moves or resizes of one node, and consecutive text changes
+    // of one node, make one step until a break: another kind of change, a
+    // change of selection, or one of these calls, which the canvas makes when
+    // a drag ends and the text field loses its focus. beginGesture() breaks
+    // too, so a new drag never continues the previous one.
+    Q_INVOKABLE void beginGesture() { closeStep(); }
+    Q_INVOKABLE void endGesture() { closeStep(); }
+    Q_INVOKABLE void endTextRun() { closeStep(); }
+    // Moves the selected node by (dx, dy) as a step of its own (keyboard).
+    Q_INVOKABLE void nudgeSelected(double dx, double dy);
+
     // A number in [0, 1) for the angle of a new node; tests fix it.
     std::function<double()> randomFraction;
 
@@ -105,6 +127,7 @@ signals:
     void tagsChanged();
     void selectionChanged();
     void saveDelayChanged();
+    void historyChanged();
     // Nodes were added, removed, moved or resized, or a link was added: the
     // link layer draws again from the map.
     void linksChanged();
@@ -114,6 +137,36 @@ signals:
     void message(const QString &text);
 
 private:
+    // One undoable change. Nodes are named by their row, which is exact
+    // because every change of the map while the editor is open passes here
+    // and steps are undone in the reverse order; ids may repeat in a map.
+    struct Step {
+        enum class Kind { AddNode, DeleteNode, Move, Resize, Text, Link, Tags, Title };
+        explicit Step(Kind kind, int row = -1, MapNode node = {}) : kind(kind), row(row), node(std::move(node)) {}
+        Kind kind;
+        int row = -1;
+        // AddNode, DeleteNode: the node. Move, Resize, Text: before and after.
+        MapNode node;
+        MapNode after;
+        // Links added (AddNode, Link) or removed (DeleteNode), with their rows,
+        // in ascending order.
+        QList<QPair<int, MapEdge>> edges;
+        QStringList tagsBefore, tagsAfter;
+        QString titleBefore, titleAfter;
+        // The selection before the change, given back when it is undone.
+        std::optional<QString> selectedBefore;
+    };
+
+    // Records a change just made; merges it into the open step when it
+    // continues it.
+    void record(Step step);
+    void closeStep() { m_stepOpen = false; }
+    void apply(const Step &step, bool forward);
+    void clearHistory();
+    // Drops a selection or link source whose node is gone.
+    void dropVanishedSelection();
+    void changeNode(int row, const MapNode &value, bool geometry);
+
     int indexOf(const QString &id) const;
     QCoro::Task<> reportFailure(QCoro::Task<> task);
     void setSelection(std::optional<QString> selected, std::optional<QString> linkFrom);
@@ -127,4 +180,7 @@ private:
     NodeListModel m_nodes;
     bool m_left = false;
     int m_pendingSaves = 0;
+    QList<Step> m_undo;
+    QList<Step> m_redo;
+    bool m_stepOpen = false;
 };

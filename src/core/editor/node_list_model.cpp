@@ -9,10 +9,10 @@ void NodeListModel::reset(MapPtr map) {
     emit countChanged();
 }
 
-void NodeListModel::appended() {
-    // The node is already in the list: announce the last row.
-    const int row = count() - 1;
+void NodeListModel::insert(int row, const MapNode &node) {
+    // Announced before the map holds it, so views never see a row early.
     beginInsertRows({}, row, row);
+    m_map->nodes.insert(row, node);
     endInsertRows();
     emit countChanged();
 }

@@ -18,7 +18,8 @@ public:
     explicit NodeListModel(QObject *parent = nullptr);
 
     void reset(MapPtr map);
-    void appended();
+    // Puts the node into the map at `row`.
+    void insert(int row, const MapNode &node);
     void removed(int row);
     void geometryChanged(int row);
     void textChanged(int row);

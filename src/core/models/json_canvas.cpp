@@ -1,0 +1,259 @@
+#include "json_canvas.h"
+
+#include "editor/editor_controller.h"
+#include "util/corvala_error.h"
+#include "util/data_file.h"
+#include "util/json_tree.h"
+#include "util/json_writer.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <cmath>
+
+namespace JsonCanvas {
+namespace {
+
+const QString kNotCanvas = QStringLiteral("Filen är inte en JSON Canvas-fil.");
+const QString kTooBig = QStringLiteral("Filen är för stor för att importeras.");
+
+// Upper bound on the JSON values of a file worth parsing: room for kMaxNodes
+// nodes and kMaxEdges edges with a dozen members each. Counted before parsing,
+// so that a file of millions of tiny values never gets a tree built.
+constexpr qsizetype kMaxValues = 2'000'000;
+
+qint64 whole(double v, double low) {
+    if (!std::isfinite(v))
+        v = 0;
+    return std::llround(std::clamp(v, low, kMaxCoordinate));
+}
+
+// Commas, colons and openings outside strings: at least the number of
+// values less one.
+qsizetype roughValueCount(const QByteArray &text) {
+    qsizetype count = 0;
+    bool inString = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == ',' || c == ':' || c == '[' || c == '{') {
+            ++count;
+        }
+    }
+    return count;
+}
+
+[[noreturn]] void badNode(qsizetype index, const char *key) {
+    throw CorvalaError(QStringLiteral("Filen är inte en giltig JSON Canvas-fil: nod %1 saknar ett giltigt \"%2\".")
+                           .arg(index + 1)
+                           .arg(QLatin1StringView(key)));
+}
+
+[[noreturn]] void badEdge(qsizetype index, const char *key) {
+    throw CorvalaError(QStringLiteral("Filen är inte en giltig JSON Canvas-fil: länk %1 saknar ett giltigt \"%2\".")
+                           .arg(index + 1)
+                           .arg(QLatin1StringView(key)));
+}
+
+bool absent(const JsonTree::Value &v) { return v.isUndefined() || v.isNull(); }
+
+double coordinate(const JsonTree::Value &node, qsizetype index, const char *key) {
+    const JsonTree::Value v = node.value(QLatin1StringView(key));
+    if (!v.isNumber() || !std::isfinite(v.toDouble()) || std::abs(v.toDouble()) > kMaxCoordinate)
+        badNode(index, key);
+    return v.toDouble();
+}
+
+// A string member that may be missing; one of another type is an error.
+QString optionalText(const JsonTree::Value &node, qsizetype index, const char *key) {
+    const JsonTree::Value v = node.value(QLatin1StringView(key));
+    if (absent(v))
+        return {};
+    if (!v.isString())
+        badNode(index, key);
+    return v.toString();
+}
+
+// What a node of the given type shows as its text.
+QString nodeText(const JsonTree::Value &node, qsizetype index, const QString &type) {
+    if (type == u"file") {
+        const QString subpath = optionalText(node, index, "subpath");
+        return optionalText(node, index, "file") + subpath;
+    }
+    if (type == u"link")
+        return optionalText(node, index, "url");
+    if (type == u"group")
+        return optionalText(node, index, "label");
+    // Text nodes, and kinds newer than 1.0: whatever text they carry.
+    const QString text = optionalText(node, index, "text");
+    return text.isEmpty() && type != u"text" ? optionalText(node, index, "label") : text;
+}
+
+JsonTree::Value optionalArray(const JsonTree::Value &root, const char *key) {
+    const JsonTree::Value v = root.value(QLatin1StringView(key));
+    if (!absent(v) && !v.isArray())
+        throw CorvalaError(kNotCanvas);
+    return v;
+}
+
+} // namespace
+
+QByteArray write(const Corvala &map) {
+    // Ids must be unique and non-empty; a map read from elsewhere may break
+    // either rule, and its edges then follow the first node of an id.
+    QSet<QString> used;
+    QHash<QString, QString> exported;
+    QByteArray out = "{\"nodes\":[";
+    for (qsizetype i = 0; i < map.nodes.size(); ++i) {
+        const MapNode &n = map.nodes[i];
+        QString id = n.id;
+        while (id.isEmpty() || used.contains(id))
+            id = Corvala::newId();
+        used.insert(id);
+        if (!exported.contains(n.id))
+            exported.insert(n.id, id);
+
+        const qint64 w = whole(n.w, 1), h = whole(n.h, 1);
+        const double cx = std::isfinite(n.x) ? n.x : 0, cy = std::isfinite(n.y) ? n.y : 0;
+        JsonWriter node;
+        node.beginObject();
+        node.key("id");
+        node.value(id);
+        node.key("type");
+        node.value(QStringLiteral("text"));
+        node.key("text");
+        node.value(n.text);
+        node.key("x");
+        node.raw(QByteArray::number(whole(cx - double(w) / 2, -kMaxCoordinate)));
+        node.key("y");
+        node.raw(QByteArray::number(whole(cy - double(h) / 2, -kMaxCoordinate)));
+        node.key("width");
+        node.raw(QByteArray::number(w));
+        node.key("height");
+        node.raw(QByteArray::number(h));
+        node.endObject();
+        out += i ? ",\n\t" : "\n\t";
+        out += node.text();
+    }
+    out += map.nodes.isEmpty() ? "],\n\"edges\":[" : "\n],\n\"edges\":[";
+    int count = 0, written = 0;
+    for (const MapEdge &e : map.edges) {
+        const QString from = exported.value(e.from), to = exported.value(e.to);
+        // Undrawn in the editor, and not allowed here: links to missing nodes.
+        if (from.isNull() || to.isNull())
+            continue;
+        QString id;
+        do
+            id = QStringLiteral("e%1").arg(++count);
+        while (used.contains(id));
+        JsonWriter edge;
+        edge.beginObject();
+        edge.key("id");
+        edge.value(id);
+        edge.key("fromNode");
+        edge.value(from);
+        edge.key("toNode");
+        edge.value(to);
+        // The editor draws no arrowheads; the format's default is one.
+        edge.key("toEnd");
+        edge.value(QStringLiteral("none"));
+        edge.endObject();
+        out += written++ ? ",\n\t" : "\n\t";
+        out += edge.text();
+    }
+    out += written ? "\n]}\n" : "]}\n";
+    return out;
+}
+
+MapPtr read(const QByteArray &fileText, const QString &title) {
+    const QByteArray text = withoutByteOrderMark(fileText);
+    if (text.size() > kMaxDataFileBytes || roughValueCount(text) > kMaxValues)
+        throw CorvalaError(kTooBig);
+    const std::optional<JsonTree> tree = JsonTree::parse(text);
+    if (!tree || !tree->root().isObject())
+        throw CorvalaError(kNotCanvas);
+    const JsonTree::Value root = tree->root();
+    const JsonTree::Value nodes = optionalArray(root, "nodes");
+    const JsonTree::Value edges = optionalArray(root, "edges");
+    // Both are optional, but an object with neither is some other JSON file.
+    if (!nodes.isArray() && !edges.isArray() && root.size() > 0)
+        throw CorvalaError(kNotCanvas);
+    if (nodes.size() > kMaxNodes)
+        throw CorvalaError(QStringLiteral("Filen har för många noder (högst 20 000)."));
+    if (edges.size() > kMaxEdges)
+        throw CorvalaError(QStringLiteral("Filen har för många länkar (högst 100 000)."));
+
+    MapPtr map = Corvala::empty(title.trimmed().isEmpty() ? Corvala::kDefaultTitle : title.trimmed());
+    map->nodes.reserve(nodes.size());
+    // The file's ids to ours; the first node of an id wins, as in the editor.
+    QHash<QString, QString> ids;
+    QSet<QString> made;
+    for (qsizetype i = 0; i < nodes.size(); ++i) {
+        const JsonTree::Value n = nodes.at(i);
+        if (!n.isObject())
+            badNode(i, "id");
+        const JsonTree::Value id = n.value(QLatin1StringView("id"));
+        if (!id.isString())
+            badNode(i, "id");
+        const JsonTree::Value type = n.value(QLatin1StringView("type"));
+        if (!type.isString())
+            badNode(i, "type");
+        const double x = coordinate(n, i, "x"), y = coordinate(n, i, "y");
+        const double w = coordinate(n, i, "width"), h = coordinate(n, i, "height");
+
+        MapNode node;
+        // Many ids are made within one millisecond, where only their random
+        // part differs: make sure.
+        do
+            node.id = map->newNodeId();
+        while (made.contains(node.id));
+        made.insert(node.id);
+        node.text = nodeText(n, i, type.toString());
+        node.x = x + w / 2;
+        node.y = y + h / 2;
+        node.w = std::clamp(w, EditorController::kMinWidth, EditorController::kMaxWidth);
+        node.h = std::clamp(h, EditorController::kMinHeight, EditorController::kMaxHeight);
+        if (!ids.contains(id.toString()))
+            ids.insert(id.toString(), node.id);
+        map->nodes.append(std::move(node));
+    }
+
+    QSet<QPair<QString, QString>> linked;
+    for (qsizetype i = 0; i < edges.size(); ++i) {
+        const JsonTree::Value e = edges.at(i);
+        if (!e.isObject())
+            badEdge(i, "fromNode");
+        const JsonTree::Value fromId = e.value(QLatin1StringView("fromNode"));
+        if (!fromId.isString())
+            badEdge(i, "fromNode");
+        const JsonTree::Value toId = e.value(QLatin1StringView("toNode"));
+        if (!toId.isString())
+            badEdge(i, "toNode");
+        const QString from = ids.value(fromId.toString()), to = ids.value(toId.toString());
+        if (from.isNull() || to.isNull() || from == to || linked.contains({from, to}) || linked.contains({to, from}))
+            continue;
+        linked.insert({from, to});
+        map->edges.append(MapEdge{from, to});
+    }
+    return map;
+}
+
+MapPtr readFile(const QString &path) {
+    const QFileInfo info(path);
+    if (info.isFile() && info.size() > kMaxDataFileBytes)
+        throw CorvalaError(kTooBig);
+    const std::optional<QByteArray> text = readDataFile(path);
+    if (!text)
+        throw CorvalaError(QStringLiteral("Filen kunde inte läsas."));
+    return read(*text, titleFor(path));
+}
+
+QString titleFor(const QString &path) { return QFileInfo(path).completeBaseName().trimmed(); }
+
+} // namespace JsonCanvas
