@@ -533,4 +533,88 @@ TestCase {
         mouseClick(e.canvas, centre.x - w.nodeW / 2 + 4, centre.y)
         compare(e.editor.selectedId, w.nodeId)
     }
+
+    function test_keyboardCommands() {
+        const e = openEditor(1)
+        // The screen takes the keys the canvas leaves.
+        tryVerify(() => e.screen.Window.activeFocusItem !== null && !e.screen._typing())
+        const first = nodeView(e, 0).nodeId
+        keyClick(Qt.Key_N, Qt.ControlModifier)
+        compare(e.editor.nodes.count, 2)
+        const added = e.editor.selectedId
+        verify(added !== first)
+        const x = () => e.editor.nodes.data(e.editor.nodes.index(1, 0), 259)
+        const x0 = x()
+        keyClick(Qt.Key_Right)
+        fuzzyCompare(x(), x0 + 40, 1e-9)
+        keyClick(Qt.Key_Left, Qt.ShiftModifier)
+        fuzzyCompare(x(), x0 + 32, 1e-9)
+        // Each arrow is a step of its own.
+        keyClick(Qt.Key_Z, Qt.ControlModifier)
+        fuzzyCompare(x(), x0 + 40, 1e-9)
+        keyClick(Qt.Key_Z, Qt.ControlModifier | Qt.ShiftModifier)
+        fuzzyCompare(x(), x0 + 32, 1e-9)
+        keyClick(Qt.Key_Delete)
+        compare(e.editor.nodes.count, 1)
+        compare(e.editor.selectedId, "")
+        keyClick(Qt.Key_Z, Qt.ControlModifier)
+        compare(e.editor.nodes.count, 2)
+        keyClick(Qt.Key_Y, Qt.ControlModifier)
+        compare(e.editor.nodes.count, 1)
+        keyClick(Qt.Key_Z, Qt.ControlModifier)
+
+        // Escape leaves link mode first, then the selection.
+        e.editor.tapNode(first)
+        e.editor.toggleLinkMode()
+        keyClick(Qt.Key_Escape)
+        verify(!e.editor.linking)
+        compare(e.editor.selectedId, first)
+        keyClick(Qt.Key_Escape)
+        compare(e.editor.selectedId, "")
+
+        // Enter edits the selected node; keys then belong to the text.
+        e.editor.tapNode(first)
+        keyClick(Qt.Key_Return)
+        const v = nodeView(e, 0)
+        tryVerify(() => v.field !== null && v.field.activeFocus)
+        keyClick(Qt.Key_Q)
+        keyClick(Qt.Key_Backspace)
+        keyClick(Qt.Key_Delete)
+        keyClick(Qt.Key_N, Qt.ControlModifier)
+        compare(e.editor.nodes.count, 2)
+        compare(e.editor.selectedId, first)
+        mouseClick(e.canvas, 20, e.canvas.height - 20)
+        tryVerify(() => v.field === null)
+
+        // The view: zoom about the middle, back to zoom 1 at the origin.
+        tryVerify(() => e.screen.Window.activeFocusItem !== null && !e.screen._typing())
+        keyClick(Qt.Key_Equal, Qt.ControlModifier)
+        fuzzyCompare(e.canvas.zoom, 1.25, 1e-9)
+        keyClick(Qt.Key_Minus, Qt.ControlModifier)
+        keyClick(Qt.Key_Minus, Qt.ControlModifier)
+        fuzzyCompare(e.canvas.zoom, 0.8, 1e-9)
+        e.canvas.panBy(300, 100)
+        keyClick(Qt.Key_0, Qt.ControlModifier)
+        compare(e.canvas.zoom, 1)
+        const origin = e.canvas.toCanvas(Qt.point(e.canvas.width / 2, e.canvas.height / 2))
+        fuzzyCompare(origin.x, MapCanvas.centre, 0.5)
+        fuzzyCompare(origin.y, MapCanvas.centre, 0.5)
+    }
+
+    function test_undoOfADragIsOneStep() {
+        const e = openEditor(1)
+        const cx = e.canvas.width / 2, cy = e.canvas.height / 2
+        for (const dx of [30, 60]) {
+            mousePress(e.canvas, cx + dx - 30, cy)
+            for (let i = 1; i <= 6; ++i)
+                mouseMove(e.canvas, cx + dx - 30 + 5 * i, cy)
+            mouseRelease(e.canvas, cx + dx, cy)
+        }
+        tryCompare(nodeView(e, 0), "nodeX", 60)
+        e.editor.undo()
+        tryCompare(nodeView(e, 0), "nodeX", 30)
+        e.editor.undo()
+        tryCompare(nodeView(e, 0), "nodeX", 0)
+        verify(!e.editor.canUndo)
+    }
 }

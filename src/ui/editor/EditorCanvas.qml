@@ -59,6 +59,7 @@ PanZoomView {
             sourceColor: Theme.colors.tertiary
         }
         Repeater {
+            id: nodeViews
             objectName: "nodeViews"
             model: VisibleNodesModel {
                 id: visibleNodes
@@ -73,5 +74,16 @@ PanZoomView {
                 viewport: panZoom
             }
         }
+    }
+
+    // The node view of `id`, when it has one.
+    function nodeView(id) {
+        const repeater = nodeViews
+        for (let i = 0; i < repeater.count; ++i) {
+            const v = repeater.itemAt(i)
+            if (v && v.nodeId === id)
+                return v
+        }
+        return null
     }
 }

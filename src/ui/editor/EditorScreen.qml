@@ -19,6 +19,69 @@ Item {
         onMessage: text => Messages.show(text)
     }
 
+    // Keyboard commands, only while no text field has the focus: keys the
+    // focused canvas leaves come here.
+    Keys.onPressed: event => {
+        if (_typing())
+            return
+        event.accepted = _command(event.key, event.modifiers)
+    }
+    StackView.onActivated: canvas.forceActiveFocus()
+    Component.onCompleted: canvas.forceActiveFocus()
+
+    function _typing() {
+        const f = Window.activeFocusItem
+        return f !== null && f !== undefined && ("cursorPosition" in f)
+    }
+
+    // Runs the command of `key` with `modifiers`; false when there is none.
+    function _command(key, modifiers) {
+        const ctrl = (modifiers & Qt.ControlModifier) !== 0
+        const shift = (modifiers & Qt.ShiftModifier) !== 0
+        const step = shift ? 8 : 40
+        if (ctrl) {
+            switch (key) {
+            case Qt.Key_Z: shift ? controller.redo() : controller.undo(); return true
+            case Qt.Key_Y: controller.redo(); return true
+            case Qt.Key_N: controller.addNode(); return true
+            case Qt.Key_0: canvas.centre(); return true
+            case Qt.Key_Equal:
+            case Qt.Key_Plus: canvas.zoomAbout(Qt.point(canvas.width / 2, canvas.height / 2), 1.25); return true
+            case Qt.Key_Minus: canvas.zoomAbout(Qt.point(canvas.width / 2, canvas.height / 2), 0.8); return true
+            }
+            return false
+        }
+        switch (key) {
+        case Qt.Key_Delete:
+        case Qt.Key_Backspace:
+            if (!controller.hasSelection)
+                return false
+            controller.deleteSelected()
+            return true
+        case Qt.Key_Escape:
+            if (controller.linking)
+                controller.toggleLinkMode()
+            else if (controller.hasSelection)
+                controller.tapCanvas()
+            else
+                return false
+            return true
+        case Qt.Key_Left: controller.nudgeSelected(-step, 0); return controller.hasSelection
+        case Qt.Key_Right: controller.nudgeSelected(step, 0); return controller.hasSelection
+        case Qt.Key_Up: controller.nudgeSelected(0, -step); return controller.hasSelection
+        case Qt.Key_Down: controller.nudgeSelected(0, step); return controller.hasSelection
+        case Qt.Key_Return:
+        case Qt.Key_Enter: {
+            const v = controller.hasSelection ? canvas.nodeView(controller.selectedId) : null
+            if (!v)
+                return false
+            v.editAtEnd()
+            return true
+        }
+        }
+        return false
+    }
+
     // Leaving saves once, whatever happened here.
     StackView.onRemoved: controller.leave()
     Component.onDestruction: controller.leave()
@@ -128,13 +191,13 @@ Item {
                 objectName: "deleteButton"
                 visible: controller.hasSelection
                 symbol: "delete_outline"
-                toolTip: "Ta bort nod"
+                toolTip: "Ta bort nod (Delete)"
                 onClicked: controller.deleteSelected()
             }
             IconButton {
                 objectName: "addButton"
                 symbol: "add_circle_outline"
-                toolTip: "Lägg till nod"
+                toolTip: "Lägg till nod (Ctrl+N)"
                 onClicked: controller.addNode()
             }
             IconButton {

@@ -13,6 +13,9 @@ Item {
     property int cursor: Qt.ArrowCursor
 
     signal pan(real dx, real dy)
+    // A drag begins and ends: what it changes is undone as one step.
+    signal started()
+    signal finished()
 
     readonly property real markSize: kind === "move" ? 22 : kind === "corner" ? 14 : Math.min(width, height) - 2
 
@@ -47,7 +50,12 @@ Item {
         cursorShape: handle.cursor
         preventStealing: true
         property point last
-        onPressed: mouse => last = mapToItem(null, mouse.x, mouse.y)
+        onPressed: mouse => {
+            last = mapToItem(null, mouse.x, mouse.y)
+            handle.started()
+        }
+        onReleased: handle.finished()
+        onCanceled: handle.finished()
         onPositionChanged: mouse => {
             const now = mapToItem(null, mouse.x, mouse.y)
             handle.pan(now.x - last.x, now.y - last.y)

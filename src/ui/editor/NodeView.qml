@@ -53,6 +53,16 @@ Item {
         f.cursorPosition = f.positionAt(p.x, p.y)
     }
 
+    // Starts editing with the cursor at the end of the text (Enter on a selected node).
+    function editAtEnd() {
+        editing = true
+        const f = view.field
+        if (!f)
+            return
+        f.forceActiveFocus(Qt.OtherFocusReason)
+        f.cursorPosition = f.length
+    }
+
     x: MapCanvas.centre + nodeX - nodeW / 2 - 10
     y: MapCanvas.centre + nodeY - nodeH / 2 - 10
     width: nodeW + 20
@@ -207,7 +217,13 @@ Item {
                     onCursorRectangleChanged: scroller._follow()
                     onHeightChanged: scroller._follow()
                     // The field goes once it loses the focus; the label shows the node's text.
-                    onActiveFocusChanged: if (!activeFocus) view.editing = false
+                    onActiveFocusChanged: {
+                        if (activeFocus)
+                            return
+                        // What was typed since the field got the focus is one step to undo.
+                        view.editor.endTextRun()
+                        view.editing = false
+                    }
                 }
             }
         }
@@ -243,6 +259,7 @@ Item {
             onPressed: mouse => {
                 last = mapToItem(null, mouse.x, mouse.y)
                 dragged = false
+                view.editor.beginGesture()
                 // Another node's field loses its focus, as on any click outside it.
                 view.viewport.forceActiveFocus(Qt.MouseFocusReason)
             }
@@ -255,7 +272,9 @@ Item {
                 last = now
                 view.editor.moveNode(view.nodeId, d.x, d.y)
             }
+            onCanceled: view.editor.endGesture()
             onReleased: mouse => {
+                view.editor.endGesture()
                 if (dragged)
                     return
                 const linking = view.editor.linking
@@ -275,6 +294,8 @@ Item {
                 objectName: "moveHandle"
                 x: 8; y: 8; width: 22; height: 22
                 kind: "move"
+                onStarted: view.editor.beginGesture()
+                onFinished: view.editor.endGesture()
                 color: view.borderColor
                 cursor: Qt.SizeAllCursor
                 onPan: (dx, dy) => view.editor.moveNode(view.nodeId, dx / view.viewport.zoom, dy / view.viewport.zoom)
@@ -285,6 +306,8 @@ Item {
                 kind: "edge"
                 color: view.borderColor
                 cursor: Qt.SizeHorCursor
+                onStarted: view.editor.beginGesture()
+                onFinished: view.editor.endGesture()
                 onPan: (dx, dy) => view.editor.resizeNode(view.nodeId, dx / view.viewport.zoom, 0)
             }
             NodeHandle {
@@ -293,6 +316,8 @@ Item {
                 kind: "edge"
                 color: view.borderColor
                 cursor: Qt.SizeVerCursor
+                onStarted: view.editor.beginGesture()
+                onFinished: view.editor.endGesture()
                 onPan: (dx, dy) => view.editor.resizeNode(view.nodeId, 0, dy / view.viewport.zoom)
             }
             NodeHandle {
@@ -301,6 +326,8 @@ Item {
                 kind: "corner"
                 color: view.borderColor
                 cursor: Qt.SizeFDiagCursor
+                onStarted: view.editor.beginGesture()
+                onFinished: view.editor.endGesture()
                 onPan: (dx, dy) => view.editor.resizeNode(view.nodeId, dx / view.viewport.zoom,
                                                            dy / view.viewport.zoom)
             }
