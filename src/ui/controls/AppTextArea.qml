@@ -44,6 +44,17 @@ T.TextArea {
         wrapMode: Text.Wrap
     }
 
+    // The toolkit's own right-click menu; a right press does not move the cursor.
+    onPressed: (event) => {
+        if (event.button === Qt.RightButton)
+            contextMenu.openAt(event.x, event.y)
+    }
+    TextContextMenu {
+        id: contextMenu
+        objectName: "contextMenu"
+        field: area
+    }
+
     background: FieldFrame {
         id: frame
         field: area

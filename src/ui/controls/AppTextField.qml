@@ -44,6 +44,17 @@ T.TextField {
         elide: Text.ElideRight
     }
 
+    // The toolkit's own right-click menu; a right press does not move the cursor.
+    onPressed: (event) => {
+        if (event.button === Qt.RightButton)
+            contextMenu.openAt(event.x, event.y)
+    }
+    TextContextMenu {
+        id: contextMenu
+        objectName: "contextMenu"
+        field: field
+    }
+
     background: FieldFrame {
         id: frame
         field: field
