@@ -190,6 +190,28 @@ TestCase {
         return menu
     }
 
+    function test_contextMenuFromTheMenuKey() {
+        const field = createTemporaryObject(textArea, testCase.parent, { text: "hej du" })
+        field.forceActiveFocus()
+        field.select(0, 3)
+        keyClick(Qt.Key_Menu)
+        const menu = findChild(field, "contextMenu")
+        tryCompare(menu, "opened", true)
+        verify(menu.itemAt(1).enabled) // Copy: the selection came along
+        keyClick(Qt.Key_Escape)
+        tryCompare(menu, "visible", false)
+        verify(field.activeFocus)
+        compare(field.selectedText, "hej")
+
+        // A click on another field while the menu is open closes it and moves the focus there.
+        const other = createTemporaryObject(textField, testCase.parent, { y: 200 })
+        keyClick(Qt.Key_Menu)
+        tryCompare(menu, "opened", true)
+        mouseClick(other, 20, 20)
+        tryCompare(menu, "visible", false)
+        verify(other.activeFocus)
+    }
+
     function test_contextMenuActions() {
         const field = createTemporaryObject(textField, testCase.parent, { text: "hej du" })
         field.forceActiveFocus()

@@ -44,11 +44,13 @@ T.TextArea {
         wrapMode: Text.Wrap
     }
 
-    // The toolkit's own right-click menu; a right press does not move the cursor.
+    // The toolkit's own right-click menu; a right press does not move the
+    // cursor. The menu key opens it at the cursor.
     onPressed: (event) => {
         if (event.button === Qt.RightButton)
             contextMenu.openAt(event.x, event.y)
     }
+    Keys.onMenuPressed: contextMenu.openAt(cursorRectangle.x, cursorRectangle.y + cursorRectangle.height)
     TextContextMenu {
         id: contextMenu
         objectName: "contextMenu"

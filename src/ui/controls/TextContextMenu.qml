@@ -46,10 +46,15 @@ T.Menu {
         action()
     }
 
-    // Closing without a choice hands the field back its selection as it was.
+    // Closing without a choice hands the field back its focus and its
+    // selection as they were. A press elsewhere that closed the menu still
+    // moves the focus on afterwards.
     onClosed: {
         field.persistentSelection = _persistent
-        if (!_acted && field.activeFocus && _selected && field.selectionStart === field.selectionEnd)
+        if (_acted)
+            return
+        field.forceActiveFocus()
+        if (_selected && field.selectionStart === field.selectionEnd)
             field.select(_start, _end)
     }
 
