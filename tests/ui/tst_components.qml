@@ -115,6 +115,11 @@ TestCase {
         const frame = field.background
         compare(frame.border.width, 1)
         verify(Qt.colorEqual(frame.border.color, Theme.colors.outline))
+        // Hovering changes nothing: only focus does.
+        field.hoverEnabled = true
+        mouseMove(field, 20, 10)
+        tryVerify(() => field.hovered)
+        verify(Qt.colorEqual(frame.border.color, Theme.colors.outline))
 
         mouseClick(field)
         verify(field.activeFocus)
@@ -129,6 +134,104 @@ TestCase {
 
         field.enabled = false
         verify(Qt.colorEqual(frame.border.color, "transparent"))
+    }
+
+    // The right-click menu: what each entry can do with the field as it is.
+    function test_contextMenuEntries_data() {
+        const rows = [
+            { tag: "empty", text: "", select: [0, 0], enabled: [false, false, true, false] },
+            { tag: "no selection", text: "hej du", select: [2, 2], enabled: [false, false, true, true] },
+            { tag: "a selection", text: "hej du", select: [0, 3], enabled: [true, true, true, true] },
+            { tag: "all selected", text: "hej du", select: [0, 6], enabled: [true, true, true, false] },
+            { tag: "read only", text: "hej du", select: [0, 3], readOnly: true, enabled: [false, true, false, true] },
+            { tag: "password", text: "hemligt", select: [0, 3], password: true, enabled: [false, false, true, true] },
+        ]
+        const out = []
+        for (const kind of [{ name: "field", component: textField }, { name: "area", component: textArea }])
+            for (const row of rows)
+                if (!row.password || kind.name === "field")
+                    out.push(Object.assign({}, row, { tag: kind.name + ", " + row.tag, component: kind.component }))
+        return out
+    }
+
+    function test_contextMenuEntries(data) {
+        const field = createTemporaryObject(data.component, testCase.parent)
+        field.text = data.text
+        if (data.readOnly)
+            field.readOnly = true
+        if (data.password)
+            field.echoMode = TextInput.Password
+        // Something to paste, whatever the test before left on the clipboard.
+        const source = createTemporaryObject(textField, testCase.parent, { y: 200, text: "klipp" })
+        source.selectAll()
+        source.copy()
+        field.forceActiveFocus()
+        field.select(data.select[0], data.select[1])
+
+        mousePress(field, 60, 20, Qt.RightButton)
+        mouseRelease(field, 60, 20, Qt.RightButton)
+        const menu = findChild(field, "contextMenu")
+        tryCompare(menu, "opened", true)
+        const entries = [0, 1, 2, 3].map(i => menu.itemAt(i))
+        // The toolkit's own texts, in English.
+        compare(entries.map(e => e.text), ["Cut", "Copy", "Paste", "Select All"])
+        compare(entries.map(e => e.enabled), data.enabled)
+        // The right press moved neither the cursor nor the selection.
+        compare([field.selectionStart, field.selectionEnd], data.select)
+        menu.close()
+        tryCompare(menu, "visible", false)
+    }
+
+    function menuOf(field) {
+        mousePress(field, 60, 20, Qt.RightButton)
+        mouseRelease(field, 60, 20, Qt.RightButton)
+        const menu = findChild(field, "contextMenu")
+        tryCompare(menu, "opened", true)
+        return menu
+    }
+
+    function test_contextMenuFromTheMenuKey() {
+        const field = createTemporaryObject(textArea, testCase.parent, { text: "hej du" })
+        field.forceActiveFocus()
+        field.select(0, 3)
+        keyClick(Qt.Key_Menu)
+        const menu = findChild(field, "contextMenu")
+        tryCompare(menu, "opened", true)
+        verify(menu.itemAt(1).enabled) // Copy: the selection came along
+        keyClick(Qt.Key_Escape)
+        tryCompare(menu, "visible", false)
+        verify(field.activeFocus)
+        compare(field.selectedText, "hej")
+
+        // A click on another field while the menu is open closes it and moves the focus there.
+        const other = createTemporaryObject(textField, testCase.parent, { y: 200 })
+        keyClick(Qt.Key_Menu)
+        tryCompare(menu, "opened", true)
+        mouseClick(other, 20, 20)
+        tryCompare(menu, "visible", false)
+        verify(other.activeFocus)
+    }
+
+    function test_contextMenuActions() {
+        const field = createTemporaryObject(textField, testCase.parent, { text: "hej du" })
+        field.forceActiveFocus()
+        field.select(0, 4)
+
+        mouseClick(menuOf(field).itemAt(0)) // Cut
+        compare(field.text, "du")
+        verify(field.activeFocus)
+
+        field.cursorPosition = 2
+        mouseClick(menuOf(field).itemAt(2)) // Paste
+        compare(field.text, "duhej ")
+
+        mouseClick(menuOf(field).itemAt(3)) // Select All
+        compare(field.selectedText, "duhej ")
+        mouseClick(menuOf(field).itemAt(1)) // Copy
+        compare(field.text, "duhej ")
+        field.cursorPosition = 0
+        mouseClick(menuOf(field).itemAt(2))
+        compare(field.text, "duhej duhej ")
     }
 
     function test_labelFloatsAndHintWaitsForIt_data() {

@@ -116,6 +116,33 @@ TestCase {
         tryCompare(count(), "text", "2 maps i papperskorgen")
     }
 
+    // However narrow the window, the title ends before the sync indicator begins.
+    function test_headerTitleStopsShortOfTheIndicator_data() {
+        return [
+            { tag: "trash, narrowest window", w: 420, trash: true, elided: true },
+            { tag: "trash, wide", w: 1000, trash: true, elided: false },
+            { tag: "gallery, narrowest window", w: 420, trash: false },
+        ]
+    }
+
+    function test_headerTitleStopsShortOfTheIndicator(data) {
+        fixture.addMap("Ett", [], true)
+        const stack = makeHome(data.w)
+        if (data.trash)
+            AppState.showTrash()
+        const header = grid(stack).headerItem
+        const title = findChild(header, "headerTitle")
+        const indicator = findChild(header, "syncIndicator")
+        tryCompare(title, "text", data.trash ? "Papperskorg" : "Corvala")
+        const titleEnd = title.mapToItem(header, title.width, 0).x
+        const indicatorStart = indicator.mapToItem(header, 0, 0).x
+        verify(titleEnd <= indicatorStart, titleEnd + " > " + indicatorStart)
+        if (data.elided !== undefined)
+            compare(title.shownText !== title.text, data.elided)
+        if (data.elided)
+            verify(title.shownText.endsWith("…"))
+    }
+
     function test_tagChipsSetAndClearTheFilter() {
         fixture.addMap("A", ["röd"])
         fixture.addMap("B", ["blå"])

@@ -79,6 +79,27 @@ TestCase {
         compare(stack.currentItem.objectName, "next")
     }
 
+    // In the window, the intro screen is gone once the gallery has taken its
+    // place: its timer and its picture with it.
+    Component {
+        id: appComponent
+        CorvalaApp {}
+    }
+    property Item shownIntro: null
+
+    function test_windowDestroysTheIntroAfterTheHandOver() {
+        const app = createTemporaryObject(appComponent, testCase)
+        const stack = findChild(app.contentItem, "stack")
+        shownIntro = stack.currentItem
+        verify(shownIntro.loadingText !== undefined)
+        wait(200)
+        mouseClick(shownIntro, 10, 10)
+        tryVerify(() => stack.currentItem && stack.currentItem.loadingText === undefined && !stack.busy, 3000)
+        compare(stack.depth, 1)
+        tryCompare(testCase, "shownIntro", null)
+        app.close()
+    }
+
     function test_missingPictureShowsThePanel() {
         const stack = makeStack({ picture: "qrc:/no/such/picture.png" })
         const intro = stack.currentItem

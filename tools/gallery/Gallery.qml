@@ -108,11 +108,13 @@ ApplicationWindow {
                         title: "Ikonknappar och verktygstips"
                         Row {
                             spacing: 8
+                            BackButton {}
                             IconButton { symbol: "search"; toolTip: "Sök bland kartor" }
                             IconButton { symbol: "sell"; toolTip: "Taggar" }
                             IconButton { symbol: "add"; toolTip: "Ny karta" }
                             IconButton { symbol: "delete_outline"; toolTip: "Flytta till papperskorgen" }
                             IconButton { symbol: "close"; toolTip: "Stäng"; enabled: false }
+                            IconButton { symbol: "delete_outline"; containerColor: Theme.colors.surface }
                             IconButton {
                                 symbol: "info_outline"
                                 // A tooltip that stays, to be seen without hovering.
@@ -152,11 +154,14 @@ ApplicationWindow {
                                     font: Theme.font("titleMedium")
                                     color: Theme.colors.onSurface
                                 }
-                                Text {
+                                BodyText {
+                                    Layout.fillWidth: true
+                                    text: "Vart vi åker, vad det kostar och vem som bokar vad: en ruta per fråga."
+                                    wrapMode: Text.Wrap
+                                }
+                                MutedText {
                                     Layout.fillWidth: true
                                     text: "12 rutor · ändrad i går"
-                                    font: Theme.font("bodyMedium")
-                                    color: Theme.colors.onSurfaceVariant
                                 }
                                 AppDivider { Layout.fillWidth: true }
                                 Row {

@@ -65,12 +65,10 @@ BottomSheet {
                     color: Theme.colors.onSurface
                     elide: Text.ElideRight
                 }
-                Text {
+                MutedText {
                     objectName: "stateLine"
                     Layout.fillWidth: true
                     text: sheet.stateLine
-                    font: Theme.font("bodySmall")
-                    color: Theme.colors.onSurfaceVariant
                     wrapMode: Text.WordWrap
                 }
             }

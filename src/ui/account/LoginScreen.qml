@@ -41,17 +41,14 @@ Item {
             id: titleBar
             anchors { left: parent.left; top: parent.top; margins: 16 }
             spacing: 12
-            IconButton {
-                objectName: "backButton"
-                symbol: "arrow_back"
-                toolTip: "Tillbaka"
+            BackButton {
                 onClicked: screen._close()
             }
             Text {
                 objectName: "loginTitle"
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Logga in"
-                font: Theme.font("titleLarge")
+                font: Theme.font("appBarTitle")
                 color: Theme.colors.onSurface
             }
         }
@@ -99,13 +96,12 @@ Item {
                     font: Qt.font({ pixelSize: 26, weight: Font.ExtraBold })
                 }
 
-                Text {
+                BodyText {
                     objectName: "intro"
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.WordWrap
                     text: login.intro
-                    font: Theme.font("bodyMedium")
                     color: Theme.colors.onSurfaceVariant
                 }
 
@@ -118,7 +114,6 @@ Item {
                     placeholderText: "du@exempel.se"
                     symbol: "alternate_email"
                     inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
-                    focus: true
                     onTextChanged: login.email = text
                     onAccepted: login.sendCode()
                 }
@@ -183,27 +178,23 @@ Item {
                             size: 20
                             color: Theme.colors.error
                         }
-                        Text {
+                        BodyText {
                             objectName: "errorText"
                             Layout.fillWidth: true
                             text: login.error
                             wrapMode: Text.WordWrap
-                            font: Theme.font("bodyMedium")
                             color: Theme.colors.error
                         }
                     }
                 }
 
-                Text {
+                MutedText {
                     objectName: "footer"
                     Layout.fillWidth: true
                     Layout.topMargin: 8
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.WordWrap
                     text: "Använd samma email på telefon och dator — då delas dina maps och templates live mellan dem."
-                    font: Theme.font("bodySmall")
-                    color: Theme.colors.onSurfaceVariant
-                    opacity: 0.8
                 }
             }
         }

@@ -22,14 +22,14 @@ T.Button {
         if (!enabled)
             return solid ? Theme.colors.onSurface : "transparent"
         if (variant === "tonal")
-            return danger ? Theme.colors.errorContainer : Theme.colors.secondaryContainer
+            return danger ? Qt.alpha(Theme.colors.error, 0.12) : Theme.colors.secondaryContainer
         return solid ? accent : "transparent"
     }
     readonly property color contentColor: {
         if (!enabled)
             return Theme.colors.onSurface
         if (variant === "tonal")
-            return danger ? Theme.colors.onErrorContainer : Theme.colors.onSecondaryContainer
+            return danger ? Theme.colors.error : Theme.colors.onSecondaryContainer
         if (solid)
             return danger ? Theme.colors.onError : Theme.colors.onPrimary
         return accent

@@ -44,6 +44,19 @@ T.TextField {
         elide: Text.ElideRight
     }
 
+    // The toolkit's own right-click menu; a right press does not move the
+    // cursor. The menu key opens it at the cursor.
+    onPressed: (event) => {
+        if (event.button === Qt.RightButton)
+            contextMenu.openAt(event.x, event.y)
+    }
+    Keys.onMenuPressed: contextMenu.openAt(cursorRectangle.x, cursorRectangle.y + cursorRectangle.height)
+    TextContextMenu {
+        id: contextMenu
+        objectName: "contextMenu"
+        field: field
+    }
+
     background: FieldFrame {
         id: frame
         field: field

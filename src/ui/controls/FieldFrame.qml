@@ -20,9 +20,7 @@ Rectangle {
     radius: Theme.radiusField
     color: field.enabled ? Theme.colors.surfaceContainerHigh : Qt.alpha(Theme.colors.onSurface, 0.04)
     border.width: field.activeFocus ? 1.5 : 1
-    border.color: !field.enabled ? "transparent"
-                : field.activeFocus ? Theme.colors.primary
-                : field.hovered ? Theme.colors.onSurfaceVariant : Theme.colors.outline
+    border.color: !field.enabled ? "transparent" : field.activeFocus ? Theme.colors.primary : Theme.colors.outline
 
     Symbol {
         id: leadingSymbol

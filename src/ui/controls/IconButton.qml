@@ -9,6 +9,9 @@ T.Button {
     required property string symbol
     property string toolTip: ""
     property color symbolColor: Theme.colors.onSurfaceVariant
+    // A circle behind the symbol at all times, for a button over a picture;
+    // transparent (the default) shows only the hover and press layer.
+    property color containerColor: "transparent"
 
     implicitWidth: 40
     implicitHeight: 40
@@ -32,6 +35,15 @@ T.Button {
         implicitWidth: 40
         implicitHeight: 40
 
+        Rectangle {
+            objectName: "container"
+            anchors.fill: parent
+            radius: width / 2
+            color: button.containerColor
+            visible: button.containerColor.a > 0
+            border.width: visible ? 1 : 0
+            border.color: Theme.colors.outline
+        }
         StateLayer {
             id: stateLayer
             anchors.fill: parent

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Corvala
 
 // The transient message at the bottom of the window: floating, rounded, gone
@@ -41,17 +40,13 @@ Item {
         height: label.implicitHeight + 28
         radius: Theme.radiusSnackbar
         color: Theme.colors.surfaceContainerHigh
-        border.width: 1
-        border.color: Theme.colors.outline
         opacity: 0
         visible: opacity > 0
 
-        Label {
+        BodyText {
             id: label
             anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; margins: 16 }
             text: bar.text
-            color: Theme.colors.onSurface
-            font: Theme.font("bodyMedium")
             wrapMode: Text.Wrap
         }
 

@@ -4,7 +4,8 @@ import Corvala
 
 // A small pill with a tag symbol and a label. Tapping it runs `tapAction`; when
 // `removeAction` is set a cross follows the label and runs only that. Without
-// a tapAction the chip does not react to taps.
+// a tapAction the chip does not react to taps. Given less width than it asks
+// for, the chip ends its label with an ellipsis.
 Rectangle {
     id: chip
 
@@ -17,7 +18,8 @@ Rectangle {
                                                  : Qt.rgba(Theme.colors.onSurface.r, Theme.colors.onSurface.g,
                                                            Theme.colors.onSurface.b, 0.72)
 
-    implicitWidth: row.implicitWidth + 20
+    // From the label's own width, not the width it is given.
+    implicitWidth: 20 + 14 + row.spacing + label.implicitWidth + (remover.visible ? row.spacing + remover.width : 0)
     implicitHeight: 28
     radius: height / 2
     color: selected ? Qt.rgba(Theme.colors.primary.r, Theme.colors.primary.g, Theme.colors.primary.b, 0.12)
@@ -55,7 +57,12 @@ Rectangle {
         }
 
         Label {
+            id: label
+            objectName: "chipLabel"
             anchors.verticalCenter: parent.verticalCenter
+            width: Math.max(0, Math.min(implicitWidth, chip.width - 20 - 14 - row.spacing
+                                        - (remover.visible ? remover.width + row.spacing : 0)))
+            elide: Text.ElideRight
             text: chip.label
             color: chip.foreground
             font.pixelSize: 12
@@ -64,6 +71,7 @@ Rectangle {
 
         // The cross has a round tap area of its own.
         Item {
+            id: remover
             objectName: "chipRemove"
             visible: typeof chip.removeAction === "function"
             anchors.verticalCenter: parent.verticalCenter

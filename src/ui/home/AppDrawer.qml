@@ -65,41 +65,24 @@ T.Drawer {
             Layout.bottomMargin: 16
             spacing: 12
 
-            // The logo on a rounded tile, in a soft glow of the primary colour.
+            // The logo, 36 by 36, in a soft glow of the primary colour.
             Item {
                 id: logo
                 implicitWidth: 36
                 implicitHeight: 36
 
-                Repeater {
-                    id: glow
-                    model: 6
-                    Rectangle {
-                        required property int index
-                        readonly property real spread: (index + 1) * 1.6
-                        x: -spread
-                        y: -spread
-                        width: logo.width + 2 * spread
-                        height: logo.height + 2 * spread
-                        radius: tile.radius + spread
-                        color: Theme.colors.primary
-                        opacity: (Theme.dark ? 0.11 : 0.08) * (1 - index / glow.count)
-                    }
-                }
-                Rectangle {
-                    id: tile
+                SoftGlow {
+                    objectName: "drawerLogoGlow"
                     anchors.fill: parent
                     radius: 10
-                    color: Theme.colors.surfaceContainerHigh
-                    border.width: 1
-                    border.color: Qt.alpha(Theme.colors.primary, 0.25)
+                    blur: 16
+                    color: { Theme.dark; return Qt.alpha(Theme.targetColor("primary"), Theme.dark ? 0.35 : 0.28) }
                 }
                 Image {
                     objectName: "drawerLogo"
                     anchors.fill: parent
-                    anchors.margins: 3
                     source: "qrc:/Corvala/assets/logo.png"
-                    sourceSize: Qt.size(96, 96)
+                    sourceSize: Qt.size(72, 72)
                     fillMode: Image.PreserveAspectFit
                     smooth: true
                     mipmap: true
@@ -173,17 +156,14 @@ T.Drawer {
 
         Divider {}
 
-        Text {
+        MutedText {
             objectName: "themeHeading"
             Layout.leftMargin: 16
             Layout.topMargin: 8
             Layout.bottomMargin: 8
             text: "TEMA"
-            font.pixelSize: 11
             font.weight: Font.Bold
             font.letterSpacing: 1.6
-            color: Theme.colors.onSurfaceVariant
-            opacity: 0.8
         }
 
         Repeater {
@@ -231,24 +211,19 @@ T.Drawer {
                 }
             }
 
-            Text {
+            MutedText {
                 visible: drawer.signedIn
                 Layout.leftMargin: 4
                 text: "Inloggad som"
-                font.pixelSize: 11
                 font.weight: Font.Bold
-                font.letterSpacing: 0.4
-                color: Theme.colors.onSurfaceVariant
             }
-            Text {
+            BodyText {
                 objectName: "accountEmail"
                 visible: drawer.signedIn
                 Layout.fillWidth: true
                 Layout.leftMargin: 4
                 Layout.bottomMargin: 8
                 text: drawer.auth ? drawer.auth.email : ""
-                font: Theme.font("bodyMedium")
-                color: Theme.colors.onSurface
                 maximumLineCount: 1
                 elide: Text.ElideRight
             }

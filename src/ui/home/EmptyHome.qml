@@ -15,21 +15,33 @@ Column {
         width: 180
         height: 150
 
+        // Larger than its place in the column and not clipped: the glow
+        // fades out to nothing before any edge of its square.
         Shape {
-            anchors.fill: parent
+            id: glow
+            objectName: "emptyGlow"
+            readonly property real radius: 100
+            readonly property color tint: Theme.colors.primary
+            anchors.centerIn: parent
+            width: 2 * radius
+            height: 2 * radius
             ShapePath {
                 strokeWidth: -1
                 strokeColor: "transparent"
+                // Falls off like a blur: steep in the middle, long and faint at the rim.
                 fillGradient: RadialGradient {
-                    centerX: 90; centerY: 75; focalX: 90; focalY: 75
-                    centerRadius: 90; focalRadius: 0
-                    GradientStop { position: 0; color: Qt.rgba(Theme.colors.primary.r, Theme.colors.primary.g, Theme.colors.primary.b, 0.30) }
-                    GradientStop { position: 1; color: Qt.rgba(Theme.colors.primary.r, Theme.colors.primary.g, Theme.colors.primary.b, 0) }
+                    centerX: glow.radius; centerY: glow.radius; focalX: glow.radius; focalY: glow.radius
+                    centerRadius: glow.radius; focalRadius: 0
+                    GradientStop { position: 0; color: Qt.alpha(glow.tint, 0.30) }
+                    GradientStop { position: 0.25; color: Qt.alpha(glow.tint, 0.24) }
+                    GradientStop { position: 0.5; color: Qt.alpha(glow.tint, 0.12) }
+                    GradientStop { position: 0.75; color: Qt.alpha(glow.tint, 0.035) }
+                    GradientStop { position: 1; color: Qt.alpha(glow.tint, 0) }
                 }
                 startX: 0; startY: 0
-                PathLine { x: 180; y: 0 }
-                PathLine { x: 180; y: 150 }
-                PathLine { x: 0; y: 150 }
+                PathLine { x: glow.width; y: 0 }
+                PathLine { x: glow.width; y: glow.height }
+                PathLine { x: 0; y: glow.height }
                 PathLine { x: 0; y: 0 }
             }
         }
@@ -50,13 +62,12 @@ Column {
         font: Qt.font({ pixelSize: 28, weight: Font.ExtraBold, letterSpacing: -0.2 })
     }
 
-    Text {
+    BodyText {
         anchors.horizontalCenter: parent.horizontalCenter
         width: Math.min(360, implicitWidth)
         text: "Välj ett färdigt template eller börja tomt — fyll i rutorna med dina egna ord."
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
-        font: Theme.font("bodyMedium")
         color: Theme.colors.onSurfaceVariant
     }
 

@@ -13,10 +13,12 @@ Item {
     implicitHeight: 76
 
     Row {
-        anchors.verticalCenter: parent.verticalCenter
+        id: leading
+        anchors { left: parent.left; right: sync.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
         spacing: 12
 
         IconButton {
+            id: menuButton
             anchors.verticalCenter: parent.verticalCenter
             objectName: "menuButton"
             symbol: "menu"
@@ -25,14 +27,16 @@ Item {
         }
 
         Item {
+            id: logo
             anchors.verticalCenter: parent.verticalCenter
             width: 34
             height: 34
-            Rectangle {
-                anchors.centerIn: parent
-                width: 46; height: 46; radius: 23
-                color: Theme.colors.primary
-                opacity: 0.14
+            SoftGlow {
+                objectName: "logoGlow"
+                anchors.fill: parent
+                radius: 9
+                blur: 16
+                color: { Theme.dark; return Qt.alpha(Theme.targetColor("primary"), Theme.dark ? 0.35 : 0.28) }
             }
             Image {
                 anchors.fill: parent
@@ -43,15 +47,20 @@ Item {
             }
         }
 
+        // Ends in an ellipsis rather than running under the sync indicator.
         GradientText {
             anchors.verticalCenter: parent.verticalCenter
             objectName: "headerTitle"
+            width: Math.max(0, Math.min(implicitWidth,
+                                        leading.width - menuButton.width - logo.width - 2 * leading.spacing))
+            elide: Text.ElideRight
             text: AppState.showingTrash ? "Papperskorg" : "Corvala"
             font: Qt.font({ pixelSize: 26, weight: Font.ExtraBold, letterSpacing: -0.3 })
         }
     }
 
     SyncIndicator {
+        id: sync
         objectName: "syncIndicator"
         anchors { right: parent.right; rightMargin: 8; verticalCenter: parent.verticalCenter }
         onLoginRequested: header.loginRequested()

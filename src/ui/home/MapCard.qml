@@ -24,14 +24,18 @@ Item {
 
     HoverHandler { id: hover }
 
-    // The soft primary shadow while hovered.
-    Rectangle {
+    // The soft primary shadow below the card while hovered.
+    SoftShadow {
+        objectName: "hoverShadow"
         anchors.fill: frame
         anchors.topMargin: 6
         anchors.bottomMargin: -6
         radius: frame.radius
-        color: Theme.colors.primary
-        opacity: card.hovered ? 0.14 : 0
+        blur: 24
+        // The colour the theme is heading for: one blurred patch per theme.
+        color: { Theme.dark; return Qt.alpha(Theme.targetColor("primary"), Theme.dark ? 0.30 : 0.24) }
+        opacity: card.hovered ? 1 : 0
+        visible: opacity > 0
         Behavior on opacity { NumberAnimation { duration: 180 } }
     }
 
@@ -68,19 +72,22 @@ Item {
 
     ColumnLayout {
         anchors { left: parent.left; right: parent.right; top: preview.bottom; bottom: parent.bottom
-                  leftMargin: 14; rightMargin: 8; topMargin: 8; bottomMargin: 12 }
-        spacing: 8
+                  leftMargin: 14; rightMargin: 8; topMargin: 8; bottomMargin: 10 }
+        // Tight enough that the narrowest cards keep two lines for their tags.
+        spacing: 6
 
         RowLayout {
             Layout.fillWidth: true
             spacing: 2
 
             Text {
+                objectName: "cardTitle"
                 Layout.fillWidth: true
                 text: card.title
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                font: Theme.font("titleMedium")
+                // The title style, in bold.
+                font: { const f = Theme.font("titleMedium"); f.weight = Font.Bold; return f }
                 color: Theme.colors.onSurface
             }
             IconButton {
@@ -113,17 +120,50 @@ Item {
             }
         }
 
-        // Tags take what room is left; the counts below always show.
-        Flow {
+        // Tags take what room is left; the counts below always show. Each of
+        // the first four tags shows: on as many lines as fit, narrowed with
+        // an ellipsis when they would need more.
+        Item {
+            id: tagArea
+            objectName: "tagArea"
             Layout.fillWidth: true
             Layout.fillHeight: true
+            Layout.rightMargin: 6
             clip: true
-            spacing: 6
+
+            readonly property real spacing: 6
+            readonly property real chipHeight: 28
+            readonly property int lines: Math.max(1, Math.floor((height + spacing) / (chipHeight + spacing)))
+            readonly property var shown: card.tags.slice(0, 4)
+            // Counts the chips made, so that new tags are placed anew.
+            property int built: 0
+            readonly property var places: {
+                built
+                const wanted = []
+                for (let i = 0; i < chips.count; ++i) {
+                    const chip = chips.itemAt(i)
+                    if (!chip)
+                        return []
+                    wanted.push(chip.implicitWidth)
+                }
+                // A tag symbol and an ellipsis still show in the narrowest chip.
+                return HomeLogic.placeTagChips(wanted, width, lines, spacing, 56)
+            }
+
             Repeater {
-                model: card.tags.slice(0, 4)
+                id: chips
+                model: tagArea.shown
+                onItemAdded: tagArea.built++
                 TagChip {
                     required property string modelData
+                    required property int index
+                    readonly property var place: tagArea.places[index]
+                    objectName: "cardTag:" + index
                     label: modelData
+                    visible: place !== undefined
+                    x: place ? place.x : 0
+                    y: place ? place.line * (tagArea.chipHeight + tagArea.spacing) : 0
+                    width: place ? place.width : implicitWidth
                 }
             }
         }
@@ -158,10 +198,9 @@ Item {
             StatPill { objectName: "nodePill"; icon: "bubble_chart"; text: String(card.nodeCount) }
             StatPill { objectName: "linkPill"; icon: "timeline"; text: String(card.edgeCount) }
             Item { Layout.fillWidth: true }
-            Text {
+            MutedText {
+                objectName: "cardDate"
                 text: card.dateText
-                font.pixelSize: 12
-                color: Theme.colors.onSurfaceVariant
             }
         }
     }

@@ -13,6 +13,11 @@ BottomSheet {
     initialFraction: 0.78
     minFraction: 0.5
     maxFraction: 0.95
+    // The content keeps its own 22-pixel margins: the sheet adds none at the sides.
+    leftPadding: 0
+    rightPadding: 0
+    // W, the width the grids share.
+    readonly property real gridWidth: scroller.width - 44
 
     // Read afresh whenever AppState changes while the sheet is open.
     property var builtIns: []
@@ -28,7 +33,10 @@ BottomSheet {
                     () => HomeLogic.deleteTemplate(tpl.id))
     }
 
-    onAboutToShow: _refresh()
+    onAboutToShow: {
+        _refresh()
+        scroller.contentY = 0
+    }
 
     Connections {
         target: AppState
@@ -40,13 +48,12 @@ BottomSheet {
         property string text
         property int count
         spacing: 8
-        Text {
+        MutedText {
+            objectName: "sectionText"
             anchors.verticalCenter: parent.verticalCenter
-            text: parent.text.toUpperCase()
-            font.pixelSize: 12
+            text: parent.text
             font.weight: Font.Bold
-            font.letterSpacing: 1.0
-            color: Theme.colors.onSurfaceVariant
+            font.letterSpacing: 0.6
         }
         Rectangle {
             anchors.verticalCenter: parent.verticalCenter
@@ -87,13 +94,16 @@ BottomSheet {
 
         HoverHandler { id: hover }
 
-        Rectangle {
+        // The soft primary shadow below the card while hovered.
+        SoftShadow {
             anchors.fill: parent
-            anchors.topMargin: 5
-            anchors.bottomMargin: -5
+            anchors.topMargin: 6
+            anchors.bottomMargin: -6
             radius: Theme.radiusCard
-            color: Theme.colors.primary
-            opacity: hover.hovered ? 0.14 : 0
+            blur: 22
+            color: { Theme.dark; return Qt.alpha(Theme.targetColor("primary"), Theme.dark ? 0.30 : 0.24) }
+            opacity: hover.hovered ? 1 : 0
+            visible: opacity > 0
             Behavior on opacity { NumberAnimation { duration: 160 } }
         }
         Rectangle {
@@ -103,6 +113,7 @@ BottomSheet {
             border.width: hover.hovered ? 1.4 : 1
             border.color: hover.hovered ? Theme.colors.primary : Theme.colors.outline
             Behavior on border.color { ColorAnimation { duration: 160 } }
+            Behavior on border.width { NumberAnimation { duration: 160 } }
         }
         TapHandler { onTapped: card.picked() }
 
@@ -144,6 +155,8 @@ BottomSheet {
                     visible: card.deletable
                     anchors { right: parent.right; top: parent.top; margins: 6 }
                     implicitWidth: 30; implicitHeight: 30
+                    padding: 6
+                    containerColor: Qt.alpha(Theme.colors.surface, 0.9)
                     symbol: "delete_outline"
                     onClicked: card.deleteRequested()
                 }
@@ -157,7 +170,7 @@ BottomSheet {
                 font: Theme.font("titleSmall")
                 color: Theme.colors.onSurface
             }
-            Text {
+            MutedText {
                 Layout.fillWidth: true
                 Layout.leftMargin: 12
                 Layout.rightMargin: 12
@@ -166,8 +179,6 @@ BottomSheet {
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
-                font.pixelSize: 12
-                color: Theme.colors.onSurfaceVariant
             }
         }
     }
@@ -184,7 +195,7 @@ BottomSheet {
         Column {
             id: content
             x: 22
-            width: scroller.width - 44
+            width: sheet.gridWidth
             spacing: 14
             topPadding: 8
 
@@ -202,15 +213,15 @@ BottomSheet {
                 Column {
                     anchors.verticalCenter: parent.verticalCenter
                     Text { text: "Välj template"; font: Theme.font("titleLarge"); color: Theme.colors.onSurface }
-                    Text { text: "Färdiga rutor du fyller i själv."; font: Theme.font("bodySmall")
-                           color: Theme.colors.onSurfaceVariant }
+                    MutedText { text: "Färdiga rutor du fyller i själv." }
                 }
             }
 
-            SectionLabel { text: "Inbyggda"; count: sheet.builtIns.length }
+            SectionLabel { objectName: "builtInLabel"; text: "Inbyggda"; count: sheet.builtIns.length }
 
             TemplateGrid {
-                availableWidth: content.width
+                objectName: "builtInGrid"
+                availableWidth: sheet.gridWidth
                 Repeater {
                     model: sheet.builtIns
                     TemplateCard {
@@ -231,17 +242,16 @@ BottomSheet {
                 width: content.width
                 SectionLabel { objectName: "mineLabel"; text: "Mina templates"; count: sheet.mine.length }
                 Item { Layout.fillWidth: true }
-                Text {
+                MutedText {
                     visible: sheet.mine.length === 0
                     text: "Spara en map som template i editorn"
-                    font.pixelSize: 12
-                    color: Theme.colors.onSurfaceVariant
                 }
             }
 
             TemplateGrid {
+                objectName: "mineGrid"
                 visible: sheet.mine.length > 0
-                availableWidth: content.width
+                availableWidth: sheet.gridWidth
                 Repeater {
                     model: sheet.mine
                     TemplateCard {
@@ -274,13 +284,11 @@ BottomSheet {
                     anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; margins: 14 }
                     spacing: 10
                     Symbol { name: "auto_awesome"; color: Theme.colors.primary; anchors.verticalCenter: parent.verticalCenter }
-                    Text {
+                    MutedText {
                         width: parent.width - 30
                         anchors.verticalCenter: parent.verticalCenter
                         text: "Inga egna templates än. Öppna en map och välj Spara som template i menyn."
                         wrapMode: Text.Wrap
-                        font: Theme.font("bodySmall")
-                        color: Theme.colors.onSurfaceVariant
                     }
                 }
             }

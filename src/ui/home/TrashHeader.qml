@@ -13,12 +13,11 @@ Item {
     RowLayout {
         anchors.fill: parent
 
-        Text {
+        MutedText {
             objectName: "trashCount"
             Layout.fillWidth: true
             text: HomeLogic.trashCountText(AppState.trashCount)
-            font: Theme.font("bodyMedium")
-            color: Theme.colors.onSurfaceVariant
+            elide: Text.ElideRight
         }
         AppButton {
             objectName: "emptyTrashButton"

@@ -38,6 +38,21 @@ public:
 
     Q_INVOKABLE QString titleOf(const QVariant &map) const;
 
+    // Where a card's tag chips go: chips of the given widths, in order, on
+    // lines `lineWidth` wide, at most `maxLines` of them. At their own widths
+    // when they fit; otherwise every chip still shows, the widest narrowed
+    // (not below `least`) so that as little of any label as possible is cut.
+    struct ChipPlace {
+        double x;
+        int line;
+        double width;
+    };
+    static QList<ChipPlace> placeChips(const QList<double> &widths, double lineWidth, int maxLines, double spacing,
+                                       double least);
+    // placeChips for QML: a list of {x, line, width}.
+    Q_INVOKABLE QVariantList placeTagChips(const QVariantList &widths, double lineWidth, int maxLines, double spacing,
+                                           double least) const;
+
     // Saves a new map, then calls onSaved(mapRef). Nothing is called on failure.
     Q_INVOKABLE void saveNewMap(const QVariant &map, const QJSValue &onSaved);
     Q_INVOKABLE void sendToTrash(const QString &id);

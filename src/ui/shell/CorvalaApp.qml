@@ -26,7 +26,9 @@ ApplicationWindow {
         id: stack
         objectName: "stack"
         anchors.fill: parent
-        initialItem: IntroScreen {}
+        // Given as a component, so that the stack owns the intro screen and
+        // destroys it, timer and picture with it, once it has handed over.
+        initialItem: Component { IntroScreen {} }
 
         // A screen that replaces another fades in over it.
         replaceEnter: Transition {

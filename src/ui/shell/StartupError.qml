@@ -25,11 +25,10 @@ ApplicationWindow {
             color: Theme.colors.onSurface
             font: Theme.font("titleLarge")
         }
-        Text {
+        BodyText {
             width: parent.width
             text: window.message
             color: Theme.colors.onSurfaceVariant
-            font: Theme.font("bodyMedium")
             wrapMode: Text.Wrap
         }
         AppButton {

@@ -35,6 +35,8 @@ QHash<QString, TextStyle> _textTheme() {
         {"bodyMedium", {14, 400, 0.25, 20}},     {"bodySmall", {12, 400, 0.4, 16}},
         {"labelLarge", {14, 500, 0.1, 20}},      {"labelMedium", {12, 500, 0.5, 16}},
         {"labelSmall", {11, 500, 0.5, 16}},
+        // Not a role of the scale: the top bar's title, drawn in on-surface.
+        {"appBarTitle", {16, 600, 0.1, 24}},
     };
     auto set = [&s](const char *role, int weight, std::optional<qreal> spacing = std::nullopt) {
         TextStyle &t = s[QLatin1StringView(role)];

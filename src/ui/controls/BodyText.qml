@@ -1,0 +1,14 @@
+import QtQuick
+import Corvala
+
+// Reading text in a body style, with the style's line height (1.55 times the
+// size) rather than the font's own line spacing.
+Text {
+    // "bodyMedium" or "bodyLarge".
+    property string role: "bodyMedium"
+
+    font: Theme.font(role)
+    lineHeight: Theme.lineHeight(role)
+    lineHeightMode: Text.FixedHeight
+    color: Theme.colors.onSurface
+}

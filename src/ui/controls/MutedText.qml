@@ -1,0 +1,14 @@
+import QtQuick
+import Corvala
+
+// Small, muted text (body small in the muted colour): counts, dates, hints,
+// footers and subtitles. A bold section label sets font.weight and
+// font.letterSpacing over it.
+Text {
+    readonly property font _style: Theme.font("bodySmall")
+
+    font.pixelSize: _style.pixelSize
+    font.weight: _style.weight
+    font.letterSpacing: _style.letterSpacing
+    color: Theme.colors.onSurfaceVariant
+}
