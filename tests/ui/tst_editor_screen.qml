@@ -617,4 +617,19 @@ TestCase {
         tryCompare(nodeView(e, 0), "nodeX", 0)
         verify(!e.editor.canUndo)
     }
+
+    function test_theFieldHasTheRightClickMenu() {
+        const e = openEditor(1)
+        const v = clickNode(e, 0)
+        tryVerify(() => v.field !== null && v.field.activeFocus)
+        keyClick(Qt.Key_A)
+        mouseClick(v.field, v.field.width / 2, v.field.height / 2, Qt.RightButton)
+        const menu = findChild(v.field, "nodeContextMenu")
+        tryVerify(() => menu.opened)
+        verify(v.field !== null, "the field stays while the menu is open")
+        keyClick(Qt.Key_Escape)
+        tryVerify(() => !menu.visible)
+        tryVerify(() => v.field !== null && v.field.activeFocus)
+        compare(e.editor.selectedId, v.nodeId)
+    }
 }

@@ -51,6 +51,12 @@ T.TextArea {
             contextMenu.openAt(event.x, event.y)
     }
     Keys.onMenuPressed: contextMenu.openAt(cursorRectangle.x, cursorRectangle.y + cursorRectangle.height)
+    // Body text's line height, 1.55 times the size, as in every other body text.
+    TextLineHeight {
+        document: area.textDocument
+        pixels: Theme.lineHeight("bodyLarge")
+    }
+
     TextContextMenu {
         id: contextMenu
         objectName: "contextMenu"

@@ -125,14 +125,9 @@ Item {
         height: 64
         color: Theme.colors.windowBackground
 
-        IconButton {
+        BackButton {
             id: back
-            objectName: "backButton"
             anchors { left: parent.left; leftMargin: 12; verticalCenter: parent.verticalCenter }
-            symbol: "arrow_back"
-            symbolColor: Theme.colors.onSurface
-            // The toolkit's own back control speaks the toolkit's English.
-            toolTip: "Back"
             onClicked: screen.StackView.view.pop()
         }
 
@@ -154,9 +149,9 @@ Item {
                     text: controller.title
                     elide: Text.ElideRight
                     // The app bar's title style, in bold.
-                    font.pixelSize: 16
+                    font.pixelSize: Theme.font("appBarTitle").pixelSize
+                    font.letterSpacing: Theme.font("appBarTitle").letterSpacing
                     font.weight: Font.Bold
-                    font.letterSpacing: 0.1
                     color: Theme.colors.onSurface
                 }
                 Symbol {

@@ -217,12 +217,28 @@ Item {
                     onCursorRectangleChanged: scroller._follow()
                     onHeightChanged: scroller._follow()
                     // The field goes once it loses the focus; the label shows the node's text.
-                    onActiveFocusChanged: {
-                        if (activeFocus)
-                            return
+                    // The toolkit's right-click menu, as in every text field;
+                    // the field stays while it is open.
+                    TapHandler {
+                        acceptedButtons: Qt.RightButton
+                        onTapped: contextMenu.openAt(point.position.x, point.position.y)
+                    }
+                    Keys.onMenuPressed: contextMenu.openAt(cursorRectangle.x, cursorRectangle.y + cursorRectangle.height)
+                    TextContextMenu {
+                        id: contextMenu
+                        objectName: "nodeContextMenu"
+                        field: field
+                        onClosed: if (!field.activeFocus) field._end()
+                    }
+                    function _end() {
                         // What was typed since the field got the focus is one step to undo.
                         view.editor.endTextRun()
                         view.editing = false
+                    }
+                    onActiveFocusChanged: {
+                        if (activeFocus || contextMenu.visible)
+                            return
+                        _end()
                     }
                 }
             }
