@@ -18,6 +18,8 @@ T.Drawer {
 
     // "Logga in för sync" was chosen; the drawer is already closing.
     signal loginRequested()
+    // The user asked to import a JSON Canvas file.
+    signal importRequested()
 
     parent: T.Overlay.overlay
     edge: Qt.LeftEdge
@@ -151,6 +153,16 @@ T.Drawer {
             onTapped: {
                 AppState.showTrash()
                 drawer.close()
+            }
+        }
+
+        Entry {
+            objectName: "importCanvas"
+            symbol: "file_open"
+            text: "Importera JSON Canvas…"
+            onTapped: {
+                drawer.close()
+                drawer.importRequested()
             }
         }
 

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Dialogs
 import QtQuick.Shapes
 import Corvala
 
@@ -19,6 +20,20 @@ Item {
 
     function _newMap() {
         picker.show(map => HomeLogic.saveNewMap(map, saved => screen._open(saved)))
+    }
+
+    // Ctrl+N opens the template picker, unless a text field has the keys.
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_N && event.modifiers === Qt.ControlModifier && !AppState.showingTrash
+                && !picker.visible) {
+            event.accepted = true
+            screen._newMap()
+        }
+    }
+    StackView.onActivated: screen.forceActiveFocus()
+
+    function _importCanvas() {
+        importDialog.open()
     }
 
     function _open(map) {
@@ -157,6 +172,23 @@ Item {
         id: drawer
         objectName: "appDrawer"
         onLoginRequested: screen._login()
+        onImportRequested: screen._importCanvas()
+    }
+
+    FileDialog {
+        id: importDialog
+        objectName: "importDialog"
+        title: "Importera JSON Canvas"
+        fileMode: FileDialog.OpenFile
+        nameFilters: ["JSON Canvas (*.canvas *.json)", "Alla filer (*)"]
+        onAccepted: AppState.importJsonCanvasFile(selectedFile)
+    }
+
+    // An imported map opens in the editor; a refused file says why.
+    Connections {
+        target: AppState
+        function onJsonCanvasImported(mapId) { screen._open({ id: mapId }) }
+        function onImportFailed(message) { Messages.show(message) }
     }
 
     ConfirmDialog { id: confirm; objectName: "confirmDialog" }
