@@ -1,0 +1,585 @@
+#include "map_export.h"
+
+#include "corvala_theme.h"
+#include "models/json_canvas.h"
+#include "models/link_curve.h"
+#include "soft_shadow.h"
+#include "theme.h"
+#include "util/corvala_error.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QHash>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSaveFile>
+#include <QTextLayout>
+#include <cmath>
+
+namespace {
+
+// The canvas's looks, as EditorCanvas, CanvasLinks and NodeView have them.
+constexpr double kGridStep = 40;
+constexpr int kMajorEvery = 5;
+constexpr double kOriginDot = 3;
+constexpr double kLineWidth = 2.2;
+constexpr double kGlowWidth = 8;
+constexpr double kGlowSigma = 4;
+constexpr double kBorderWidth = 1.1;
+constexpr double kShadowOffset = 4;
+constexpr double kShadowBlur = 8;
+constexpr double kPadX = 14, kPadY = 10;
+constexpr double kLineHeight = 1.35;
+// Beyond this many grid lines a picture is of a map so spread out that the
+// grid would be a grey wash; it is left out.
+constexpr int kMaxGridLines = 4000;
+// Coordinates are kept within this, so that areas fit integers.
+constexpr double kFar = 4e8;
+
+QColor withAlpha(QColor c, double alpha) {
+    c.setAlphaF(float(alpha));
+    return c;
+}
+
+struct Look {
+    QColor gridMinor, gridMajor, line, glow, boxTop, boxBottom, shadow;
+
+    explicit Look(const ExportPalette &p)
+        : gridMinor(withAlpha(p.onSurface, p.dark ? 0.045 : 0.035)),
+          gridMajor(withAlpha(p.onSurface, p.dark ? 0.085 : 0.06)), line(withAlpha(p.primary, 0.85)),
+          glow(withAlpha(p.primary, 0.35)), boxTop(p.dark ? QColor(0x1A1C28) : QColor(0xFFFFFF)),
+          boxBottom(p.dark ? QColor(0x14141C) : QColor(0xF3F4F8)), shadow(withAlpha(Qt::black, p.dark ? 0.35 : 0.07)) {
+    }
+};
+
+bool drawable(const MapNode &n) {
+    return std::isfinite(n.x) && std::isfinite(n.y) && std::isfinite(n.w) && std::isfinite(n.h);
+}
+
+QRectF boxOf(const MapNode &n) {
+    const double x = std::clamp(n.x, -kFar, kFar), y = std::clamp(n.y, -kFar, kFar);
+    const double w = std::clamp(n.w, 0.0, kFar), h = std::clamp(n.h, 0.0, kFar);
+    return QRectF(x - w / 2, y - h / 2, w, h);
+}
+
+double radiusOf(const QRectF &box) { return std::clamp(box.height() / 2, 12.0, 22.0); }
+
+struct Curve {
+    QPointF from, control, to;
+};
+
+// The links the editor draws: both ends exist (the first node of an id).
+QList<Curve> curvesOf(const Corvala &map) {
+    QHash<QString, QPointF> centres;
+    for (auto it = map.nodes.crbegin(); it != map.nodes.crend(); ++it)
+        if (drawable(*it))
+            centres.insert(it->id, boxOf(*it).center());
+    QList<Curve> out;
+    for (const MapEdge &e : map.edges) {
+        const auto a = centres.constFind(e.from), b = centres.constFind(e.to);
+        if (a == centres.cend() || b == centres.cend())
+            continue;
+        out.append({*a, LinkCurve::controlPoint(*a, *b), *b});
+    }
+    return out;
+}
+
+// Grid lines inside [from, to): positions and whether each is major.
+QList<QPair<double, bool>> gridLines(double from, double to) {
+    QList<QPair<double, bool>> out;
+    const double first = std::ceil(from / kGridStep);
+    const double last = std::floor((to - 1e-9) / kGridStep);
+    if (last - first + 1 > kMaxGridLines)
+        return out;
+    for (double i = first; i <= last; ++i)
+        out.append({i * kGridStep, std::fmod(std::abs(i), kMajorEvery) == 0});
+    return out;
+}
+
+// The blurred glow as strokes of falling width: the level reached at each
+// distance from the curve follows a Gaussian blur of the glow's stroke.
+void paintGlow(QPainter &p, const QList<QPainterPath> &paths, const QColor &glow) {
+    constexpr int kSteps = 10;
+    const double reach = kGlowWidth / 2 + 2.5 * kGlowSigma;
+    const auto level = [&](double d) {
+        const auto phi = [](double z) { return 0.5 * std::erfc(-z / std::sqrt(2.0)); };
+        return glow.alphaF() * (phi((kGlowWidth / 2 - d) / kGlowSigma) - phi((-kGlowWidth / 2 - d) / kGlowSigma));
+    };
+    double reached = 0;
+    for (int k = 0; k < kSteps; ++k) {
+        const double outer = reach * (1 - double(k) / kSteps);
+        const double inner = reach * (1 - double(k + 1) / kSteps);
+        const double target = level(inner);
+        if (target <= reached)
+            continue;
+        const double alpha = 1 - (1 - target) / (1 - reached);
+        reached = target;
+        QPen pen(withAlpha(glow, alpha), 2 * outer, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        for (const QPainterPath &path : paths)
+            p.drawPath(path);
+    }
+}
+
+// A nine-patch whose corners are `corner` pixels square, stretched over `target` (device pixels).
+void drawNinePatch(QPainter &p, const QRectF &target, const QImage &patch, int corner) {
+    const double cw = std::min<double>(corner, target.width() / 2), ch = std::min<double>(corner, target.height() / 2);
+    const int side = patch.width();
+    const double xs[] = {target.left(), target.left() + cw, target.right() - cw, target.right()};
+    const double ys[] = {target.top(), target.top() + ch, target.bottom() - ch, target.bottom()};
+    const int sx[] = {0, corner, side - corner, side};
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col) {
+            const QRectF to(QPointF(xs[col], ys[row]), QPointF(xs[col + 1], ys[row + 1]));
+            const QRect from(QPoint(sx[col], sx[row]), QPoint(sx[col + 1] - 1, sx[row + 1] - 1));
+            if (to.width() > 0 && to.height() > 0)
+                p.drawImage(to, patch, from);
+        }
+}
+
+QString num(double v) {
+    QString s = QString::number(std::round(v * 1000) / 1000, 'f', 3);
+    while (s.endsWith(u'0'))
+        s.chop(1);
+    if (s.endsWith(u'.'))
+        s.chop(1);
+    return s == u"-0" ? QStringLiteral("0") : s;
+}
+
+// Text for XML: the five special characters escaped, and what XML 1.0 cannot
+// hold at all (most control characters, unpaired surrogates) left out.
+QString xmlText(const QString &text) {
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            out += c;
+            out += text[++i];
+            continue;
+        }
+        if (c.isSurrogate() || (c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r')
+            || c.unicode() == 0xFFFE || c.unicode() == 0xFFFF)
+            continue;
+        switch (c.unicode()) {
+        case '&': out += QStringLiteral("&amp;"); break;
+        case '<': out += QStringLiteral("&lt;"); break;
+        case '>': out += QStringLiteral("&gt;"); break;
+        case '"': out += QStringLiteral("&quot;"); break;
+        case '\'': out += QStringLiteral("&apos;"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+QString colourAttr(const char *name, const QColor &c) {
+    QString out = QStringLiteral(" %1=\"%2\"").arg(QLatin1StringView(name), c.name(QColor::HexRgb));
+    if (c.alpha() < 255)
+        out += QStringLiteral(" %1-opacity=\"%2\"").arg(QLatin1StringView(name), num(c.alphaF()));
+    return out;
+}
+
+} // namespace
+
+ExportPalette ExportPalette::fromTheme(const ThemeData &theme) {
+    return {theme.dark, theme.color(QStringLiteral("windowBackground")), theme.color(QStringLiteral("onSurface")),
+            theme.color(QStringLiteral("outline")), theme.color(QStringLiteral("primary"))};
+}
+
+namespace MapExport {
+
+QRect area(const Corvala &map) {
+    QRectF r;
+    bool any = false;
+    const auto add = [&](const QRectF &part) {
+        r = any ? r.united(part) : part;
+        any = true;
+    };
+    for (const MapNode &n : map.nodes)
+        if (drawable(n))
+            add(boxOf(n));
+    for (const Curve &c : curvesOf(map)) {
+        QPainterPath path(c.from);
+        path.quadTo(c.control, c.to);
+        add(path.boundingRect());
+    }
+    if (!any)
+        r = QRectF(-200, -150, 400, 300);
+    r.adjust(-kMargin, -kMargin, kMargin, kMargin);
+    const int left = int(std::floor(r.left())), top = int(std::floor(r.top()));
+    return QRect(left, top, int(std::ceil(r.right())) - left, int(std::ceil(r.bottom())) - top);
+}
+
+double pngScale(QSize size) {
+    const double w = std::max(1, size.width()), h = std::max(1, size.height());
+    return std::min({kPngScale, kMaxPngSide / std::max(w, h), std::sqrt(double(kMaxPngPixels) / (w * h))});
+}
+
+QFont nodeFont() {
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(13);
+    font.setWeight(QFont::DemiBold);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.1);
+    return font;
+}
+
+QList<TextLine> layoutText(const MapNode &node, const QFont &font) {
+    const QRectF box = boxOf(node);
+    const QRectF inner = box.adjusted(kPadX, kPadY, -kPadX, -kPadY);
+    const double width = std::max(1.0, inner.width());
+    QString text = node.text;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\n', QChar::LineSeparator);
+    if (text.isEmpty())
+        return {};
+
+    QTextLayout layout(text, font);
+    QTextOption option(Qt::AlignHCenter);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QList<QTextLine> lines;
+    const QFontMetricsF metrics(font);
+    const double lineHeight = metrics.height() * kLineHeight;
+    // No more lines than could ever be shown.
+    const int fit = std::max(1, int(std::floor(std::max(0.0, inner.height()) / lineHeight + 1e-6)));
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        lines.append(line);
+        if (lines.size() > fit)
+            break;
+    }
+    layout.endLayout();
+
+    const bool elided = lines.size() > fit;
+    const int shown = std::min<int>(int(lines.size()), fit);
+    const double top = inner.top() + (inner.height() - shown * lineHeight) / 2;
+    // Proportional line height as Qt Quick's Text has it: each line's glyphs
+    // sit in the middle of their taller slot.
+    const double glyphTop = (lineHeight - metrics.height()) / 2;
+    QList<TextLine> out;
+    for (int i = 0; i < shown; ++i) {
+        QString part = text.mid(lines[i].textStart(), elided && i == shown - 1 ? -1 : lines[i].textLength());
+        if (elided && i == shown - 1) {
+            // As the editor shows it: the rest of the paragraph cut to fit,
+            // and an ellipsis also when only later paragraphs are left out.
+            part = part.left(part.indexOf(QChar::LineSeparator));
+            while (!part.isEmpty() && part.back().isSpace())
+                part.chop(1);
+            const QString ellipsis(QChar(0x2026));
+            part = metrics.horizontalAdvance(part + ellipsis) <= width
+                ? part + ellipsis
+                : metrics.elidedText(part, Qt::ElideRight, width);
+        }
+        while (!part.isEmpty() && (part.back().isSpace() || part.back() == QChar::LineSeparator))
+            part.chop(1);
+        const double w = metrics.horizontalAdvance(part);
+        out.append({part, box.center().x() - w / 2, w, top + i * lineHeight + glyphTop + metrics.ascent()});
+    }
+    return out;
+}
+
+QImage renderPng(const Corvala &map, const ExportPalette &palette) {
+    const QRect a = area(map);
+    const double s = pngScale(a.size());
+    const QSize pixels(std::max(1, int(std::lround(a.width() * s))), std::max(1, int(std::lround(a.height() * s))));
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return image;
+    QColor background = palette.background;
+    background.setAlpha(255);
+    image.fill(background);
+    const Look look(palette);
+
+    QPainter p(&image);
+    p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    p.scale(s, s);
+    p.translate(-a.left(), -a.top());
+
+    // Grid.
+    const auto xs = gridLines(a.left(), a.left() + a.width());
+    const auto ys = gridLines(a.top(), a.top() + a.height());
+    if (!xs.isEmpty() && !ys.isEmpty()) {
+        for (const bool major : {false, true}) {
+            p.setPen(QPen(major ? look.gridMajor : look.gridMinor, 1, Qt::SolidLine, Qt::FlatCap));
+            for (const auto &[x, isMajor] : xs)
+                if (isMajor == major)
+                    p.drawLine(QPointF(x, a.top()), QPointF(x, a.top() + a.height()));
+            for (const auto &[y, isMajor] : ys)
+                if (isMajor == major)
+                    p.drawLine(QPointF(a.left(), y), QPointF(a.left() + a.width(), y));
+        }
+        p.setPen(Qt::NoPen);
+        p.setBrush(look.gridMajor);
+        p.drawEllipse(QPointF(0, 0), kOriginDot, kOriginDot);
+    }
+
+    // Links: glow, then line.
+    QList<QPainterPath> paths;
+    for (const Curve &c : curvesOf(map)) {
+        QPainterPath path(c.from);
+        path.quadTo(c.control, c.to);
+        paths.append(path);
+    }
+    paintGlow(p, paths, look.glow);
+    p.setPen(QPen(look.line, kLineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    for (const QPainterPath &path : paths)
+        p.drawPath(path);
+
+    // Nodes, each with its shadow, in drawing order.
+    const QFont font = nodeFont();
+    p.setFont(font);
+    const double sigma = SoftShadow::sigmaFor(kShadowBlur) * s;
+    QHash<int, QPair<QImage, int>> patches; // by corner radius in pixels
+    for (const MapNode &n : map.nodes) {
+        if (!drawable(n))
+            continue;
+        const QRectF box = boxOf(n);
+        const double radius = radiusOf(box);
+        const int radiusPx = std::max(1, int(std::lround(radius * s)));
+        auto patch = patches.find(radiusPx);
+        if (patch == patches.end()) {
+            int pad = 0;
+            QImage img = SoftShadow::patch(look.shadow, sigma, radiusPx, &pad);
+            patch = patches.insert(radiusPx, {img, pad + radiusPx});
+        }
+        const QRectF shadow = p.transform().mapRect(box.translated(0, kShadowOffset));
+        const int pad = patch->second - radiusPx;
+        p.save();
+        p.resetTransform();
+        drawNinePatch(p, shadow.adjusted(-pad, -pad, pad, pad), patch->first, patch->second);
+        p.restore();
+
+        QLinearGradient fill(box.topLeft(), box.bottomRight());
+        fill.setColorAt(0, look.boxTop);
+        fill.setColorAt(1, look.boxBottom);
+        p.setBrush(fill);
+        p.setPen(QPen(palette.outline, kBorderWidth));
+        p.drawRoundedRect(box, radius, radius);
+
+        p.setPen(palette.onSurface);
+        for (const TextLine &line : layoutText(n, font))
+            p.drawText(QPointF(line.left, line.baseline), line.text);
+    }
+    return image;
+}
+
+QByteArray svg(const Corvala &map, const ExportPalette &palette) {
+    const QRect a = area(map);
+    const Look look(palette);
+    const QFont font = nodeFont();
+    QString out;
+    out += QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>)") + QChar(u'\n');
+    out += QStringLiteral(R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink")"
+                          R"( width="%1" height="%2" viewBox="%3 %4 %1 %2">)")
+               .arg(a.width())
+               .arg(a.height())
+               .arg(a.left())
+               .arg(a.top())
+        + QChar(u'\n');
+    out += QStringLiteral("<title>%1</title>\n").arg(xmlText(map.title));
+
+    // Shared pieces: the box fill, the node shadow, the links' blur, and
+    // each link's curve, drawn twice (glow, line).
+    out += QStringLiteral("<defs>\n");
+    out += QStringLiteral(R"(<linearGradient id="box" x1="0" y1="0" x2="1" y2="1">)"
+                          R"(<stop offset="0" stop-color="%1"/><stop offset="1" stop-color="%2"/></linearGradient>)")
+               .arg(look.boxTop.name(), look.boxBottom.name())
+        + QChar(u'\n');
+    out += QStringLiteral(R"(<filter id="shadow" x="-30%" y="-50%" width="160%" height="200%">)"
+                          R"(<feGaussianBlur in="SourceAlpha" stdDeviation="%1"/><feOffset dy="%2"/>)"
+                          R"(<feComponentTransfer><feFuncA type="linear" slope="%3"/></feComponentTransfer>)"
+                          R"(<feMerge><feMergeNode/><feMergeNode in="SourceGraphic"/></feMerge></filter>)")
+               .arg(num(SoftShadow::sigmaFor(kShadowBlur)), num(kShadowOffset), num(look.shadow.alphaF()))
+        + QChar(u'\n');
+    out += QStringLiteral(R"(<filter id="glow" filterUnits="userSpaceOnUse" x="%1" y="%2" width="%3" height="%4">)"
+                          R"(<feGaussianBlur stdDeviation="%5"/></filter>)")
+               .arg(a.left())
+               .arg(a.top())
+               .arg(a.width())
+               .arg(a.height())
+               .arg(num(kGlowSigma))
+        + QChar(u'\n');
+    const QList<Curve> curves = curvesOf(map);
+    for (int i = 0; i < curves.size(); ++i) {
+        const Curve &c = curves[i];
+        out += QStringLiteral(R"(<path id="link-%1" d="M%2 %3Q%4 %5 %6 %7"/>)")
+                   .arg(i)
+                   .arg(num(c.from.x()), num(c.from.y()), num(c.control.x()), num(c.control.y()), num(c.to.x()),
+                        num(c.to.y()))
+            + QChar(u'\n');
+    }
+    out += QStringLiteral("</defs>\n");
+
+    out += QStringLiteral(R"(<rect x="%1" y="%2" width="%3" height="%4")")
+               .arg(a.left())
+               .arg(a.top())
+               .arg(a.width())
+               .arg(a.height())
+        + colourAttr("fill", QColor(palette.background.rgb())) + QStringLiteral("/>\n");
+
+    const auto xs = gridLines(a.left(), a.left() + a.width());
+    const auto ys = gridLines(a.top(), a.top() + a.height());
+    if (!xs.isEmpty() && !ys.isEmpty()) {
+        for (const bool major : {false, true}) {
+            QString d;
+            for (const auto &[x, isMajor] : xs)
+                if (isMajor == major)
+                    d += QStringLiteral("M%1 %2V%3").arg(num(x)).arg(a.top()).arg(a.top() + a.height());
+            for (const auto &[y, isMajor] : ys)
+                if (isMajor == major)
+                    d += QStringLiteral("M%1 %2H%3").arg(a.left()).arg(num(y)).arg(a.left() + a.width());
+            if (!d.isEmpty())
+                out += QStringLiteral(R"(<path class="grid" d="%1" fill="none" stroke-width="1")").arg(d)
+                    + colourAttr("stroke", major ? look.gridMajor : look.gridMinor) + QStringLiteral("/>\n");
+        }
+        out += QStringLiteral(R"(<circle cx="0" cy="0" r="%1")").arg(num(kOriginDot))
+            + colourAttr("fill", look.gridMajor) + QStringLiteral("/>\n");
+    }
+
+    if (!curves.isEmpty()) {
+        for (const bool glow : {true, false}) {
+            out += glow ? QStringLiteral(R"x(<g filter="url(#glow)" fill="none" stroke-width="%1")x").arg(num(kGlowWidth))
+                              + colourAttr("stroke", look.glow)
+                        : QStringLiteral(R"(<g fill="none" stroke-width="%1")").arg(num(kLineWidth))
+                              + colourAttr("stroke", look.line);
+            out += QStringLiteral(R"( stroke-linecap="round">)") + QChar(u'\n');
+            for (int i = 0; i < curves.size(); ++i)
+                out += QStringLiteral(R"(<use xlink:href="#link-%1"/>)").arg(i) + QChar(u'\n');
+            out += QStringLiteral("</g>\n");
+        }
+    }
+
+    out += QStringLiteral(R"(<g font-family="%1, sans-serif" font-size="13" font-weight="600" letter-spacing="0.1")")
+               .arg(xmlText(QFontInfo(font).family()))
+        + colourAttr("fill", palette.onSurface) + QStringLiteral(">\n");
+    for (const MapNode &n : map.nodes) {
+        if (!drawable(n))
+            continue;
+        const QRectF box = boxOf(n);
+        const double radius = radiusOf(box);
+        out += QStringLiteral(R"x(<rect class="node" x="%1" y="%2" width="%3" height="%4" rx="%5" fill="url(#box)")x"
+                              R"x( stroke-width="%6" filter="url(#shadow)")x")
+                   .arg(num(box.left()), num(box.top()), num(box.width()), num(box.height()), num(radius),
+                        num(kBorderWidth))
+            + colourAttr("stroke", palette.outline) + QStringLiteral("/>\n");
+        const QList<TextLine> lines = layoutText(n, font);
+        if (lines.isEmpty())
+            continue;
+        out += QStringLiteral(R"(<text text-anchor="middle" xml:space="preserve">)");
+        for (const TextLine &line : lines)
+            out += QStringLiteral(R"(<tspan x="%1" y="%2">%3</tspan>)")
+                       .arg(num(box.center().x()), num(line.baseline), xmlText(line.text));
+        out += QStringLiteral("</text>\n");
+    }
+    out += QStringLiteral("</g>\n</svg>\n");
+    return out.toUtf8();
+}
+
+QString writeFile(const QString &path, const QByteArray &content) {
+    const QString name = QFileInfo(path).fileName();
+    QSaveFile file(path);
+    const auto failed = [&](const QString &why) {
+        return QStringLiteral("Kunde inte spara %1: %2").arg(name, why.isEmpty() ? QStringLiteral("okänt fel") : why);
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        return failed(file.errorString());
+    if (file.write(content) != content.size()) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        return failed(why);
+    }
+    if (!file.commit())
+        return failed(file.errorString());
+    return {};
+}
+
+} // namespace MapExport
+
+MapExporter::MapExporter(QObject *parent) : QObject(parent) {}
+
+void MapExporter::setEditor(EditorController *editor) {
+    if (editor == m_editor)
+        return;
+    m_editor = editor;
+    emit editorChanged();
+}
+
+namespace {
+
+// The theme in force, at its target colours rather than midway in a fade.
+ExportPalette currentPalette() {
+    const Theme *theme = Theme::instance();
+    ExportPalette palette = ExportPalette::fromTheme(CorvalaTheme::dark());
+    if (!theme)
+        return palette;
+    palette.dark = theme->dark();
+    palette.background = theme->targetColor(QStringLiteral("windowBackground"));
+    palette.onSurface = theme->targetColor(QStringLiteral("onSurface"));
+    palette.outline = theme->targetColor(QStringLiteral("outline"));
+    palette.primary = theme->targetColor(QStringLiteral("primary"));
+    return palette;
+}
+
+} // namespace
+
+QString MapExporter::write(const QUrl &file, const std::function<QByteArray(const Corvala &)> &make) {
+    const MapPtr map = m_editor ? m_editor->map() : nullptr;
+    if (!map)
+        return QStringLiteral("Det finns ingen map att exportera.");
+    const QString path = file.isLocalFile() ? file.toLocalFile() : file.scheme().isEmpty() ? file.path() : QString();
+    if (path.isEmpty())
+        return QStringLiteral("Kunde inte spara: välj en fil på den här datorn.");
+    QByteArray content;
+    try {
+        content = make(*map);
+    } catch (const CorvalaError &e) {
+        return e.message();
+    }
+    if (content.isEmpty())
+        return QStringLiteral("Kunde inte spara %1: bilden blev för stor.").arg(QFileInfo(path).fileName());
+    return MapExport::writeFile(path, content);
+}
+
+QString MapExporter::exportPng(const QUrl &file) {
+    const ExportPalette palette = currentPalette();
+    return write(file, [&](const Corvala &map) {
+        const QImage image = MapExport::renderPng(map, palette);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+            return QByteArray();
+        return bytes;
+    });
+}
+
+QString MapExporter::exportSvg(const QUrl &file) {
+    const ExportPalette palette = currentPalette();
+    return write(file, [&](const Corvala &map) { return MapExport::svg(map, palette); });
+}
+
+QString MapExporter::exportJsonCanvas(const QUrl &file) {
+    return write(file, [](const Corvala &map) { return JsonCanvas::write(map); });
+}
+
+QString MapExporter::suggestedFileName(const QString &suffix) const {
+    const MapPtr map = m_editor ? m_editor->map() : nullptr;
+    QString name = map ? map->title.trimmed() : QString();
+    // Characters no file system takes, or that would make a path.
+    for (QChar &c : name)
+        if (c.unicode() < 0x20 || QStringLiteral("/\\:*?\"<>|").contains(c))
+            c = u'-';
+    while (name.startsWith(u'.'))
+        name.remove(0, 1);
+    if (name.isEmpty())
+        name = Corvala::kDefaultTitle;
+    return name + u'.' + suffix;
+}

@@ -1,0 +1,240 @@
+#include "../core/test_support.h"
+#include "app_services.h"
+#include "corvala_theme.h"
+#include "map_export.h"
+#include "models/json_canvas.h"
+#include "services/map_templates.h"
+
+#include <QFontMetricsF>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QXmlStreamReader>
+
+namespace {
+
+MapNode node(const QString &id, double x, double y, const QString &text = {}, double w = 140, double h = 64) {
+    MapNode n;
+    n.id = id;
+    n.x = x;
+    n.y = y;
+    n.w = w;
+    n.h = h;
+    n.text = text;
+    return n;
+}
+
+// What an SVG holds, read back with an XML reader.
+struct SvgContent {
+    QString error;
+    int linkPaths = 0;
+    int linkUses = 0;
+    int nodeRects = 0;
+    QStringList texts; // one per <text>, its lines joined by '\n'
+    QSize size;
+};
+
+SvgContent readSvg(const QByteArray &svg) {
+    SvgContent out;
+    QXmlStreamReader xml(svg);
+    QString *text = nullptr;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            const auto attrs = xml.attributes();
+            if (xml.name() == u"svg")
+                out.size = QSize(attrs.value("width").toInt(), attrs.value("height").toInt());
+            else if (xml.name() == u"path" && attrs.value("id").startsWith(u"link-"))
+                ++out.linkPaths;
+            else if (xml.name() == u"use")
+                ++out.linkUses;
+            else if (xml.name() == u"rect" && attrs.value("class") == u"node")
+                ++out.nodeRects;
+            else if (xml.name() == u"text")
+                text = &out.texts.emplace_back();
+            else if (xml.name() == u"tspan" && text) {
+                if (!text->isEmpty())
+                    *text += u'\n';
+                *text += xml.readElementText();
+            }
+        } else if (xml.isEndElement() && xml.name() == u"text") {
+            text = nullptr;
+        }
+    }
+    if (xml.hasError())
+        out.error = xml.errorString();
+    return out;
+}
+
+ExportPalette palette(bool dark) { return ExportPalette::fromTheme(dark ? CorvalaTheme::dark() : CorvalaTheme::light()); }
+
+} // namespace
+
+class TestMapExport : public QObject {
+    Q_OBJECT
+
+private slots:
+    void pictureAreaAndPngSize_data() {
+        QTest::addColumn<int>("templateIndex");
+        for (int i = 0; i < MapTemplates::all().size(); ++i)
+            QTest::newRow(qPrintable(MapTemplates::all()[i].name)) << i;
+    }
+    void pictureAreaAndPngSize() {
+        QFETCH(int, templateIndex);
+        const MapPtr map = MapTemplates::all()[templateIndex].builder();
+        const QRect area = MapExport::area(*map);
+        // Every box inside, with the margin around the outermost.
+        double left = 1e9, right = -1e9, top = 1e9, bottom = -1e9;
+        for (const MapNode &n : map->nodes) {
+            left = std::min(left, n.x - n.w / 2);
+            right = std::max(right, n.x + n.w / 2);
+            top = std::min(top, n.y - n.h / 2);
+            bottom = std::max(bottom, n.y + n.h / 2);
+        }
+        QVERIFY(area.left() <= left - MapExport::kMargin && area.left() > left - MapExport::kMargin - 12);
+        QVERIFY(area.top() <= top - MapExport::kMargin && area.top() > top - MapExport::kMargin - 12);
+        QVERIFY(area.left() + area.width() >= right + MapExport::kMargin);
+        QVERIFY(area.top() + area.height() >= bottom + MapExport::kMargin);
+
+        const QImage png = MapExport::renderPng(*map, palette(true));
+        QCOMPARE(png.size(), area.size() * 2);
+        QCOMPARE(readSvg(MapExport::svg(*map, palette(true))).size, area.size());
+    }
+
+    void hugeMapsGetASmallerScale() {
+        Corvala map = *Corvala::empty("Stor");
+        map.nodes = {node("a", -5000, 0), node("b", 5000, 0)};
+        const QRect area = MapExport::area(map);
+        const QImage png = MapExport::renderPng(map, palette(false));
+        QVERIFY(!png.isNull());
+        QVERIFY(png.width() <= MapExport::kMaxPngSide && png.height() <= MapExport::kMaxPngSide);
+        const double scale = MapExport::pngScale(area.size());
+        QVERIFY(scale < 2);
+        QVERIFY(qAbs(png.width() - area.width() * scale) <= 1 && qAbs(png.height() - area.height() * scale) <= 1);
+    }
+
+    void svgIsWellFormedVectorOutput() {
+        Corvala map = *Corvala::empty("Titel <&> \"med\" 'tecken'");
+        map.nodes = {node("a", 0, 0, "Ett <b>fett</b> & \"citat\" 'här'", 600),
+                     node("b", 300, 100, "rad ett\nrad två", 140, 100),
+                     node("c", -300, 100, QStringLiteral("styr\x01tecken\x1F och \xFFFE borta"), 600),
+                     node("d", 0, 300)};
+        map.edges = {{"a", "b"}, {"a", "c"}, {"c", "d"}, {"d", "saknas"}, {"b", "a"}};
+        const QByteArray svg = MapExport::svg(map, palette(true));
+        const SvgContent content = readSvg(svg);
+        QVERIFY2(content.error.isEmpty(), qPrintable(content.error));
+        // Paths for the four links drawn, each used for glow and line.
+        QCOMPARE(content.linkPaths, 4);
+        QCOMPARE(content.linkUses, 8);
+        QCOMPARE(content.nodeRects, 4);
+        QVERIFY(!svg.contains("<image"));
+        QCOMPARE(content.texts,
+                 (QStringList{"Ett <b>fett</b> & \"citat\" 'här'", "rad ett\nrad två", "styrtecken och  borta"}));
+        QVERIFY(svg.contains("<title>Titel &lt;&amp;&gt; &quot;med&quot; &apos;tecken&apos;</title>"));
+    }
+
+    void textWrapsInsideTheBoxAndElides() {
+        const QFont font = MapExport::nodeFont();
+        const QFontMetricsF metrics(font);
+        const MapNode small = node("a", 0, 0, "kort");
+        const QList<MapExport::TextLine> one = MapExport::layoutText(small, font);
+        QCOMPARE(one.size(), 1);
+        QVERIFY(qAbs(one[0].left + one[0].width / 2) < 1e-9); // centred on the box
+        QVERIFY(MapExport::layoutText(node("e", 0, 0), font).isEmpty());
+        // Two lines do not fit a node of the standard height: as in the
+        // editor, the first one shows, with an ellipsis.
+        const QList<MapExport::TextLine> two = MapExport::layoutText(node("f", 0, 0, "rad ett\nrad två"), font);
+        QCOMPARE(two.size(), 1);
+        QCOMPARE(two[0].text, QStringLiteral("rad ett") + QChar(0x2026));
+
+        const QString words = QStringLiteral("Ett par ord som inte ryms på en rad i en smal nod");
+        const QList<MapExport::TextLine> wrapped = MapExport::layoutText(node("b", 0, 0, words, 140, 200), font);
+        QVERIFY(wrapped.size() > 2);
+        QStringList texts;
+        for (const auto &line : wrapped) {
+            QVERIFY(line.width <= 140 - 28 + 0.5);
+            texts.append(line.text);
+        }
+        QCOMPARE(texts.join(u' '), words);
+        for (int i = 1; i < wrapped.size(); ++i)
+            QVERIFY(wrapped[i].baseline > wrapped[i - 1].baseline);
+
+        // More than fits: the last line that fits ends in an ellipsis, and
+        // nothing leaves the box.
+        const MapNode full = node("c", 0, 0, words + u' ' + words + u' ' + words, 140, 64);
+        const QList<MapExport::TextLine> elided = MapExport::layoutText(full, font);
+        QVERIFY(!elided.isEmpty());
+        QVERIFY(elided.last().text.endsWith(QChar(0x2026)));
+        QVERIFY(elided.first().baseline - metrics.ascent() >= -32 + 10 - 4);
+        QVERIFY(elided.last().baseline + metrics.descent() <= 32 - 10 + 4);
+    }
+
+    void exportsTheEditedMapWithoutChangingIt() {
+        QTemporaryDir tmp;
+        AppServices services;
+        await(AppServices::start(services, {.dataDir = tmp.filePath("data")}));
+        MapPtr map = MapTemplates::project();
+        await(services.state->save(map));
+        EditorController editor;
+        editor.setState(services.state.get());
+        QVERIFY(editor.open(map->id));
+        MapExporter exporter;
+        exporter.setEditor(&editor);
+        const QByteArray before = map->toJson();
+
+        const QString canvas = tmp.filePath("Projekt.canvas");
+        QCOMPARE(exporter.exportJsonCanvas(QUrl::fromLocalFile(canvas)), QString());
+        const MapPtr back = JsonCanvas::readFile(canvas);
+        QCOMPARE(back->nodes.size(), map->nodes.size());
+        QCOMPARE(back->edges.size(), map->edges.size());
+        QCOMPARE(back->title, QStringLiteral("Projekt"));
+
+        QCOMPARE(exporter.exportSvg(QUrl::fromLocalFile(tmp.filePath("p.svg"))), QString());
+        QVERIFY(readSvg(readFile(tmp.filePath("p.svg"))).error.isEmpty());
+        QCOMPARE(exporter.exportPng(QUrl::fromLocalFile(tmp.filePath("p.png"))), QString());
+        QCOMPARE(QImage(tmp.filePath("p.png")).size(), MapExport::area(*map).size() * 2);
+
+        QCOMPARE(map->toJson(), before);
+        QVERIFY(!editor.saveTimer().isActive());
+        QVERIFY(!editor.canUndo());
+        QCOMPARE(exporter.suggestedFileName("svg"), QStringLiteral("Projekt.svg"));
+        editor.rename(QStringLiteral("../a/b: c?"));
+        QCOMPARE(exporter.suggestedFileName("png"), QStringLiteral("-a-b- c-.png"));
+        editor.leave();
+        (void)QTest::qWaitFor([&] { return editor.pendingSaves() == 0; }, 10000);
+    }
+
+    void failedWritesSayWhy() {
+        QTemporaryDir tmp;
+        AppServices services;
+        await(AppServices::start(services, {.dataDir = tmp.filePath("data")}));
+        MapPtr map = MapTemplates::tree();
+        await(services.state->save(map));
+        EditorController editor;
+        MapExporter exporter;
+        QCOMPARE(exporter.exportPng(QUrl::fromLocalFile(tmp.filePath("x.png"))),
+                 QStringLiteral("Det finns ingen map att exportera."));
+        editor.setState(services.state.get());
+        editor.open(map->id);
+        exporter.setEditor(&editor);
+
+        const QUrl missingDir = QUrl::fromLocalFile(tmp.filePath("finns-inte/karta.png"));
+        QVERIFY(exporter.exportPng(missingDir).startsWith(QStringLiteral("Kunde inte spara karta.png: ")));
+        QVERIFY(exporter.exportSvg(missingDir).startsWith(QStringLiteral("Kunde inte spara karta.png: ")));
+        // A directory where the file should be.
+        QVERIFY(QDir(tmp.path()).mkdir("upptagen.canvas"));
+        QVERIFY(exporter.exportJsonCanvas(QUrl::fromLocalFile(tmp.filePath("upptagen.canvas")))
+                    .startsWith(QStringLiteral("Kunde inte spara upptagen.canvas: ")));
+        QVERIFY(!exporter.exportSvg(QUrl("https://example.org/a.svg")).isEmpty());
+        // A file that is there is replaced whole.
+        const QString kept = tmp.filePath("kept.svg");
+        writeFile(kept, "gammal");
+        QCOMPARE(exporter.exportSvg(QUrl::fromLocalFile(kept)), QString());
+        QVERIFY(readFile(kept).startsWith("<?xml"));
+        editor.leave();
+        (void)QTest::qWaitFor([&] { return editor.pendingSaves() == 0; }, 10000);
+    }
+};
+
+QTEST_MAIN(TestMapExport)
+#include "tst_map_export.moc"
