@@ -11,7 +11,7 @@ packages=(
     qt6-base-dev qt6-declarative-dev qt6-declarative-dev-tools qcoro-qt6-dev
     qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
     qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtquick-shapes
-    qml6-module-qtqml-workerscript qml6-module-qttest qml6-module-qtquick-dialogs
+    qml6-module-qtqml-workerscript qml6-module-qttest qml6-module-qtquick-dialogs qml6-module-qt-labs-folderlistmodel
     libgl1-mesa-dri xvfb xauth tzdata
     fonts-noto-core fonts-material-design-icons-iconfont
     qt6-websockets-dev postgresql-15 libpq-dev

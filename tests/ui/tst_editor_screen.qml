@@ -632,4 +632,32 @@ TestCase {
         tryVerify(() => v.field !== null && v.field.activeFocus)
         compare(e.editor.selectedId, v.nodeId)
     }
+
+    function test_exportFromTheMenu_data() {
+        return [ { tag: "png", kind: "png" }, { tag: "svg", kind: "svg" }, { tag: "canvas", kind: "canvas" } ]
+    }
+    function test_exportFromTheMenu(data) {
+        const e = openEditor(2, "Min plan")
+        clickButton(e, "menuButton")
+        const menu = findChild(e.screen, "editorMenu")
+        tryVerify(() => menu.opened)
+        mouseClick(findChild(menu.contentItem, "menu_" + data.kind))
+        const dialog = findChild(e.screen, "exportDialog")
+        tryVerify(() => dialog.visible)
+        verify(dialog.selectedFile.toString().endsWith("/Min plan." + data.kind)
+               || dialog.selectedFile.toString().endsWith("/Min%20plan." + data.kind), dialog.selectedFile)
+        dialog.reject()
+        const before = fixture.mapInfo(e.id)
+        // What the dialog's acceptance runs: a written file, or the reason in the snackbar.
+        const target = "file://" + fixture.tempPath("export." + data.kind)
+        e.screen._write(data.kind, target)
+        tryCompare(messages, "count", 1)
+        compare(messages.signalArguments[0][0], "Exporterad: export." + data.kind)
+        verify(fixture.fileSize(target) > 0)
+        e.screen._write(data.kind, "file:///no/such/folder/x." + data.kind)
+        tryCompare(messages, "count", 2)
+        verify(messages.signalArguments[1][0].length > 0)
+        verify(!messages.signalArguments[1][0].startsWith("Exporterad"))
+        compare(fixture.mapInfo(e.id), before)
+    }
 }

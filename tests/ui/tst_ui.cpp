@@ -11,7 +11,9 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlEngineExtensionPlugin>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QtQuickTest>
 
 Q_IMPORT_QML_PLUGIN(CorvalaPlugin)
@@ -103,6 +105,14 @@ public:
                 m->title += QStringLiteral(" ");
                 await(state->save(m));
             }
+    }
+
+    // A path in the fixture's own temporary folder, and the size of a file
+    // given by URL (-1 when there is none).
+    Q_INVOKABLE QString tempPath(const QString &name) const { return tmp.filePath(name); }
+    Q_INVOKABLE qint64 fileSize(const QUrl &file) const {
+        const QFileInfo info(file.toLocalFile());
+        return info.exists() ? info.size() : -1;
     }
 
     Q_INVOKABLE void clear() {

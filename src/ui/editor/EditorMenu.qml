@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Templates as T
 import Corvala
 
-// The editor's "Mer" menu: tags, save as template, rename. chosen(value)
+// The editor's "Mer" menu: tags, save as template, rename, and export. chosen(value)
 // follows a pick, after the menu has closed.
 T.Popup {
     id: menu
@@ -14,7 +14,10 @@ T.Popup {
     readonly property var items: [
         { value: "tags", symbol: "tag", label: "Hantera taggar" },
         { value: "template", symbol: "bookmark_add", label: "Spara som template" },
-        { value: "rename", symbol: "edit", label: "Döp om" }
+        { value: "rename", symbol: "edit", label: "Döp om" },
+        { value: "png", symbol: "image", label: "Exportera som PNG…" },
+        { value: "svg", symbol: "polyline", label: "Exportera som SVG…" },
+        { value: "canvas", symbol: "data_object", label: "Exportera som JSON Canvas…" }
     ]
 
     onAboutToShow: _picked = ""
@@ -23,7 +26,7 @@ T.Popup {
     padding: 0
     topPadding: 8
     bottomPadding: 8
-    implicitWidth: 240
+    implicitWidth: 280
     implicitHeight: column.implicitHeight + topPadding + bottomPadding
     focus: true
     closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Dialogs
 import QtQuick.Templates as T
 import Corvala
 
@@ -85,6 +86,29 @@ Item {
     // Leaving saves once, whatever happened here.
     StackView.onRemoved: controller.leave()
     Component.onDestruction: controller.leave()
+
+    // Export as "png", "svg" or "canvas": a save dialog, then the file; the
+    // snackbar says where it went or why it did not.
+    readonly property var _exportKinds: ({
+        png: { title: "Exportera som PNG", filter: "PNG-bild (*.png)", suffix: "png" },
+        svg: { title: "Exportera som SVG", filter: "SVG-bild (*.svg)", suffix: "svg" },
+        canvas: { title: "Exportera som JSON Canvas", filter: "JSON Canvas (*.canvas)", suffix: "canvas" }
+    })
+    function _export(kind) {
+        const k = _exportKinds[kind]
+        exportDialog.kind = kind
+        exportDialog.title = k.title
+        exportDialog.nameFilters = [k.filter]
+        exportDialog.defaultSuffix = k.suffix
+        exportDialog.selectedFile = exporter.suggestedFile(k.suffix)
+        exportDialog.open()
+    }
+    function _write(kind, file) {
+        const error = kind === "png" ? exporter.exportPng(file)
+                    : kind === "svg" ? exporter.exportSvg(file) : exporter.exportJsonCanvas(file)
+        const name = decodeURIComponent(file.toString().replace(/^.*\//, ""))
+        Messages.show(error.length > 0 ? error : "Exporterad: " + name)
+    }
 
     function _manageTags() {
         tagsSheet.edit(controller.tags, tags => controller.setTags(tags))
@@ -214,6 +238,8 @@ Item {
                             screen._saveAsTemplate()
                         else if (value === "rename")
                             screen._renameMap()
+                        else
+                            screen._export(value)
                     }
                 }
             }
@@ -228,6 +254,17 @@ Item {
         variant: "elevated"
         symbol: "add"
         onClicked: controller.addNode()
+    }
+
+    MapExporter { id: exporter; editor: controller }
+    FileDialog {
+        id: exportDialog
+        objectName: "exportDialog"
+        property string kind: "png"
+        fileMode: FileDialog.SaveFile
+        // The toolkit's own dialog, in its English; it says "Open" unless told.
+        acceptLabel: "Save"
+        onAccepted: screen._write(kind, selectedFile)
     }
 
     TagsSheet { id: tagsSheet; objectName: "tagsSheet"; editor: controller }

@@ -1,5 +1,9 @@
 #include "map_export.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
 #include "corvala_theme.h"
 #include "models/json_canvas.h"
 #include "models/link_curve.h"
@@ -8,12 +12,14 @@
 #include "util/corvala_error.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStandardPaths>
 #include <QSaveFile>
 #include <QTextLayout>
 #include <cmath>
@@ -568,6 +574,14 @@ QString MapExporter::exportSvg(const QUrl &file) {
 
 QString MapExporter::exportJsonCanvas(const QUrl &file) {
     return write(file, [](const Corvala &map) { return JsonCanvas::write(map); });
+}
+
+QUrl MapExporter::suggestedFile(const QString &suffix) const {
+    // In the user's pictures folder, else the home folder.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    return QUrl::fromLocalFile(QDir(folder).filePath(suggestedFileName(suffix)));
 }
 
 QString MapExporter::suggestedFileName(const QString &suffix) const {

@@ -85,6 +85,8 @@ public:
     // A file name for the save dialog: the map's title, safe as a name, with
     // `suffix` ("png", "svg", "canvas").
     Q_INVOKABLE QString suggestedFileName(const QString &suffix) const;
+    // That name in the user's pictures folder, for the dialog to start with.
+    Q_INVOKABLE QUrl suggestedFile(const QString &suffix) const;
 
 signals:
     void editorChanged();
