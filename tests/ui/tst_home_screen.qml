@@ -286,4 +286,43 @@ TestCase {
         tryCompare(drawer, "visible", false)
         stack.pop(null, StackView.Immediate)
     }
+
+    function test_ctrlNOpensTheTemplatePicker() {
+        const stack = makeHome()
+        tryVerify(() => stack.currentItem.activeFocus)
+        keyClick(Qt.Key_N, Qt.ControlModifier)
+        const picker = findChild(stack.currentItem, "templatePicker")
+        tryVerify(() => picker.opened)
+    }
+
+    SignalSpy { id: shown; target: Messages; signalName: "shown" }
+
+    function test_importOpensTheMapOrSaysWhyNot() {
+        const stack = makeHome()
+        shown.clear()
+        // Through the drawer's entry: a file dialog.
+        const drawer = findChild(stack.currentItem, "appDrawer")
+        drawer.open()
+        tryVerify(() => drawer.opened)
+        mouseClick(findChild(drawer, "importCanvas"))
+        const dialog = findChild(stack.currentItem, "importDialog")
+        tryVerify(() => dialog.visible)
+        dialog.reject()
+
+        const bad = fixture.writeTemp("bad.canvas", "{ inte json")
+        AppState.importJsonCanvasFile(bad)
+        tryCompare(shown, "count", 1)
+        verify(shown.signalArguments[0][0].length > 0)
+        compare(fixture.mapTitles().length, 0)
+
+        const good = fixture.writeTemp("Resa.canvas", JSON.stringify({
+            nodes: [ { id: "a", type: "text", x: 0, y: 0, width: 200, height: 80, text: "Packa" },
+                     { id: "b", type: "text", x: 300, y: 0, width: 200, height: 80, text: "Boka" } ],
+            edges: [ { id: "e", fromNode: "a", toNode: "b" } ] }))
+        AppState.importJsonCanvasFile(good)
+        tryVerify(() => stack.depth === 2, 5000, "the imported map opens in the editor")
+        const editor = stack.currentItem.editor
+        compare(editor.nodes.count, 2)
+        compare(fixture.mapTitles().length, 1)
+    }
 }

@@ -11,6 +11,7 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlEngineExtensionPlugin>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -113,6 +114,15 @@ public:
     Q_INVOKABLE qint64 fileSize(const QUrl &file) const {
         const QFileInfo info(file.toLocalFile());
         return info.exists() ? info.size() : -1;
+    }
+
+    // Writes `text` to a file in the temporary folder; its URL.
+    Q_INVOKABLE QUrl writeTemp(const QString &name, const QString &text) const {
+        QFile f(tmp.filePath(name));
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return {};
+        f.write(text.toUtf8());
+        return QUrl::fromLocalFile(f.fileName());
     }
 
     Q_INVOKABLE void clear() {
