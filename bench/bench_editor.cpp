@@ -1,8 +1,10 @@
 // How long the editor takes to produce each frame with a big map: a map of
 // 2,000 nodes and 2,000 links (and one of 200) in the real application shell
 // at 1280×800, while (a) one node is dragged in a circle, (b) the view pans
-// and (c) it zooms out to 0.25 and back. Prints median and 95th percentile per
-// phase, the peak memory, and last `editor_p95_ms <worst phase at 2,000>`.
+// and (c) it zooms out to 0.25 and back. First it times the floor: a plain
+// window of the same size that changes all over every frame. Prints median,
+// 95th percentile and its ratio to the floor's per phase, the peak memory,
+// and last `editor_ratio <worst phase at 2,000 / floor>`.
 //
 //   xvfb-run -a -s "-screen 0 1280x800x24" build/bench/bench_editor
 //
@@ -68,31 +70,8 @@ struct Phase {
     std::vector<double> frames;
 };
 
-// Runs `step(t)` every tick for `seconds`, recording the frames meanwhile.
-std::vector<double> measure(FrameClock &clock, double seconds, const std::function<void(double)> &step) {
-    clock.setRecording(true);
-    QElapsedTimer elapsed;
-    elapsed.start();
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(kTickMs);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        QElapsedTimer cost;
-        cost.start();
-        const double t = double(elapsed.nsecsElapsed()) / 1e9;
-        if (t >= seconds) {
-            ticker.stop();
-            return;
-        }
-        step(t);
-        clock.addPending(cost.nsecsElapsed());
-    });
-    ticker.start();
-    waitUntil([&] { return !ticker.isActive(); }, int(seconds * 1000) + 60000);
-    settle(100);
-    clock.setRecording(false);
-    return clock.takeFrames();
-}
+// The floor is timed for as long as the shortest phase.
+constexpr double kFloorSeconds = 3;
 
 } // namespace
 
@@ -154,6 +133,14 @@ int main(int argc, char *argv[]) {
         return 1;
     services.state->setTheme(parser.isSet(light) ? ThemeChoice::Light : ThemeChoice::Dark);
 
+    Floor floor;
+    if (!shooting) {
+        std::printf("load average at the start: %.2f\n", loadAverage());
+        floor = measureFloor(QSize(1280, 800), kFloorSeconds, kTickMs);
+        if (!(floor.p95Ms > 0))
+            return 1;
+    }
+
     QQmlApplicationEngine engine;
     QQuickWindow *window = loadShell(engine);
     if (!window)
@@ -214,6 +201,7 @@ int main(int argc, char *argv[]) {
     }
 
     double worst = 0;
+    const char *worstPhase = "";
     for (int which = 0; which < ids.size(); ++which) {
         QQuickItem *canvas = openEditor(ids[which]);
         if (!canvas) {
@@ -227,7 +215,7 @@ int main(int argc, char *argv[]) {
         const double radius = 120;
         sendMouse(window, QEvent::MouseButtonPress, centre, Qt::LeftButton);
         std::vector<Phase> phases;
-        phases.push_back({"drag", measure(clock, 3, [&](double t) {
+        phases.push_back({"drag", measureFrames(clock, 3, kTickMs, [&](double t) {
                               const double a = t * 2 * std::numbers::pi / 1.5;
                               const QPointF p = centre + QPointF(radius * std::sin(a), radius * (1 - std::cos(a)) * 0.6);
                               sendMouse(window, QEvent::MouseMove, p, Qt::LeftButton);
@@ -235,7 +223,7 @@ int main(int argc, char *argv[]) {
         sendMouse(window, QEvent::MouseButtonRelease, centre, Qt::NoButton);
         // (b) panning back and forth and round.
         QPointF last(0, 0);
-        phases.push_back({"pan", measure(clock, 3, [&](double t) {
+        phases.push_back({"pan", measureFrames(clock, 3, kTickMs, [&](double t) {
                               const QPointF p(400 * std::sin(t * 2.1), 250 * std::sin(t * 1.3));
                               QMetaObject::invokeMethod(canvas, "panBy", Q_ARG(qreal, p.x() - last.x()),
                                                         Q_ARG(qreal, p.y() - last.y()));
@@ -243,7 +231,7 @@ int main(int argc, char *argv[]) {
                           })});
         // (c) out to 0.25 and back to 1 about the window's middle.
         double zoom = 1;
-        phases.push_back({"zoom", measure(clock, 4, [&](double t) {
+        phases.push_back({"zoom", measureFrames(clock, 4, kTickMs, [&](double t) {
                               const double wanted = t < 2 ? std::pow(0.25, t / 2) : std::pow(0.25, (4 - t) / 2);
                               QMetaObject::invokeMethod(canvas, "zoomAbout", Q_ARG(QPointF, QPointF(640, 400)),
                                                         Q_ARG(qreal, wanted / zoom));
@@ -256,17 +244,22 @@ int main(int argc, char *argv[]) {
                 continue;
             }
             const double p95 = percentile(p.frames, 95);
-            std::printf("  %-5s frames %4zu  median %6.2f ms  p95 %6.2f ms\n", p.name, p.frames.size(),
-                        median(p.frames), p95);
-            if (nodes == 2000)
-                worst = std::max(worst, p95);
+            const double top = *std::max_element(p.frames.begin(), p.frames.end());
+            std::printf("  %-5s frames %4zu  median %6.2f ms  p95 %6.2f ms  max %6.2f ms  ratio %5.2f  max/floor %5.2f\n",
+                        p.name, p.frames.size(), median(p.frames), p95, top, p95 / floor.p95Ms, top / floor.p95Ms);
+            if (nodes == 2000 && p95 > worst) {
+                worst = p95;
+                worstPhase = p.name;
+            }
         }
         auto *top = stack->property("currentItem").value<QQuickItem *>();
         QMetaObject::invokeMethod(findItem(top, QStringLiteral("backButton")), "clicked");
         waitUntil([&] { return !stack->property("busy").toBool(); }, 5000);
         settle(300);
     }
+    std::printf("load average at the end: %.2f\n", loadAverage());
     std::printf("peak memory: %.1f MiB\n", peakMemoryMiB());
-    std::printf("editor_p95_ms %.2f\n", worst);
+    std::printf("editor_p95_ms %.2f (%s)\n", worst, worstPhase);
+    std::printf("editor_ratio %.2f\n", worst / floor.p95Ms);
     return 0;
 }

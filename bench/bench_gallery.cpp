@@ -8,6 +8,8 @@
 // is the time from the window's update request to the end of the frame (polish,
 // animation, sync, render, swap) plus the scroll steps that led to it, which
 // stand in for a flick's animation. The waits between frames are not counted.
+// Before scrolling it times the floor, a plain window of the same size that
+// changes all over every frame, and last prints `gallery_ratio <p95 / floor>`.
 #include "app_services.h"
 #include "bench_common.h"
 #include "bench_window.h"
@@ -46,6 +48,8 @@ constexpr int kMaps = 2000;
 constexpr int kNodes = 30;
 constexpr int kTickMs = 16;
 constexpr int kTagMaps = 10;
+// The floor (a plain window changing every frame) is timed this long first.
+constexpr double kFloorSeconds = 3;
 
 // Ten maps carrying `tags` distinct tags between them, in a data directory
 // of their own.
@@ -168,6 +172,11 @@ int main(int argc, char *argv[]) {
         return 1;
     }
 
+    std::printf("load average at the start: %.2f\n", loadAverage());
+    const Floor floor = measureFloor(QSize(1280, 800), kFloorSeconds, kTickMs);
+    if (!(floor.p95Ms > 0))
+        return 1;
+
     QQmlApplicationEngine engine;
     QQuickWindow *window = loadShell(engine);
     if (!window)
@@ -253,11 +262,14 @@ int main(int argc, char *argv[]) {
     if (clock.unmeasured())
         std::printf(", %d more not measured", clock.unmeasured());
     std::printf("\n");
-    std::printf("frame time: median %.2f ms, p95 %.2f ms, max %.2f ms\n", median(frames), percentile(frames, 95),
-                worst);
+    const double p95 = percentile(frames, 95);
+    std::printf("frame time: median %.2f ms, p95 %.2f ms, max %.2f ms; p95 %.2f and max %.2f times the floor\n",
+                median(frames), p95, worst, p95 / floor.p95Ms, worst / floor.p95Ms);
     std::printf("  of which scroll steps: median %.2f ms, p95 %.2f ms\n", median(clock.stepsMs()),
                 percentile(clock.stepsMs(), 95));
+    std::printf("load average at the end: %.2f\n", loadAverage());
     std::printf("peak memory: %.1f MiB\n", peakMemoryMiB());
-    std::printf("gallery_p95_ms %.2f\n", percentile(frames, 95));
+    std::printf("gallery_p95_ms %.2f\n", p95);
+    std::printf("gallery_ratio %.2f\n", p95 / floor.p95Ms);
     return 0;
 }

@@ -17,10 +17,15 @@
 #include <QLocale>
 #include <QQuickStyle>
 #include <QTemporaryDir>
+#include <QQmlComponent>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <vector>
+
+#include "bench_common.h"
 
 namespace {
 
@@ -120,6 +125,94 @@ private:
     std::vector<double> m_framesMs;
     std::vector<double> m_stepsMs;
 };
+
+// Runs `step(t)` every `tickMs` for `seconds`, recording the frames meanwhile;
+// the time a step takes counts towards the frame it leads to.
+inline std::vector<double> measureFrames(FrameClock &clock, double seconds, int tickMs,
+                                         const std::function<void(double)> &step) {
+    clock.setRecording(true);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(tickMs);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        QElapsedTimer cost;
+        cost.start();
+        const double t = double(elapsed.nsecsElapsed()) / 1e9;
+        if (t >= seconds) {
+            ticker.stop();
+            return;
+        }
+        step(t);
+        clock.addPending(cost.nsecsElapsed());
+    });
+    ticker.start();
+    waitUntil([&] { return !ticker.isActive(); }, int(seconds * 1000) + 60000);
+    settle(100);
+    clock.setRecording(false);
+    return clock.takeFrames();
+}
+
+// The cheapest frame this window system can give: a window of `size` whose
+// whole area changes every frame (one rectangle, its colour moving), timed by
+// the same clock at the same tick as the benchmark's own phases. Its p95 is
+// what the phases are divided by: on a software renderer the fill and the
+// swap of the window cost several milliseconds before anything is drawn.
+struct Floor {
+    double medianMs = 0;
+    double p95Ms = 0;
+    size_t frames = 0;
+};
+
+inline Floor measureFloor(QSize size, double seconds, int tickMs) {
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQuick
+        import QtQuick.Window
+        Window {
+            property real t: 0
+            color: "black"
+            Rectangle {
+                anchors.fill: parent
+                color: Qt.hsla(t % 1, 0.5, 0.4, 1)
+            }
+        })",
+                      QUrl());
+    std::unique_ptr<QObject> root(component.create());
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    Floor out;
+    if (!window) {
+        std::fprintf(stderr, "the floor's window did not load: %s\n", qPrintable(component.errorString()));
+        return out;
+    }
+    window->resize(size);
+    window->show();
+    FrameClock clock(window);
+    if (!waitUntil([&] { return window->isExposed() && clock.framesSeen() > 0; }, 10000)) {
+        std::fprintf(stderr, "the floor's window was never shown\n");
+        return out;
+    }
+    settle(300);
+    const std::vector<double> frames =
+        measureFrames(clock, seconds, tickMs, [&](double t) { window->setProperty("t", t * 0.37); });
+    window->close();
+    if (frames.empty())
+        return out;
+    out = {median(frames), percentile(frames, 95), frames.size()};
+    std::printf("floor: %zu frames of a changing %dx%d window, median %.2f ms, p95 %.2f ms\n", out.frames,
+                size.width(), size.height(), out.medianMs, out.p95Ms);
+    std::printf("floor_p95_ms %.2f\n", out.p95Ms);
+    std::fflush(stdout);
+    return out;
+}
+
+// The load average of the last minute, which the figures are to be read with.
+inline double loadAverage() {
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().split(' ').value(0).toDouble() : -1;
+}
 
 inline double number(QObject *o, const char *name) { return o->property(name).toDouble(); }
 
