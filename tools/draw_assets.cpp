@@ -1,6 +1,8 @@
-// Draws Corvala's two image assets, logo.png and intro.png, into the directory given as the
-// first argument. Everything is drawn here with QPainter so the artwork can be redrawn or
-// tweaked without any outside files.
+// Draws Corvala's image assets into the directory given as the first argument: logo.png,
+// intro.png, and the application icon in the hicolor theme's layout (icons/hicolor/<N>x<N>/apps
+// and icons/hicolor/scalable/apps). Everything is drawn here with QPainter, and the scalable
+// icon is written from the same shapes, so the artwork can be redrawn or tweaked without any
+// outside files.
 //
 //   g++ -std=c++20 -O2 -fPIC tools/draw_assets.cpp $(pkg-config --cflags --libs Qt6Gui)
 //       -o /tmp/draw_assets
@@ -17,7 +19,11 @@
 #include <QPainterPath>
 #include <QPointF>
 #include <QRadialGradient>
+#include <QRegularExpression>
 #include <QRectF>
+#include <QSaveFile>
+#include <QStringList>
+#include <QTransform>
 
 #include <algorithm>
 #include <array>
@@ -180,6 +186,183 @@ QImage drawLogo()
     p.end();
 
     return logo.convertToFormat(QImage::Format_ARGB32);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Application icon
+// ---------------------------------------------------------------------------------------------
+
+// The desktop entry's name and the icon's (CMakeLists.txt: CORVALA_APP_ID).
+const char* const kAppId = "se.corvala.Corvala";
+
+// The logo's mark on a dark tile in the window's colour, so that it stands out in a light or a
+// dark launcher alike. The 512-unit frame of the logo is kept; the tile leaves the margin icon
+// themes expect.
+const QRectF kTile(40, 40, 432, 432);
+constexpr double kTileRadius = 96;
+// The mark's outline fills a box centred at (256, 256); scaled down, it sits in the tile's
+// middle.
+const QTransform kMarkOnTile = QTransform::fromTranslate(256, 256).scale(0.78, 0.78).translate(-256, -256);
+
+// One flat outline, the two "lines of text" cut out of the box node, so that the PNG and the SVG
+// are painted from the same path and an SVG renderer needs neither masks nor compositing. Below
+// 32 px the lines would be a blur of half pixels, and the box stays whole.
+QPainterPath iconMark(bool textLines = true)
+{
+    if (!textLines)
+        return kMarkOnTile.map(logoShape());
+    QPainterPath lines;
+    const double lx = kLogoBox.left() + 54;
+    lines.moveTo(lx, kLogoBox.top() + 52);
+    lines.lineTo(kLogoBox.right() - 62, kLogoBox.top() + 52);
+    lines.moveTo(lx, kLogoBox.top() + 94);
+    lines.lineTo(lx + 76, kLogoBox.top() + 94);
+    QPainterPathStroker stroker;
+    stroker.setWidth(26);
+    stroker.setCapStyle(Qt::RoundCap);
+    return kMarkOnTile.map(logoShape().subtracted(stroker.createStroke(lines)));
+}
+
+struct Stop {
+    double at;
+    QColor colour;
+};
+
+// The paints of the icon, each a gradient in the 512-unit frame.
+struct IconPaint {
+    QPointF from, to;
+    std::vector<Stop> stops;
+
+    QLinearGradient gradient(double scale) const
+    {
+        QLinearGradient g(from * scale, to * scale);
+        for (const Stop& s : stops)
+            g.setColorAt(s.at, s.colour);
+        return g;
+    }
+};
+
+IconPaint tilePaint()
+{
+    return {QPointF(0, kTile.top()), QPointF(0, kTile.bottom()),
+            {{0.0, QColor(0x1E, 0x20, 0x36)}, {1.0, kWindow}}};
+}
+
+IconPaint markPaint()
+{
+    // The logo's diagonal, carried onto the tile with the mark.
+    return {kMarkOnTile.map(QPointF(60, 440)), kMarkOnTile.map(QPointF(460, 70)),
+            {{0.0, kTeal}, {0.45, QColor(0x2C, 0xB8, 0xE0)}, {1.0, kIndigo}}};
+}
+
+IconPaint sheenPaint()
+{
+    return {kMarkOnTile.map(QPointF(0, 0)), kMarkOnTile.map(QPointF(0, 512)),
+            {{0.0, QColor(255, 255, 255, 46)}, {0.6, QColor(255, 255, 255, 0)}}};
+}
+
+QPainterPath tilePath()
+{
+    QPainterPath tile;
+    tile.addRoundedRect(kTile, kTileRadius, kTileRadius);
+    return tile;
+}
+
+QImage drawIcon(int size)
+{
+    const double scale = size / 512.0;
+    QImage icon(size, size, QImage::Format_ARGB32_Premultiplied);
+    icon.fill(Qt::transparent);
+    QPainter p(&icon);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QTransform toSize = QTransform::fromScale(scale, scale);
+    const QPainterPath mark = toSize.map(iconMark(size >= 32));
+    p.fillPath(toSize.map(tilePath()), tilePaint().gradient(scale));
+    p.fillPath(mark, markPaint().gradient(scale));
+    p.fillPath(mark, sheenPaint().gradient(scale));
+    p.end();
+    return icon.convertToFormat(QImage::Format_ARGB32);
+}
+
+QString svgNumber(double v)
+{
+    return QString::number(v, 'f', 2).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
+}
+
+QString svgPathData(const QPainterPath& path)
+{
+    QStringList parts;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        const QString xy = svgNumber(e.x) + QLatin1Char(' ') + svgNumber(e.y);
+        if (e.isMoveTo()) {
+            if (i > 0)
+                parts << QStringLiteral("Z");
+            parts << QStringLiteral("M") + xy;
+        } else if (e.isLineTo()) {
+            parts << QStringLiteral("L") + xy;
+        } else if (e.isCurveTo()) {
+            const QPainterPath::Element c2 = path.elementAt(i + 1), end = path.elementAt(i + 2);
+            parts << QStringLiteral("C") + xy + QLatin1Char(' ') + svgNumber(c2.x) + QLatin1Char(' ')
+                         + svgNumber(c2.y) + QLatin1Char(' ') + svgNumber(end.x) + QLatin1Char(' ')
+                         + svgNumber(end.y);
+            i += 2;
+        }
+    }
+    parts << QStringLiteral("Z");
+    return parts.join(QLatin1Char(' '));
+}
+
+QString svgGradient(const QString& id, const IconPaint& paint)
+{
+    QString out = QStringLiteral("    <linearGradient id=\"%1\" gradientUnits=\"userSpaceOnUse\" "
+                                 "x1=\"%2\" y1=\"%3\" x2=\"%4\" y2=\"%5\">\n")
+                      .arg(id, svgNumber(paint.from.x()), svgNumber(paint.from.y()),
+                           svgNumber(paint.to.x()), svgNumber(paint.to.y()));
+    for (const Stop& s : paint.stops) {
+        out += QStringLiteral("      <stop offset=\"%1\" stop-color=\"%2\" stop-opacity=\"%3\"/>\n")
+                   .arg(svgNumber(s.at), s.colour.name(QColor::HexRgb), svgNumber(s.colour.alphaF()));
+    }
+    return out + QStringLiteral("    </linearGradient>\n");
+}
+
+// SVG Tiny 1.2 features only (paths, linear gradients), which every icon renderer draws.
+QByteArray iconSvg()
+{
+    const QString mark = svgPathData(iconMark());
+    QString svg = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                 "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.2\" "
+                                 "baseProfile=\"tiny\" width=\"512\" height=\"512\" viewBox=\"0 0 512 512\">\n"
+                                 "  <defs>\n");
+    svg += svgGradient(QStringLiteral("tile"), tilePaint());
+    svg += svgGradient(QStringLiteral("mark"), markPaint());
+    svg += svgGradient(QStringLiteral("sheen"), sheenPaint());
+    svg += QStringLiteral("  </defs>\n");
+    svg += QStringLiteral("  <rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" rx=\"%5\" ry=\"%5\" "
+                          "fill=\"url(#tile)\"/>\n")
+               .arg(svgNumber(kTile.x()), svgNumber(kTile.y()), svgNumber(kTile.width()),
+                    svgNumber(kTile.height()), svgNumber(kTileRadius));
+    svg += QStringLiteral("  <path fill=\"url(#mark)\" fill-rule=\"evenodd\" d=\"%1\"/>\n").arg(mark);
+    svg += QStringLiteral("  <path fill=\"url(#sheen)\" fill-rule=\"evenodd\" d=\"%1\"/>\n").arg(mark);
+    svg += QStringLiteral("</svg>\n");
+    return svg.toUtf8();
+}
+
+bool writeIcons(const QDir& dir)
+{
+    const QString name = QString::fromLatin1(kAppId);
+    for (const int size : {16, 24, 32, 48, 64, 128, 256, 512}) {
+        const QString folder = QStringLiteral("icons/hicolor/%1x%1/apps").arg(size);
+        if (!dir.mkpath(folder)
+            || !drawIcon(size).save(dir.filePath(folder + QLatin1Char('/') + name + QStringLiteral(".png")),
+                                    "PNG", 0))
+            return false;
+    }
+    const QString folder = QStringLiteral("icons/hicolor/scalable/apps");
+    if (!dir.mkpath(folder))
+        return false;
+    QSaveFile svg(dir.filePath(folder + QLatin1Char('/') + name + QStringLiteral(".svg")));
+    return svg.open(QIODevice::WriteOnly) && svg.write(iconSvg()) >= 0 && svg.commit();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -507,6 +690,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot write the images into %s\n", argv[1]);
         return 1;
     }
-    std::printf("wrote %s and %s\n", qPrintable(logoPath), qPrintable(introPath));
+    if (!writeIcons(dir)) {
+        std::fprintf(stderr, "cannot write the icons into %s\n", argv[1]);
+        return 1;
+    }
+    std::printf("wrote %s, %s and the icons in %s\n", qPrintable(logoPath), qPrintable(introPath),
+                qPrintable(dir.filePath(QStringLiteral("icons"))));
     return 0;
 }

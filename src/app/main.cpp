@@ -1,4 +1,5 @@
 #include "app_services.h"
+#include "corvala_config.h"
 #include "qml_types.h"
 #include "services/auth_service.h"
 #include "services/maps_repo.h"
@@ -44,6 +45,10 @@ QCoro::Task<> startUp(AppServices &s, QQmlApplicationEngine &engine) {
 int main(int argc, char *argv[]) {
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("corvala"));
+    QGuiApplication::setApplicationVersion(QStringLiteral(CORVALA_VERSION));
+    // The desktop entry's name: launchers match the window to its entry and
+    // icon by it.
+    QGuiApplication::setDesktopFileName(QStringLiteral(CORVALA_APP_ID));
     QGuiApplication::setOrganizationName(QString());
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     // The toolkit's own texts (context menus, standard tooltips) stay in

@@ -1,5 +1,6 @@
 #include "backend/supabase_client.h"
 
+#include "corvala_config.h"
 #include "util/corvala_error.h"
 #include "util/data_file.h"
 #include "util/start_detached.h"
@@ -184,7 +185,7 @@ QNetworkRequest SupabaseClient::request(const QUrl &url, Auth auth, const QStrin
     if (token.isEmpty())
         token = auth == Auth::User && m_session ? m_session->accessToken : m_key;
     req.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-    req.setRawHeader("X-Client-Info", "corvala/0.1");
+    req.setRawHeader("X-Client-Info", "corvala/" CORVALA_VERSION);
     req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     req.setTransferTimeout(transferTimeoutMs);
     return req;
