@@ -150,8 +150,16 @@ int main(int argc, char *argv[]) {
         return 1;
     clickAt(window, QPointF(window->width() / 2.0, window->height() / 2.0));
     QQuickItem *stack = findItem(window->contentItem(), QStringLiteral("stack"));
-    if (!waitUntil([&] { return findItem(window->contentItem(), QStringLiteral("mapGrid")) && !stack->property("busy").toBool(); }, 15000))
+    // The gallery is the stack's current screen, not only made: the intro
+    // hands over with a transition.
+    const auto galleryShown = [&] {
+        auto *top = stack->property("currentItem").value<QQuickItem *>();
+        return top && findItem(top, QStringLiteral("mapGrid")) && !stack->property("busy").toBool();
+    };
+    if (!waitUntil(galleryShown, 15000)) {
+        std::fprintf(stderr, "the gallery did not show\n");
         return 1;
+    }
 
     // Opens a map as the gallery does and waits until its canvas is centred.
     const auto openEditor = [&](const QString &id) -> QQuickItem * {
