@@ -317,7 +317,9 @@ QList<TextLine> layoutText(const MapNode &node, const QFont &font) {
         if (elided && i == shown - 1) {
             // As the editor shows it: the rest of the paragraph cut to fit,
             // and an ellipsis also when only later paragraphs are left out.
-            part = part.left(part.indexOf(QChar::LineSeparator));
+            // No line of a box holds anywhere near 1,000 characters.
+            const qsizetype end = part.indexOf(QChar::LineSeparator);
+            part.truncate(std::min<qsizetype>(end < 0 ? part.size() : end, 1000));
             while (!part.isEmpty() && part.back().isSpace())
                 part.chop(1);
             const QString ellipsis(QChar(0x2026));
