@@ -1,3 +1,5 @@
+#include "../core/test_support.h"
+#include "app_services.h"
 #include "editor/canvas_boxes.h"
 #include "editor/canvas_layers.h"
 #include "editor/map_canvas.h"
@@ -5,6 +7,8 @@
 #include "soft_shadow.h"
 
 #include <QAbstractItemModelTester>
+#include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -102,6 +106,43 @@ private slots:
         QVERIFY(qAlpha(patch.pixel(mid, mid)) > 240);
         QVERIFY(qAlpha(patch.pixel(mid, 0)) < 10);
         QVERIFY(qAlpha(patch.pixel(mid, pad)) < qAlpha(patch.pixel(mid, pad + 4)));
+    }
+
+    void aDragOfABoxIsOneUndoStep() {
+        QTemporaryDir tmp;
+        AppServices services;
+        await(AppServices::start(services, {.dataDir = tmp.path()}));
+        const MapPtr map = mapWith({{0, 0}});
+        await(services.state->save(map));
+        EditorController editor;
+        editor.setState(services.state.get());
+        QVERIFY(editor.open(map->id));
+
+        QQuickWindow window;
+        window.resize(400, 400);
+        CanvasBoxes boxes(window.contentItem());
+        boxes.setSize({MapCanvas::kSize, MapCanvas::kSize});
+        // The map origin at (200, 200) of the window.
+        boxes.setPosition({200 - kOrigin, 200 - kOrigin});
+        boxes.setEditor(&editor);
+        boxes.setActive(true);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto drag = [&](int dx) {
+            QTest::mousePress(&window, Qt::LeftButton, {}, QPoint(200, 200));
+            for (int i = 1; i <= 5; ++i)
+                QTest::mouseMove(&window, QPoint(200 + i * dx / 5, 200));
+            QTest::mouseRelease(&window, Qt::LeftButton, {}, QPoint(200 + dx, 200));
+        };
+        drag(50);
+        QCOMPARE(map->nodes[0].x, 50.0);
+        drag(-50); // the box has moved, but still holds the point pressed
+        QCOMPARE(map->nodes[0].x, 0.0);
+        QCOMPARE(editor.undoCount(), 2);
+        editor.undo();
+        QCOMPARE(map->nodes[0].x, 50.0);
+        editor.leave();
+        (void)QTest::qWaitFor([&] { return editor.pendingSaves() == 0; }, 10000);
     }
 };
 

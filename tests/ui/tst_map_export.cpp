@@ -167,6 +167,10 @@ private slots:
         QVERIFY(elided.last().text.endsWith(QChar(0x2026)));
         QVERIFY(elided.first().baseline - metrics.ascent() >= -32 + 10 - 4);
         QVERIFY(elided.last().baseline + metrics.descent() <= 32 - 10 + 4);
+        // A paragraph of a million characters costs no more than a short one.
+        const QList<MapExport::TextLine> huge = MapExport::layoutText(node("g", 0, 0, QString(1'000'000, u'x')), font);
+        QCOMPARE(huge.size(), 1);
+        QVERIFY(huge[0].text.endsWith(QChar(0x2026)) && huge[0].width <= 140 - 28);
     }
 
     void exportsTheEditedMapWithoutChangingIt() {

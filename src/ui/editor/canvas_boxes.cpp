@@ -173,6 +173,7 @@ void CanvasBoxes::mouseMoveEvent(QMouseEvent *event) {
         if (QLineF(m_pressPos, pos).length() * m_zoom < QGuiApplication::styleHints()->startDragDistance())
             return;
         m_dragging = true;
+        m_editor->beginGesture();
     }
     // This item lies inside the zoomed canvas: its positions are canvas units already.
     const QPointF d = pos - m_lastPos;
@@ -183,11 +184,16 @@ void CanvasBoxes::mouseMoveEvent(QMouseEvent *event) {
 void CanvasBoxes::mouseReleaseEvent(QMouseEvent *) {
     if (!m_pressedId.isEmpty() && !m_dragging && m_editor)
         m_editor->tapNode(m_pressedId);
+    // The drag is one step of the editor's undo history.
+    if (m_dragging && m_editor)
+        m_editor->endGesture();
     m_pressedId.clear();
     m_dragging = false;
 }
 
 void CanvasBoxes::mouseUngrabEvent() {
+    if (m_dragging && m_editor)
+        m_editor->endGesture();
     m_pressedId.clear();
     m_dragging = false;
 }

@@ -104,30 +104,77 @@ QList<QPair<double, bool>> gridLines(double from, double to) {
     return out;
 }
 
-// The blurred glow as strokes of falling width: the level reached at each
-// distance from the curve follows a Gaussian blur of the glow's stroke.
-void paintGlow(QPainter &p, const QList<QPainterPath> &paths, const QColor &glow) {
-    constexpr int kSteps = 10;
-    const double reach = kGlowWidth / 2 + 2.5 * kGlowSigma;
-    const auto level = [&](double d) {
-        const auto phi = [](double z) { return 0.5 * std::erfc(-z / std::sqrt(2.0)); };
-        return glow.alphaF() * (phi((kGlowWidth / 2 - d) / kGlowSigma) - phi((-kGlowWidth / 2 - d) / kGlowSigma));
-    };
-    double reached = 0;
-    for (int k = 0; k < kSteps; ++k) {
-        const double outer = reach * (1 - double(k) / kSteps);
-        const double inner = reach * (1 - double(k + 1) / kSteps);
-        const double target = level(inner);
-        if (target <= reached)
-            continue;
-        const double alpha = 1 - (1 - target) / (1 - reached);
-        reached = target;
-        QPen pen(withAlpha(glow, alpha), 2 * outer, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-        p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
-        for (const QPainterPath &path : paths)
-            p.drawPath(path);
+void blurAxis(std::vector<float> &a, int w, int h, const std::vector<float> &kernel, bool horizontal) {
+    const int r = int(kernel.size() / 2);
+    std::vector<float> out(a.size());
+    const int along = horizontal ? w : h, across = horizontal ? h : w;
+    const size_t step = horizontal ? 1 : size_t(w);
+    for (int j = 0; j < across; ++j) {
+        const size_t base = horizontal ? size_t(j) * size_t(w) : size_t(j);
+        for (int i = 0; i < along; ++i) {
+            float sum = 0;
+            for (int k = std::max(-r, -i); k <= std::min(r, along - 1 - i); ++k)
+                sum += a[base + size_t(i + k) * step] * kernel[size_t(k + r)];
+            out[base + size_t(i) * step] = sum;
+        }
     }
+    a.swap(out);
+}
+
+// The links' glow: the strokes drawn once into a picture at a quarter of the
+// resolution, blurred there (a blur loses nothing at that size), and laid
+// over the whole picture. Stroking every link with a wide soft pen instead
+// costs seconds on a large map.
+void paintGlow(QPainter &p, const QList<QPainterPath> &paths, const QColor &glow, const QRect &area, double scale) {
+    if (paths.isEmpty())
+        return;
+    const double layerScale = scale / 4;
+    const double sigma = kGlowSigma * layerScale;
+    const int pad = int(std::ceil(3 * sigma)) + 1;
+    const int w = int(std::ceil(area.width() * layerScale)) + 2 * pad;
+    const int h = int(std::ceil(area.height() * layerScale)) + 2 * pad;
+    QImage strokes(w, h, QImage::Format_Alpha8);
+    if (strokes.isNull())
+        return;
+    strokes.fill(0);
+    {
+        QPainter layer(&strokes);
+        layer.setRenderHint(QPainter::Antialiasing);
+        layer.translate(pad, pad);
+        layer.scale(layerScale, layerScale);
+        layer.translate(-area.left(), -area.top());
+        layer.setPen(QPen(Qt::black, kGlowWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        for (const QPainterPath &path : paths)
+            layer.drawPath(path);
+    }
+    std::vector<float> alpha(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y) {
+        const uchar *line = strokes.constScanLine(y);
+        for (int x = 0; x < w; ++x)
+            alpha[size_t(y) * size_t(w) + size_t(x)] = line[x] / 255.0f;
+    }
+    if (sigma > 0.2) {
+        const int r = int(std::ceil(3 * sigma));
+        std::vector<float> kernel(size_t(2 * r + 1));
+        float total = 0;
+        for (int k = -r; k <= r; ++k)
+            total += kernel[size_t(k + r)] = float(std::exp(-(k * k) / (2 * sigma * sigma)));
+        for (float &k : kernel)
+            k /= total;
+        blurAxis(alpha, w, h, kernel, true);
+        blurAxis(alpha, w, h, kernel, false);
+    }
+    QImage layer(w, h, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < h; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(layer.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const double a = std::clamp(double(alpha[size_t(y) * size_t(w) + size_t(x)]), 0.0, 1.0) * glow.alphaF();
+            line[x] = qRgba(int(glow.red() * a + 0.5), int(glow.green() * a + 0.5), int(glow.blue() * a + 0.5),
+                            int(255 * a + 0.5));
+        }
+    }
+    const QRectF target(area.left() - pad / layerScale, area.top() - pad / layerScale, w / layerScale, h / layerScale);
+    p.drawImage(target, layer);
 }
 
 // A nine-patch whose corners are `corner` pixels square, stretched over `target` (device pixels).
@@ -237,7 +284,8 @@ QList<TextLine> layoutText(const MapNode &node, const QFont &font) {
     const QRectF box = boxOf(node);
     const QRectF inner = box.adjusted(kPadX, kPadY, -kPadX, -kPadY);
     const double width = std::max(1.0, inner.width());
-    QString text = node.text;
+    // Far more than any box shows, so that a huge text is not laid out whole.
+    QString text = node.text.left(20000);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(u'\n', QChar::LineSeparator);
     if (text.isEmpty())
@@ -276,7 +324,9 @@ QList<TextLine> layoutText(const MapNode &node, const QFont &font) {
         if (elided && i == shown - 1) {
             // As the editor shows it: the rest of the paragraph cut to fit,
             // and an ellipsis also when only later paragraphs are left out.
-            part = part.left(part.indexOf(QChar::LineSeparator));
+            // No line of a box holds anywhere near 1,000 characters.
+            const qsizetype end = part.indexOf(QChar::LineSeparator);
+            part.truncate(std::min<qsizetype>(end < 0 ? part.size() : end, 1000));
             while (!part.isEmpty() && part.back().isSpace())
                 part.chop(1);
             const QString ellipsis(QChar(0x2026));
@@ -334,7 +384,7 @@ QImage renderPng(const Corvala &map, const ExportPalette &palette) {
         path.quadTo(c.control, c.to);
         paths.append(path);
     }
-    paintGlow(p, paths, look.glow);
+    paintGlow(p, paths, look.glow, a, s);
     p.setPen(QPen(look.line, kLineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
     for (const QPainterPath &path : paths)

@@ -39,7 +39,7 @@ inline constexpr int kMargin = 40;
 // either limit.
 inline constexpr double kPngScale = 2;
 inline constexpr int kMaxPngSide = 16384;
-inline constexpr qint64 kMaxPngPixels = 64'000'000;
+inline constexpr qint64 kMaxPngPixels = 32'000'000;
 
 // The part of the map a picture shows, in map units: every box and link plus
 // the margin, rounded out to whole units.
