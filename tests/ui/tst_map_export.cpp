@@ -141,11 +141,17 @@ private slots:
         QCOMPARE(one.size(), 1);
         QVERIFY(qAbs(one[0].left + one[0].width / 2) < 1e-9); // centred on the box
         QVERIFY(MapExport::layoutText(node("e", 0, 0), font).isEmpty());
-        // Two lines do not fit a node of the standard height: as in the
-        // editor, the first one shows, with an ellipsis.
+        // A node of the standard height holds two lines of 13 × 1.35 px, as
+        // in the editor; a third ends the second with an ellipsis.
         const QList<MapExport::TextLine> two = MapExport::layoutText(node("f", 0, 0, "rad ett\nrad två"), font);
-        QCOMPARE(two.size(), 1);
-        QCOMPARE(two[0].text, QStringLiteral("rad ett") + QChar(0x2026));
+        QCOMPARE(two.size(), 2);
+        QCOMPARE(two[0].text, QStringLiteral("rad ett"));
+        QCOMPARE(two[1].text, QStringLiteral("rad två"));
+        QCOMPARE(two[1].baseline - two[0].baseline, std::round(13 * 1.35 * 64) / 64);
+        const QList<MapExport::TextLine> three =
+            MapExport::layoutText(node("h", 0, 0, "rad ett\nrad två\nrad tre"), font);
+        QCOMPARE(three.size(), 2);
+        QCOMPARE(three[1].text, QStringLiteral("rad två") + QChar(0x2026));
 
         const QString words = QStringLiteral("Ett par ord som inte ryms på en rad i en smal nod");
         const QList<MapExport::TextLine> wrapped = MapExport::layoutText(node("b", 0, 0, words, 140, 200), font);
@@ -169,8 +175,8 @@ private slots:
         QVERIFY(elided.last().baseline + metrics.descent() <= 32 - 10 + 4);
         // A paragraph of a million characters costs no more than a short one.
         const QList<MapExport::TextLine> huge = MapExport::layoutText(node("g", 0, 0, QString(1'000'000, u'x')), font);
-        QCOMPARE(huge.size(), 1);
-        QVERIFY(huge[0].text.endsWith(QChar(0x2026)) && huge[0].width <= 140 - 28);
+        QCOMPARE(huge.size(), 2);
+        QVERIFY(huge[1].text.endsWith(QChar(0x2026)) && huge[1].width <= 140 - 28);
     }
 
     void exportsTheEditedMapWithoutChangingIt() {

@@ -297,7 +297,9 @@ QList<TextLine> layoutText(const MapNode &node, const QFont &font) {
     layout.setTextOption(option);
     QList<QTextLine> lines;
     const QFontMetricsF metrics(font);
-    const double lineHeight = metrics.height() * kLineHeight;
+    // A fixed line of 1.35 times the type size, in the text layout's 64ths
+    // of a pixel, as the editor's label and field lay it out.
+    const double lineHeight = std::round(font.pixelSize() * kLineHeight * 64) / 64;
     // No more lines than could ever be shown.
     const int fit = std::max(1, int(std::floor(std::max(0.0, inner.height()) / lineHeight + 1e-6)));
     layout.beginLayout();
@@ -314,10 +316,9 @@ QList<TextLine> layoutText(const MapNode &node, const QFont &font) {
 
     const bool elided = lines.size() > fit;
     const int shown = std::min<int>(int(lines.size()), fit);
-    const double top = inner.top() + (inner.height() - shown * lineHeight) / 2;
-    // Proportional line height as Qt Quick's Text has it: each line's glyphs
-    // sit in the middle of their taller slot.
-    const double glyphTop = (lineHeight - metrics.height()) / 2;
+    const double top = inner.top() + std::max(0.0, (inner.height() - shown * lineHeight) / 2);
+    // Each line's glyphs start at the top of its slot, as in the editor.
+    const double glyphTop = 0;
     QList<TextLine> out;
     for (int i = 0; i < shown; ++i) {
         QString part = text.mid(lines[i].textStart(), elided && i == shown - 1 ? -1 : lines[i].textLength());
