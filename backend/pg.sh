@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # A throwaway PostgreSQL 15 cluster for localbase and its tests.
 #
 #   backend/pg.sh start DIR   create a cluster in DIR and start it

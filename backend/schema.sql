@@ -1,3 +1,5 @@
+-- SPDX-License-Identifier: Apache-2.0
+
 -- Corvala's tables in a Supabase project. Run this once in the project's SQL
 -- editor; running it again changes nothing.
 --

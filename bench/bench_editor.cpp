@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+
 // How long the editor takes to produce each frame with a big map: a map of
 // 2,000 nodes and 2,000 links (and one of 200) in the real application shell
 // at 1280×800, while (a) one node is dragged in a circle, (b) the view pans

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+
 // How long the gallery takes to produce each frame while it scrolls: 2,000 maps
 // of 30 nodes and 30 links, the real application shell in a 1280×800 window,
 // the list scrolled from top to bottom and back at a steady pace.

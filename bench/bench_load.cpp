@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+
 // How much MapsRepo::init costs beyond the unavoidable: reading every map
 // file and parsing it with the same JSON reader.
 #include "bench_common.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+
 // Time to draw one gallery thumbnail (30 nodes, 30 links, a card at 1280 px).
 #include "bench_common.h"
 #include "map_preview.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+
 // Sync speed against localbase over a throwaway PostgreSQL cluster: the first
 // pull of 1,000 maps into an empty device, and how long a save on device A
 // takes to reach device B's repository, over 100 edits.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs a build into a scratch root and checks that the desktop finds the
 # program there: the binary, the desktop entry, an icon at every size and the
 # scalable one, the AppStream metadata, and (appstreamcli validate-tree) that

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds the Debian package of the program alone (build-deb/, no tests,
 # benchmarks or tools), installs it in a clean Debian 12 root made with
 # debootstrap, starts it there offscreen for a few seconds, and checks that it

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Starts Corvala in a virtual X display, waits, and saves a screenshot.
 #   scripts/screenshot.sh OUT.png [SECONDS] [WIDTHxHEIGHT]
 # Set XDG_DATA_HOME to show other data.

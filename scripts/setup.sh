@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Shared set-up for run.sh and test.sh: installs the Debian packages the build
 # needs when they are missing, then configures (once) and builds into build/.
 # Quiet when there is nothing to do.

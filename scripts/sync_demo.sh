@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Sync between two windows on one machine: starts localbase over a throwaway
 # PostgreSQL cluster, builds Corvala against it (in build-demo/, once), and
 # opens two windows, each with its own data directory.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds every test again with AddressSanitizer and UndefinedBehaviorSanitizer
 # into build-sanitized/ and runs the core tests there (those without a
 # window): a stray read, a leak or an overflow fails the run.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+
 // Draws Corvala's image assets into the directory given as the first argument: logo.png,
 // intro.png, and the application icon in the hicolor theme's layout (icons/hicolor/<N>x<N>/apps
 // and icons/hicolor/scalable/apps). Everything is drawn here with QPainter, and the scalable

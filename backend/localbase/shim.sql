@@ -1,3 +1,5 @@
+-- SPDX-License-Identifier: Apache-2.0
+
 -- What a Supabase project provides before its owner runs schema.sql: the API
 -- roles, the auth schema with auth.uid(), default grants and the realtime
 -- publication. Then localbase's own bookkeeping, out of the API's reach.

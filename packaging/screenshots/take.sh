@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Retakes the screenshots named in the AppStream metadata with
 # scripts/screenshot.sh, on the maps in data/ (copied first: the program
 # writes into its data folder).

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+
 #include "app_state.h"
 
 #include "services/auth_service.h"

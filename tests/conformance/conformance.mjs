@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+
 // The official JavaScript client against localbase: signs in with a mailed
 // code, selects, upserts, deletes and listens to row changes the way Corvala
 // does, and checks that a second user can neither read, change, delete nor

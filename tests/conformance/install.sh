@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs the pinned official client into DEST (under the build tree), once:
 # nothing is fetched again while the lock file is unchanged.
 set -euo pipefail

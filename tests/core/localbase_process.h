@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+
 #pragma once
 
 // Runs the localbase server for a test, over the PostgreSQL cluster the test

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+
 #include "models/corvala.h"
 #include "test_support.h"
 #include "util/json_writer.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+
 // The login screen's flow without a window, over a stand-in for AuthService
 // whose requests the test ends in any order.
 #include "account/login_controller.h"

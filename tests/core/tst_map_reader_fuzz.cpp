@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+
 // Mutated map files against the reader: whatever the bytes, reading either
 // fails with the program's own error or yields a map that writes back to a
 // text which reads as the same map. Runs from a fixed seed, so a failure

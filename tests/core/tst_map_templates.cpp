@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+
 #include "services/map_templates.h"
 #include "util/json_writer.h"
 #include "test_support.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+
 #include "services/maps_repo.h"
 #include "util/data_file.h"
 #include "test_support.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+
 #include "theme/material_scheme.h"
 
 #include <QFile>

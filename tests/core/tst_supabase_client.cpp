@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+
 #include "backend/supabase_client.h"
 #include "localbase_process.h"
 #include "test_support.h"

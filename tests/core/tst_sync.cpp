@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+
 #include "sync_device.h"
 
 #include "services/sync_rows.h"

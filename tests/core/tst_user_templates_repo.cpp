@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+
 #include "services/user_templates_repo.h"
 #include "test_support.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+
 #include "editor/map_canvas.h"
 #include "editor/viewport.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+
 #include "../core/test_support.h"
 #include "app_services.h"
 #include "editor/canvas_boxes.h"

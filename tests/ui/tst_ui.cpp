@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+
 // Qt Quick tests of the screens, over a real AppState on a temporary data
 // directory. `Fixture` lets a test put maps in place; `FakeSignIn` (import
 // Corvala.Testing) answers a login screen's requests, and `FakeAuthService`

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+
 // The component gallery: every shared component of the Corvala module on one
 // page, in the light or the dark theme.
 //   gallery [--light|--dark] [--dialog|--sheet|--drawer [--signed-in]]

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+
 // Saves one picture per state of the login screen, the sync indicator and the
 // account sheet, driven through stand-ins for the services.
 #include "app_services.h"

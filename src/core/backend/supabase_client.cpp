@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+
 #include "backend/supabase_client.h"
 
 #include "corvala_config.h"

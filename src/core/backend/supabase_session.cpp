@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+
 #include "supabase_session.h"
 
 std::optional<BackendSession> BackendSession::fromJson(const QJsonObject &o, qint64 nowSecs) {

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+
 #include "editor_controller.h"
 
 #include "app_state.h"

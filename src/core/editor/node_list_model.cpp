@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+
 #include "node_list_model.h"
 
 NodeListModel::NodeListModel(QObject *parent) : QAbstractListModel(parent) {}

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+
 #include "viewport.h"
 
 #include "editor/map_canvas.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+
 #include "visible_nodes_model.h"
 
 #include "editor/map_canvas.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+
 #include "json_canvas.h"
 
 #include "editor/editor_controller.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+
 #include "auth_service.h"
 
 #include "backend/supabase_client.h"

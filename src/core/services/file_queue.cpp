@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+
 #include "file_queue.h"
 
 #include "util/corvala_error.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+
 #include "maps_repo.h"
 
 MapsRepo::MapsRepo(QString baseDir, QObject *parent)

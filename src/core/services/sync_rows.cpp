@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+
 #include "sync_rows.h"
 
 #include "util/corvala_error.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+
 #include "sync_service.h"
 
 #include "backend/supabase_client.h"

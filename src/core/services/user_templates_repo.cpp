@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+
 #include "user_templates_repo.h"
 
 #include "util/corvala_error.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+
 #include "json_reader.h"
 
 #include "corvala_error.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+
 import QtQuick
 
 // The keyboard focus indicator: a 2 px ring in border.color just outside

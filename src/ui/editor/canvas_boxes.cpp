@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+
 #include "canvas_boxes.h"
 
 #include "editor/map_canvas.h"

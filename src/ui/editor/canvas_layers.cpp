@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+
 #include "canvas_layers.h"
 
 #include "editor/editor_controller.h"

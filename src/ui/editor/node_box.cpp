@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+
 #include "node_box.h"
 
 #include "vertex_colour_node.h"

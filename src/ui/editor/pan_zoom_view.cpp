@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+
 #include "pan_zoom_view.h"
 
 #include "editor/map_canvas.h"

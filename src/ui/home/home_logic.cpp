@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+
 #include "home_logic.h"
 
 #include "app_state.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+
 #include "map_preview.h"
 
 #include "gallery.h"

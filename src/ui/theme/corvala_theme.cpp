@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+
 #include "corvala_theme.h"
 
 #include "theme/material_scheme.h"

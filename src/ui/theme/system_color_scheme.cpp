@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+
 #include "system_color_scheme.h"
 
 #include <QDBusConnection>
