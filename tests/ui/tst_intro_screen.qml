@@ -99,6 +99,11 @@ TestCase {
         tryVerify(() => stack.currentItem && stack.currentItem.loadingText === undefined && !stack.busy, 3000)
         compare(stack.depth, 1)
         tryCompare(testCase, "shownIntro", null)
+        // The gallery outlives the intro and still works: it opens a map.
+        const home = stack.currentItem
+        home._open({ id: fixture.addMapWithNodes("Karta", 1) })
+        tryCompare(stack, "depth", 2)
+        verify(findChild(stack.currentItem, "editorCanvas") !== null)
         app.close()
     }
 

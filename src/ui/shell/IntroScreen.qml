@@ -16,7 +16,11 @@ Item {
     property real barProgress: 0
     readonly property string loadingText: loadingTextAt(lineProgress)
     property bool handedOver: false
-    property Component next: Component { HomeScreen {} }
+    // What replaces this screen: a Component or a URL. The gallery is named by
+    // its URL so that the stack makes it in its own context; made from a
+    // Component declared here, it would lose its context (and its functions)
+    // when this screen is destroyed after the hand-over.
+    property var next: Qt.resolvedUrl("../home/HomeScreen.qml")
 
     // The loading line at progress t: the percentage rounded half away from zero.
     function loadingTextAt(t) {
