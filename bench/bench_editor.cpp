@@ -27,8 +27,8 @@
 #include <QQmlApplicationEngine>
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickStyle>
-#include <QTemporaryDir>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cmath>
 #include <numbers>
@@ -86,7 +86,8 @@ int main(int argc, char *argv[]) {
 
     QCommandLineParser parser;
     parser.addHelpOption();
-    const QCommandLineOption shot(QStringLiteral("shot"), QStringLiteral("Save a picture instead."), QStringLiteral("file"));
+    const QCommandLineOption shot(QStringLiteral("shot"), QStringLiteral("Save a picture instead."),
+                                  QStringLiteral("file"));
     const QCommandLineOption light(QStringLiteral("light"), QStringLiteral("Light theme."));
     const QCommandLineOption select(QStringLiteral("select"), QStringLiteral("Select a node."));
     const QCommandLineOption link(QStringLiteral("link"), QStringLiteral("Select a node and enter link mode."));
@@ -170,11 +171,13 @@ int main(int argc, char *argv[]) {
         ref.insert(QStringLiteral("id"), id);
         QMetaObject::invokeMethod(home, "_open", Q_ARG(QVariant, QVariant(ref)));
         QQuickItem *canvas = nullptr;
-        waitUntil([&] {
-            auto *top = stack->property("currentItem").value<QQuickItem *>();
-            canvas = top ? findItem(top, QStringLiteral("editorCanvas")) : nullptr;
-            return canvas && canvas->property("centred").toBool() && !stack->property("busy").toBool();
-        }, 30000);
+        waitUntil(
+            [&] {
+                auto *top = stack->property("currentItem").value<QQuickItem *>();
+                canvas = top ? findItem(top, QStringLiteral("editorCanvas")) : nullptr;
+                return canvas && canvas->property("centred").toBool() && !stack->property("busy").toBool();
+            },
+            30000);
         settle(500);
         return canvas;
     };
@@ -186,7 +189,8 @@ int main(int argc, char *argv[]) {
         auto *screen = stack->property("currentItem").value<QQuickItem *>();
         auto *editor = screen->property("editor").value<QObject *>();
         auto *map = services.state->activeMaps().first().get();
-        QMetaObject::invokeMethod(canvas, "zoomAbout", Q_ARG(QPointF, QPointF(canvas->width() / 2, canvas->height() / 2)),
+        QMetaObject::invokeMethod(canvas, "zoomAbout",
+                                  Q_ARG(QPointF, QPointF(canvas->width() / 2, canvas->height() / 2)),
                                   Q_ARG(qreal, parser.value(zoom).toDouble()));
         if (parser.isSet(select) || parser.isSet(link))
             QMetaObject::invokeMethod(editor, "tapNode", Q_ARG(QString, map->nodes[1].id));
@@ -227,7 +231,8 @@ int main(int argc, char *argv[]) {
         std::vector<Phase> phases;
         phases.push_back({"drag", measureFrames(clock, 3, kTickMs, [&](double t) {
                               const double a = t * 2 * std::numbers::pi / 1.5;
-                              const QPointF p = centre + QPointF(radius * std::sin(a), radius * (1 - std::cos(a)) * 0.6);
+                              const QPointF p =
+                                  centre + QPointF(radius * std::sin(a), radius * (1 - std::cos(a)) * 0.6);
                               sendMouse(window, QEvent::MouseMove, p, Qt::LeftButton);
                           })});
         sendMouse(window, QEvent::MouseButtonRelease, centre, Qt::NoButton);
@@ -255,8 +260,9 @@ int main(int argc, char *argv[]) {
             }
             const double p95 = percentile(p.frames, 95);
             const double top = *std::max_element(p.frames.begin(), p.frames.end());
-            std::printf("  %-5s frames %4zu  median %6.2f ms  p95 %6.2f ms  max %6.2f ms  ratio %5.2f  max/floor %5.2f\n",
-                        p.name, p.frames.size(), median(p.frames), p95, top, p95 / floor.p95Ms, top / floor.p95Ms);
+            std::printf(
+                "  %-5s frames %4zu  median %6.2f ms  p95 %6.2f ms  max %6.2f ms  ratio %5.2f  max/floor %5.2f\n",
+                p.name, p.frames.size(), median(p.frames), p95, top, p95 / floor.p95Ms, top / floor.p95Ms);
             if (nodes == 2000 && p95 > worst) {
                 worst = p95;
                 worstPhase = p.name;

@@ -204,8 +204,7 @@ int main(int argc, char *argv[]) {
         return 1;
     }
     const auto bottom = [&] {
-        return number(view, "originY") + number(view, "contentHeight") + number(view, "bottomMargin") -
-               view->height();
+        return number(view, "originY") + number(view, "contentHeight") + number(view, "bottomMargin") - view->height();
     };
     const auto top = [&] { return number(view, "originY") - number(view, "topMargin"); };
     if (!waitUntil([&] { return number(view, "count") > 0 && bottom() > top(); }, 30000)) {

@@ -6,8 +6,8 @@
 #include "services/maps_repo.h"
 #include "util/start_detached.h"
 
-#include <QCoreApplication>
 #include "util/json_tree.h"
+#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <cstdio>
 

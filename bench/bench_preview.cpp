@@ -19,8 +19,8 @@ int main(int argc, char **argv) {
     for (int round = 0; round < rounds; ++round)
         for (const MapPtr &m : maps) {
             const auto start = std::chrono::steady_clock::now();
-            const QImage image = MapPreview::render(m.get(), QSize(286, 130), 1.0, 18, QColor(0x22D3C5),
-                                                    Qt::white, true, 15, 0);
+            const QImage image =
+                MapPreview::render(m.get(), QSize(286, 130), 1.0, 18, QColor(0x22D3C5), Qt::white, true, 15, 0);
             ms.push_back(secondsSince(start) * 1000);
         }
     std::printf("thumbnail render: median %.3f ms, p95 %.3f ms\n", median(ms), percentile(ms, 95));

@@ -52,7 +52,8 @@ int run(LocalbaseProcess &server) {
     Device b(server);
     t0 = std::chrono::steady_clock::now();
     if (!signIn(b, server, email) || b.maps->all().size() != 1000) {
-        std::fprintf(stderr, "device B pulled %d maps: %s\n", int(b.maps->all().size()), qPrintable(b.sync->lastError()));
+        std::fprintf(stderr, "device B pulled %d maps: %s\n", int(b.maps->all().size()),
+                     qPrintable(b.sync->lastError()));
         return 1;
     }
     std::printf("pull_1000_maps_s %.3f\n", secondsSince(t0));
@@ -90,7 +91,8 @@ int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     // Not inside a private temporary directory: run as root, the cluster
     // belongs to the postgres user, who must reach it. pg.sh makes it 0700.
-    const QString pg = QDir::tempPath() + QStringLiteral("/corvala-bench-pg-%1").arg(QCoreApplication::applicationPid());
+    const QString pg =
+        QDir::tempPath() + QStringLiteral("/corvala-bench-pg-%1").arg(QCoreApplication::applicationPid());
     const QString pgScript = QStringLiteral(CORVALA_SOURCE_DIR "/backend/pg.sh");
     if (QProcess::execute(pgScript, {QStringLiteral("start"), pg}) != 0) {
         std::fprintf(stderr, "PostgreSQL did not start\n");

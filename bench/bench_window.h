@@ -9,17 +9,17 @@
 #include "util/start_detached.h"
 
 #include <QCoreApplication>
-#include <QMouseEvent>
-#include <QQmlApplicationEngine>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QQuickItem>
-#include <QQuickWindow>
 #include <QGuiApplication>
 #include <QLocale>
-#include <QQuickStyle>
-#include <QTemporaryDir>
+#include <QMouseEvent>
+#include <QQmlApplicationEngine>
 #include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -31,10 +31,8 @@
 
 namespace {
 
-
-const char kNoDisplay[] =
-    "this benchmark needs an X display to open its window; run it under Xvfb:\n"
-    "  xvfb-run -a -s \"-screen 0 1280x800x24\" <benchmark>\n";
+const char kNoDisplay[] = "this benchmark needs an X display to open its window; run it under Xvfb:\n"
+                          "  xvfb-run -a -s \"-screen 0 1280x800x24\" <benchmark>\n";
 
 // A platform plugin that cannot start is fatal inside QGuiApplication; say why.
 inline void messageHandler(QtMsgType type, const QMessageLogContext &, const QString &message) {
@@ -203,8 +201,8 @@ inline Floor measureFloor(QSize size, double seconds, int tickMs) {
     if (frames.empty())
         return out;
     out = {median(frames), percentile(frames, 95), frames.size()};
-    std::printf("floor: %zu frames of a changing %dx%d window, median %.2f ms, p95 %.2f ms\n", out.frames,
-                size.width(), size.height(), out.medianMs, out.p95Ms);
+    std::printf("floor: %zu frames of a changing %dx%d window, median %.2f ms, p95 %.2f ms\n", out.frames, size.width(),
+                size.height(), out.medianMs, out.p95Ms);
     std::printf("floor_p95_ms %.2f\n", out.p95Ms);
     std::fflush(stdout);
     return out;

@@ -21,8 +21,8 @@
 #include <QPainterPath>
 #include <QPointF>
 #include <QRadialGradient>
-#include <QRegularExpression>
 #include <QRectF>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringList>
 #include <QTransform>
@@ -43,21 +43,18 @@ const QColor kIndigo(0x5B, 0x7C, 0xFA);
 const QColor kViolet(0x8B, 0x6C, 0xF6);
 const QColor kWindow(0x0B, 0x0B, 0x12);
 
-double smoothstep(double e0, double e1, double x)
-{
+double smoothstep(double e0, double e1, double x) {
     const double t = std::clamp((x - e0) / (e1 - e0), 0.0, 1.0);
     return t * t * (3.0 - 2.0 * t);
 }
 
-QColor withAlpha(QColor c, double alpha)
-{
+QColor withAlpha(QColor c, double alpha) {
     c.setAlphaF(float(std::clamp(alpha, 0.0, 1.0)));
     return c;
 }
 
 // Three passes of a box blur approximate a Gaussian closely enough for a soft glow.
-void blurAlpha(std::vector<float>& a, int w, int h, int radius)
-{
+void blurAlpha(std::vector<float> &a, int w, int h, int radius) {
     std::vector<float> tmp(a.size());
     for (int pass = 0; pass < 3; ++pass) {
         for (int y = 0; y < h; ++y) {
@@ -91,8 +88,7 @@ const QRectF kLogoBox(34, 196, 236, 144);
 
 // The mark is a tiny idea map: one text-box node and two round nodes, joined by soft quadratic
 // links. Shapes are few and strokes heavy so that it still reads at 28 px.
-QPainterPath logoShape()
-{
+QPainterPath logoShape() {
     QPainterPath shape;
     shape.setFillRule(Qt::WindingFill);
 
@@ -125,8 +121,7 @@ QPainterPath logoShape()
     return shape.simplified();
 }
 
-QImage drawLogo()
-{
+QImage drawLogo() {
     constexpr int size = 512;
     const QPainterPath shape = logoShape();
 
@@ -147,7 +142,7 @@ QImage drawLogo()
     }
     std::vector<float> glow(size * size);
     for (int y = 0; y < size; ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(silhouette.constScanLine(y));
+        const auto *line = reinterpret_cast<const QRgb *>(silhouette.constScanLine(y));
         for (int x = 0; x < size; ++x)
             glow[y * size + x] = qAlpha(line[x]) / 255.0f;
     }
@@ -156,7 +151,7 @@ QImage drawLogo()
     QImage logo(size, size, QImage::Format_ARGB32_Premultiplied);
     logo.fill(Qt::transparent);
     for (int y = 0; y < size; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(logo.scanLine(y));
+        auto *line = reinterpret_cast<QRgb *>(logo.scanLine(y));
         for (int x = 0; x < size; ++x) {
             // Tint the glow along the same diagonal as the fill.
             const double t = std::clamp((x - y + 380) / 760.0, 0.0, 1.0);
@@ -164,8 +159,7 @@ QImage drawLogo()
             const double r = (kTeal.redF() * (1 - t) + kIndigo.redF() * t) * a;
             const double g = (kTeal.greenF() * (1 - t) + kIndigo.greenF() * t) * a;
             const double b = (kTeal.blueF() * (1 - t) + kIndigo.blueF() * t) * a;
-            line[x] = qRgba(int(r * 255 + 0.5), int(g * 255 + 0.5), int(b * 255 + 0.5),
-                            int(a * 255 + 0.5));
+            line[x] = qRgba(int(r * 255 + 0.5), int(g * 255 + 0.5), int(b * 255 + 0.5), int(a * 255 + 0.5));
         }
     }
 
@@ -195,7 +189,7 @@ QImage drawLogo()
 // ---------------------------------------------------------------------------------------------
 
 // The desktop entry's name and the icon's (CMakeLists.txt: CORVALA_APP_ID).
-const char* const kAppId = "se.corvala.Corvala";
+const char *const kAppId = "se.corvala.Corvala";
 
 // The logo's mark on a dark tile in the window's colour, so that it stands out in a light or a
 // dark launcher alike. The 512-unit frame of the logo is kept; the tile leaves the margin icon
@@ -209,8 +203,7 @@ const QTransform kMarkOnTile = QTransform::fromTranslate(256, 256).scale(0.78, 0
 // One flat outline, the two "lines of text" cut out of the box node, so that the PNG and the SVG
 // are painted from the same path and an SVG renderer needs neither masks nor compositing. Below
 // 32 px the lines would be a blur of half pixels, and the box stays whole.
-QPainterPath iconMark(bool textLines = true)
-{
+QPainterPath iconMark(bool textLines = true) {
     if (!textLines)
         return kMarkOnTile.map(logoShape());
     QPainterPath lines;
@@ -235,43 +228,38 @@ struct IconPaint {
     QPointF from, to;
     std::vector<Stop> stops;
 
-    QLinearGradient gradient(double scale) const
-    {
+    QLinearGradient gradient(double scale) const {
         QLinearGradient g(from * scale, to * scale);
-        for (const Stop& s : stops)
+        for (const Stop &s : stops)
             g.setColorAt(s.at, s.colour);
         return g;
     }
 };
 
-IconPaint tilePaint()
-{
-    return {QPointF(0, kTile.top()), QPointF(0, kTile.bottom()),
-            {{0.0, QColor(0x1E, 0x20, 0x36)}, {1.0, kWindow}}};
+IconPaint tilePaint() {
+    return {QPointF(0, kTile.top()), QPointF(0, kTile.bottom()), {{0.0, QColor(0x1E, 0x20, 0x36)}, {1.0, kWindow}}};
 }
 
-IconPaint markPaint()
-{
+IconPaint markPaint() {
     // The logo's diagonal, carried onto the tile with the mark.
-    return {kMarkOnTile.map(QPointF(60, 440)), kMarkOnTile.map(QPointF(460, 70)),
+    return {kMarkOnTile.map(QPointF(60, 440)),
+            kMarkOnTile.map(QPointF(460, 70)),
             {{0.0, kTeal}, {0.45, QColor(0x2C, 0xB8, 0xE0)}, {1.0, kIndigo}}};
 }
 
-IconPaint sheenPaint()
-{
-    return {kMarkOnTile.map(QPointF(0, 0)), kMarkOnTile.map(QPointF(0, 512)),
+IconPaint sheenPaint() {
+    return {kMarkOnTile.map(QPointF(0, 0)),
+            kMarkOnTile.map(QPointF(0, 512)),
             {{0.0, QColor(255, 255, 255, 46)}, {0.6, QColor(255, 255, 255, 0)}}};
 }
 
-QPainterPath tilePath()
-{
+QPainterPath tilePath() {
     QPainterPath tile;
     tile.addRoundedRect(kTile, kTileRadius, kTileRadius);
     return tile;
 }
 
-QImage drawIcon(int size)
-{
+QImage drawIcon(int size) {
     const double scale = size / 512.0;
     QImage icon(size, size, QImage::Format_ARGB32_Premultiplied);
     icon.fill(Qt::transparent);
@@ -286,13 +274,9 @@ QImage drawIcon(int size)
     return icon.convertToFormat(QImage::Format_ARGB32);
 }
 
-QString svgNumber(double v)
-{
-    return QString::number(v, 'f', 2).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
-}
+QString svgNumber(double v) { return QString::number(v, 'f', 2).remove(QRegularExpression(QStringLiteral("\\.?0+$"))); }
 
-QString svgPathData(const QPainterPath& path)
-{
+QString svgPathData(const QPainterPath &path) {
     QStringList parts;
     for (int i = 0; i < path.elementCount(); ++i) {
         const QPainterPath::Element e = path.elementAt(i);
@@ -305,9 +289,8 @@ QString svgPathData(const QPainterPath& path)
             parts << QStringLiteral("L") + xy;
         } else if (e.isCurveTo()) {
             const QPainterPath::Element c2 = path.elementAt(i + 1), end = path.elementAt(i + 2);
-            parts << QStringLiteral("C") + xy + QLatin1Char(' ') + svgNumber(c2.x) + QLatin1Char(' ')
-                         + svgNumber(c2.y) + QLatin1Char(' ') + svgNumber(end.x) + QLatin1Char(' ')
-                         + svgNumber(end.y);
+            parts << QStringLiteral("C") + xy + QLatin1Char(' ') + svgNumber(c2.x) + QLatin1Char(' ') + svgNumber(c2.y)
+                         + QLatin1Char(' ') + svgNumber(end.x) + QLatin1Char(' ') + svgNumber(end.y);
             i += 2;
         }
     }
@@ -315,13 +298,12 @@ QString svgPathData(const QPainterPath& path)
     return parts.join(QLatin1Char(' '));
 }
 
-QString svgGradient(const QString& id, const IconPaint& paint)
-{
+QString svgGradient(const QString &id, const IconPaint &paint) {
     QString out = QStringLiteral("    <linearGradient id=\"%1\" gradientUnits=\"userSpaceOnUse\" "
                                  "x1=\"%2\" y1=\"%3\" x2=\"%4\" y2=\"%5\">\n")
-                      .arg(id, svgNumber(paint.from.x()), svgNumber(paint.from.y()),
-                           svgNumber(paint.to.x()), svgNumber(paint.to.y()));
-    for (const Stop& s : paint.stops) {
+                      .arg(id, svgNumber(paint.from.x()), svgNumber(paint.from.y()), svgNumber(paint.to.x()),
+                           svgNumber(paint.to.y()));
+    for (const Stop &s : paint.stops) {
         out += QStringLiteral("      <stop offset=\"%1\" stop-color=\"%2\" stop-opacity=\"%3\"/>\n")
                    .arg(svgNumber(s.at), s.colour.name(QColor::HexRgb), svgNumber(s.colour.alphaF()));
     }
@@ -329,8 +311,7 @@ QString svgGradient(const QString& id, const IconPaint& paint)
 }
 
 // SVG Tiny 1.2 features only (paths, linear gradients), which every icon renderer draws.
-QByteArray iconSvg()
-{
+QByteArray iconSvg() {
     const QString mark = svgPathData(iconMark());
     QString svg = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                                  "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.2\" "
@@ -342,22 +323,20 @@ QByteArray iconSvg()
     svg += QStringLiteral("  </defs>\n");
     svg += QStringLiteral("  <rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" rx=\"%5\" ry=\"%5\" "
                           "fill=\"url(#tile)\"/>\n")
-               .arg(svgNumber(kTile.x()), svgNumber(kTile.y()), svgNumber(kTile.width()),
-                    svgNumber(kTile.height()), svgNumber(kTileRadius));
+               .arg(svgNumber(kTile.x()), svgNumber(kTile.y()), svgNumber(kTile.width()), svgNumber(kTile.height()),
+                    svgNumber(kTileRadius));
     svg += QStringLiteral("  <path fill=\"url(#mark)\" fill-rule=\"evenodd\" d=\"%1\"/>\n").arg(mark);
     svg += QStringLiteral("  <path fill=\"url(#sheen)\" fill-rule=\"evenodd\" d=\"%1\"/>\n").arg(mark);
     svg += QStringLiteral("</svg>\n");
     return svg.toUtf8();
 }
 
-bool writeIcons(const QDir& dir)
-{
+bool writeIcons(const QDir &dir) {
     const QString name = QString::fromLatin1(kAppId);
     for (const int size : {16, 24, 32, 48, 64, 128, 256, 512}) {
         const QString folder = QStringLiteral("icons/hicolor/%1x%1/apps").arg(size);
         if (!dir.mkpath(folder)
-            || !drawIcon(size).save(dir.filePath(folder + QLatin1Char('/') + name + QStringLiteral(".png")),
-                                    "PNG", 0))
+            || !drawIcon(size).save(dir.filePath(folder + QLatin1Char('/') + name + QStringLiteral(".png")), "PNG", 0))
             return false;
     }
     const QString folder = QStringLiteral("icons/hicolor/scalable/apps");
@@ -375,10 +354,7 @@ struct Rgb {
     double r = 0, g = 0, b = 0;
 };
 
-Rgb toRgb(const QColor& c)
-{
-    return {c.redF(), c.greenF(), c.blueF()};
-}
+Rgb toRgb(const QColor &c) { return {c.redF(), c.greenF(), c.blueF()}; }
 
 // One aurora curtain: a glowing lower edge that wanders across the sky, with rays that hang
 // above it and fade upwards. Real aurora shifts colour with height, so each curtain blends
@@ -387,9 +363,9 @@ struct Curtain {
     double y0, slope;           // lower edge: y0 + slope * u ...
     double amp1, freq1, phase1; // ... plus two slow waves
     double amp2, freq2, phase2;
-    double softness;            // how far the glow spills below the edge
-    double rayHeight;           // how high the rays reach, as a fraction of the height
-    double from, to;            // where along u the curtain fades in and out
+    double softness;  // how far the glow spills below the edge
+    double rayHeight; // how high the rays reach, as a fraction of the height
+    double from, to;  // where along u the curtain fades in and out
     double strength;
     Rgb edgeColour, topColour;
 };
@@ -397,23 +373,20 @@ struct Curtain {
 // Smooth 1-D value noise in [0, 1] with a fixed seed, for the aurora's rays.
 class Noise1D {
 public:
-    explicit Noise1D(unsigned seed)
-    {
+    explicit Noise1D(unsigned seed) {
         std::mt19937 rng(seed);
         std::uniform_real_distribution<double> uni(0.0, 1.0);
-        for (double& v : m_values)
+        for (double &v : m_values)
             v = uni(rng);
     }
-    double operator()(double x) const
-    {
+    double operator()(double x) const {
         const double f = std::floor(x);
         const int i = int(f) & 255;
         const double t = x - f;
         const double s = t * t * (3.0 - 2.0 * t);
         return m_values[i] * (1 - s) + m_values[(i + 1) & 255] * s;
     }
-    double fractal(double x) const
-    {
+    double fractal(double x) const {
         return 0.55 * (*this)(x) + 0.30 * (*this)(x * 2.3 + 17.0) + 0.15 * (*this)(x * 5.1 + 41.0);
     }
 
@@ -421,10 +394,9 @@ private:
     std::array<double, 256> m_values{};
 };
 
-void addCurtain(Rgb& c, const Curtain& k, const Noise1D& noise, double u, double v)
-{
-    const double edge = k.y0 + k.slope * u + k.amp1 * std::sin(u * k.freq1 + k.phase1)
-                        + k.amp2 * std::sin(u * k.freq2 + k.phase2);
+void addCurtain(Rgb &c, const Curtain &k, const Noise1D &noise, double u, double v) {
+    const double edge =
+        k.y0 + k.slope * u + k.amp1 * std::sin(u * k.freq1 + k.phase1) + k.amp2 * std::sin(u * k.freq2 + k.phase2);
     const double d = v - edge;
     // Rays lean slightly, as if the curtain were seen a little from the side.
     const double ru = u + 0.08 * d;
@@ -451,8 +423,7 @@ void addCurtain(Rgb& c, const Curtain& k, const Noise1D& noise, double u, double
 
 // The sky: dark base, aurora curtains and a few broad glows, computed per pixel in floating
 // point so the gradients stay smooth before dithering.
-std::vector<Rgb> drawSky(int w, int h)
-{
+std::vector<Rgb> drawSky(int w, int h) {
     std::vector<Rgb> sky(std::size_t(w) * h);
     const Rgb base = toRgb(kWindow);
     const Rgb teal = toRgb(kTeal);
@@ -473,7 +444,7 @@ std::vector<Rgb> drawSky(int w, int h)
         for (int x = 0; x < w; ++x) {
             const double u = double(x) / w;
             Rgb c = base;
-            for (const Curtain& k : curtains)
+            for (const Curtain &k : curtains)
                 addCurtain(c, k, noise, u, v);
 
             // Broad glows: teal at the upper left, indigo at the upper right.
@@ -508,15 +479,14 @@ std::vector<Rgb> drawSky(int w, int h)
 
 struct Node {
     QPointF pos;
-    bool box = false;  // a text box rather than a dot
+    bool box = false; // a text box rather than a dot
     double size = 1.0;
     double alpha = 1.0;
 };
 
 // A faint constellation of map nodes and curved links, drawn with QPainter into a 16-bit
 // layer so its soft glows do not band before the final dither.
-QImage drawConstellation(int w, int h)
-{
+QImage drawConstellation(int w, int h) {
     QImage layer(w, h, QImage::Format_RGBA64_Premultiplied);
     layer.fill(Qt::transparent);
 
@@ -572,7 +542,7 @@ QImage drawConstellation(int w, int h)
                 links.push_back({a, b});
         }
     }
-    for (const auto& [a, b] : links) {
+    for (const auto &[a, b] : links) {
         const QPointF pa = nodes[a].pos, pb = nodes[b].pos;
         const QPointF mid = (pa + pb) / 2;
         const QPointF d = pb - pa;
@@ -591,7 +561,7 @@ QImage drawConstellation(int w, int h)
         p.drawPath(path);
     }
 
-    for (const Node& n : nodes) {
+    for (const Node &n : nodes) {
         const QColor col = tint(n.pos.x());
         // A soft halo behind every node.
         const double haloR = (n.box ? 90 : 46) * n.size;
@@ -611,7 +581,8 @@ QImage drawConstellation(int w, int h)
             p.drawRoundedRect(card, 13 * n.size, 13 * n.size);
             p.setPen(QPen(withAlpha(col, 0.20 * n.alpha), 4.5 * n.size, Qt::SolidLine, Qt::RoundCap));
             const double lx = card.left() + 18 * n.size;
-            p.drawLine(QPointF(lx, card.top() + 19 * n.size), QPointF(card.right() - 20 * n.size, card.top() + 19 * n.size));
+            p.drawLine(QPointF(lx, card.top() + 19 * n.size),
+                       QPointF(card.right() - 20 * n.size, card.top() + 19 * n.size));
             p.drawLine(QPointF(lx, card.top() + 35 * n.size), QPointF(lx + bw * 0.42, card.top() + 35 * n.size));
         } else {
             // A dot node with a bright core.
@@ -638,8 +609,7 @@ QImage drawConstellation(int w, int h)
     return layer;
 }
 
-QImage drawIntro()
-{
+QImage drawIntro() {
     constexpr int w = 1920, h = 1200;
     const std::vector<Rgb> sky = drawSky(w, h);
     const QImage layer = drawConstellation(w, h);
@@ -650,10 +620,10 @@ QImage drawIntro()
 
     QImage out(w, h, QImage::Format_RGB32);
     for (int y = 0; y < h; ++y) {
-        const auto* over = reinterpret_cast<const QRgba64*>(layer.constScanLine(y));
-        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        const auto *over = reinterpret_cast<const QRgba64 *>(layer.constScanLine(y));
+        auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
         for (int x = 0; x < w; ++x) {
-            const Rgb& s = sky[std::size_t(y) * w + x];
+            const Rgb &s = sky[std::size_t(y) * w + x];
             const QRgba64 o = over[x];
             const double oa = o.alpha() / 65535.0;
             // Premultiplied "over" composite of the constellation on the sky.
@@ -668,10 +638,9 @@ QImage drawIntro()
     return out;
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
 

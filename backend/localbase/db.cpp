@@ -21,15 +21,20 @@ bool Db::open(const QString &conninfo, const QString &dbname, const QString &use
         values << u.constData();
     }
     // Times leave the database in UTC, as on Supabase.
-    keys << "client_encoding" << "application_name" << "options";
-    values << "UTF8" << "localbase" << "-c TimeZone=UTC";
+    keys << "client_encoding"
+         << "application_name"
+         << "options";
+    values << "UTF8"
+           << "localbase"
+           << "-c TimeZone=UTC";
     keys << nullptr;
     values << nullptr;
     // expand_dbname: the first "dbname" may be a whole conninfo string; the
     // later entries override what it says.
     m_conn = PQconnectdbParams(keys.constData(), values.constData(), 1);
     // NOTICE chatter from idempotent schema statements is of no interest.
-    PQsetNoticeProcessor(m_conn, [](void *, const char *) {}, nullptr);
+    PQsetNoticeProcessor(
+        m_conn, [](void *, const char *) {}, nullptr);
     if (PQstatus(m_conn) != CONNECTION_OK) {
         if (error)
             *error = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
@@ -98,6 +103,4 @@ QByteArray Db::quoteIdent(const QString &name) const {
     return out;
 }
 
-QString describe(const DbError &e) {
-    return QString::fromLatin1(e.sqlState) + QStringLiteral(": ") + e.message;
-}
+QString describe(const DbError &e) { return QString::fromLatin1(e.sqlState) + QStringLiteral(": ") + e.message; }

@@ -49,8 +49,7 @@ public:
     PGconn *handle() const { return m_conn; }
 
     // Values go as parameters, never into the text. A null QByteArray is SQL null.
-    std::optional<DbResult> exec(const QByteArray &sql, const QList<QByteArray> &params = {},
-                                 DbError *error = nullptr);
+    std::optional<DbResult> exec(const QByteArray &sql, const QList<QByteArray> &params = {}, DbError *error = nullptr);
     // Several statements in one string, no parameters (schema files).
     bool execScript(const QByteArray &sql, DbError *error);
 

@@ -125,7 +125,8 @@ void HttpServer::readFrom(QTcpSocket *socket) {
                 if (pair.isEmpty())
                     continue;
                 const qsizetype eq = pair.indexOf('=');
-                req.query.append({decode(eq < 0 ? pair : pair.left(eq)), eq < 0 ? QString() : decode(pair.mid(eq + 1))});
+                req.query.append(
+                    {decode(eq < 0 ? pair : pair.left(eq)), eq < 0 ? QString() : decode(pair.mid(eq + 1))});
             }
         }
         for (qsizetype i = 1; i < lines.size(); ++i) {

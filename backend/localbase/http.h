@@ -16,9 +16,9 @@ class QTcpSocket;
 
 struct HttpRequest {
     QByteArray method;
-    QString path;                                // percent-decoded
-    QList<std::pair<QString, QString>> query;    // decoded, '+' read as a space
-    QHash<QByteArray, QByteArray> headers;       // names in lower case
+    QString path;                             // percent-decoded
+    QList<std::pair<QString, QString>> query; // decoded, '+' read as a space
+    QHash<QByteArray, QByteArray> headers;    // names in lower case
     QByteArray body;
 
     QString queryValue(const QString &name) const;

@@ -76,8 +76,7 @@ HttpResponse restDbError(const DbError &e, bool anonymous) {
 
 } // namespace
 
-Localbase::Localbase(LocalbaseSettings settings, QObject *parent)
-    : QObject(parent), m_settings(std::move(settings)) {}
+Localbase::Localbase(LocalbaseSettings settings, QObject *parent) : QObject(parent), m_settings(std::move(settings)) {}
 
 Localbase::~Localbase() = default;
 
@@ -93,7 +92,8 @@ QString Localbase::start() {
         if (!server.open(m_settings.conninfo, QStringLiteral("postgres"), QStringLiteral("postgres"), &err))
             return QStringLiteral("Cannot reach PostgreSQL: ") + err;
         server.exec("select pg_advisory_lock(5432100)");
-        const auto exists = server.exec("select 1 from pg_database where datname = $1", {m_settings.database.toUtf8()}, &dbErr);
+        const auto exists =
+            server.exec("select 1 from pg_database where datname = $1", {m_settings.database.toUtf8()}, &dbErr);
         if (!exists)
             return describe(dbErr);
         if (exists->rows() == 0
@@ -131,9 +131,10 @@ QString Localbase::start() {
         m_settings.jwtSecret = r->value(0, 0);
     }
     // Fixed times, so that one secret always gives the same key.
-    m_anonKey = jwt::sign(QJsonObject{{"iss", "supabase"}, {"ref", "localbase"}, {"role", "anon"},
-                                      {"iat", 1700000000}, {"exp", 4102444800.0}},
-                          m_settings.jwtSecret);
+    m_anonKey = jwt::sign(
+        QJsonObject{
+            {"iss", "supabase"}, {"ref", "localbase"}, {"role", "anon"}, {"iat", 1700000000}, {"exp", 4102444800.0}},
+        m_settings.jwtSecret);
 
     if (!m_api.open(m_settings.conninfo, m_settings.database, QStringLiteral("authenticator"), &err))
         return err;
@@ -165,9 +166,13 @@ std::optional<HttpResponse> Localbase::checkApiKey(const HttpRequest &req) const
     if (key.isEmpty())
         key = req.queryValue(QStringLiteral("apikey")).toUtf8();
     if (key.isEmpty())
-        return HttpResponse::json(401, R"({"message":"No API key found in request","hint":"No `apikey` request header or url param was found."})");
+        return HttpResponse::json(
+            401,
+            R"({"message":"No API key found in request","hint":"No `apikey` request header or url param was found."})");
     if (!jwt::verify(key, m_settings.jwtSecret))
-        return HttpResponse::json(401, R"({"message":"Invalid API key","hint":"Double check your Supabase `anon` or `service_role` API key."})");
+        return HttpResponse::json(
+            401,
+            R"({"message":"Invalid API key","hint":"Double check your Supabase `anon` or `service_role` API key."})");
     return std::nullopt;
 }
 
@@ -261,9 +266,10 @@ HttpResponse Localbase::otp(const HttpRequest &req) {
     QByteArray code;
     for (int i = 0; i < m_settings.otpLength; ++i)
         code += char('0' + QRandomGenerator::system()->bounded(10));
-    if (!m_admin.exec("insert into localbase.otps (user_id, code_hash, sent_at) values ($1, $2, now())"
-                      " on conflict (user_id) do update set code_hash = excluded.code_hash, sent_at = now(), attempts = 0",
-                      {userId, sha256Hex(email.toUtf8() + code)}, &e)
+    if (!m_admin.exec(
+            "insert into localbase.otps (user_id, code_hash, sent_at) values ($1, $2, now())"
+            " on conflict (user_id) do update set code_hash = excluded.code_hash, sent_at = now(), attempts = 0",
+            {userId, sha256Hex(email.toUtf8() + code)}, &e)
         || !m_admin.exec("insert into localbase.inbox (email, code) values ($1, $2)", {email.toUtf8(), code}, &e))
         return authError(req, 500, "unexpected_failure", e.message);
     QTextStream(stdout) << "mail to " << email << ": your Corvala code is " << code << Qt::endl;
@@ -280,14 +286,15 @@ HttpResponse Localbase::verify(const HttpRequest &req) {
     const QString email = body.value(QLatin1String("email")).toString().trimmed().toLower();
     const QByteArray code = body.value(QLatin1String("token")).toString().toUtf8();
     if (email.isEmpty() || code.isEmpty())
-        return authError(req, 400, "validation_failed", QStringLiteral("Verify requires either a token or a token hash"));
+        return authError(req, 400, "validation_failed",
+                         QStringLiteral("Verify requires either a token or a token hash"));
     DbError e;
     // Deleting it is what makes a code single-use, also under concurrent tries.
-    const auto used = m_admin.exec(
-        "delete from localbase.otps o using auth.users u"
-        " where o.user_id = u.id and u.email = $1 and o.code_hash = $2"
-        "   and o.sent_at > now() - make_interval(secs => $3::int) returning u.id",
-        {email.toUtf8(), sha256Hex(email.toUtf8() + code), QByteArray::number(m_settings.otpExpiry)}, &e);
+    const auto used =
+        m_admin.exec("delete from localbase.otps o using auth.users u"
+                     " where o.user_id = u.id and u.email = $1 and o.code_hash = $2"
+                     "   and o.sent_at > now() - make_interval(secs => $3::int) returning u.id",
+                     {email.toUtf8(), sha256Hex(email.toUtf8() + code), QByteArray::number(m_settings.otpExpiry)}, &e);
     if (!used)
         return authError(req, 500, "unexpected_failure", e.message);
     if (used->rows() != 1) {
@@ -302,7 +309,8 @@ HttpResponse Localbase::verify(const HttpRequest &req) {
     m_admin.exec("update auth.users set email_confirmed_at = coalesce(email_confirmed_at, now()),"
                  " last_sign_in_at = now(), updated_at = now() where id = $1",
                  {userId});
-    const auto session = m_admin.exec("insert into localbase.sessions (user_id) values ($1) returning id", {userId}, &e);
+    const auto session =
+        m_admin.exec("insert into localbase.sessions (user_id) values ($1) returning id", {userId}, &e);
     if (!session)
         return authError(req, 500, "unexpected_failure", e.message);
     return issueSession(userId, session->value(0, 0));
@@ -311,14 +319,14 @@ HttpResponse Localbase::verify(const HttpRequest &req) {
 HttpResponse Localbase::token(const HttpRequest &req) {
     if (req.queryValue(QStringLiteral("grant_type")) != QLatin1String("refresh_token"))
         return authError(req, 400, "validation_failed", QStringLiteral("unsupported_grant_type"));
-    const QByteArray rt = QJsonDocument::fromJson(req.body).object().value(QLatin1String("refresh_token")).toString().toUtf8();
+    const QByteArray rt =
+        QJsonDocument::fromJson(req.body).object().value(QLatin1String("refresh_token")).toString().toUtf8();
     if (rt.isEmpty())
         return authError(req, 400, "validation_failed", QStringLiteral("refresh_token required"));
     DbError e;
-    const auto found = m_admin.exec(
-        "select r.session_id, r.revoked, s.user_id from localbase.refresh_tokens r"
-        " join localbase.sessions s on s.id = r.session_id where r.token_hash = $1",
-        {sha256Hex(rt)}, &e);
+    const auto found = m_admin.exec("select r.session_id, r.revoked, s.user_id from localbase.refresh_tokens r"
+                                    " join localbase.sessions s on s.id = r.session_id where r.token_hash = $1",
+                                    {sha256Hex(rt)}, &e);
     if (!found)
         return authError(req, 500, "unexpected_failure", e.message);
     if (found->rows() == 0)
@@ -341,8 +349,9 @@ HttpResponse Localbase::logout(const HttpRequest &req) {
         return authError(req, 401, "no_authorization", QStringLiteral("This endpoint requires a Bearer token"));
     const auto claims = jwt::verify(at, m_settings.jwtSecret);
     if (!claims || !claims->contains(QLatin1String("session_id")))
-        return authError(req, 403, "bad_jwt",
-                         QStringLiteral("invalid JWT: unable to parse or verify signature, token is expired or invalid"));
+        return authError(
+            req, 403, "bad_jwt",
+            QStringLiteral("invalid JWT: unable to parse or verify signature, token is expired or invalid"));
     const QByteArray sid = claims->value(QLatin1String("session_id")).toString().toUtf8();
     const QByteArray uid = claims->value(QLatin1String("sub")).toString().toUtf8();
     const QString scope = req.queryValue(QStringLiteral("scope"));
@@ -364,8 +373,9 @@ HttpResponse Localbase::logout(const HttpRequest &req) {
 HttpResponse Localbase::user(const HttpRequest &req) {
     const auto claims = jwt::verify(bearer(req), m_settings.jwtSecret);
     if (!claims || !claims->contains(QLatin1String("session_id")))
-        return authError(req, 403, "bad_jwt",
-                         QStringLiteral("invalid JWT: unable to parse or verify signature, token is expired or invalid"));
+        return authError(
+            req, 403, "bad_jwt",
+            QStringLiteral("invalid JWT: unable to parse or verify signature, token is expired or invalid"));
     const auto live = m_admin.exec("select user_id from localbase.sessions where id = $1::uuid",
                                    {claims->value(QLatin1String("session_id")).toString().toUtf8()});
     if (!live || live->rows() != 1)
@@ -510,17 +520,20 @@ HttpResponse Localbase::handleRest(const HttpRequest &req, const QString &table)
             claims = *c;
     }
     const QString role = claims.value(QLatin1String("role")).toString();
-    if (role != QLatin1String("anon") && role != QLatin1String("authenticated") && role != QLatin1String("service_role"))
+    if (role != QLatin1String("anon") && role != QLatin1String("authenticated")
+        && role != QLatin1String("service_role"))
         return restError(401, "PGRST301", QStringLiteral("The JWT role is not allowed"));
     const bool anonymous = role == QLatin1String("anon");
 
     if (!isIdentifier(table))
-        return restError(404, "PGRST205", QStringLiteral("Could not find the table 'public.%1' in the schema cache").arg(table));
+        return restError(404, "PGRST205",
+                         QStringLiteral("Could not find the table 'public.%1' in the schema cache").arg(table));
     DbError e;
-    const auto known = m_admin.exec("select 1 from pg_tables where schemaname = 'public' and tablename = $1",
-                                    {table.toUtf8()}, &e);
+    const auto known =
+        m_admin.exec("select 1 from pg_tables where schemaname = 'public' and tablename = $1", {table.toUtf8()}, &e);
     if (!known || known->rows() == 0)
-        return restError(404, "PGRST205", QStringLiteral("Could not find the table 'public.%1' in the schema cache").arg(table));
+        return restError(404, "PGRST205",
+                         QStringLiteral("Could not find the table 'public.%1' in the schema cache").arg(table));
     const QByteArray target = "public." + m_api.quoteIdent(table);
 
     // Filters: column=op.value, every value a parameter.
@@ -556,7 +569,8 @@ HttpResponse Localbase::handleRest(const HttpRequest &req, const QString &table)
             onConflict = value;
             for (const QString &c : columnList(onConflict))
                 if (!isIdentifier(c))
-                    return restError(400, "PGRST100", QStringLiteral("failed to parse on_conflict (%1)").arg(onConflict));
+                    return restError(400, "PGRST100",
+                                     QStringLiteral("failed to parse on_conflict (%1)").arg(onConflict));
             continue;
         }
         if (key == QLatin1String("columns") || key == QLatin1String("apikey"))
@@ -566,7 +580,7 @@ HttpResponse Localbase::handleRest(const HttpRequest &req, const QString &table)
         const qsizetype dot = value.indexOf(QLatin1Char('.'));
         const QString op = value.left(dot);
         const QString operand = dot < 0 ? QString() : value.mid(dot + 1);
-        static const QHash<QString, QByteArray> ops{{"eq", "="},  {"neq", "<>"}, {"gt", ">"},
+        static const QHash<QString, QByteArray> ops{{"eq", "="},   {"neq", "<>"}, {"gt", ">"},
                                                     {"gte", ">="}, {"lt", "<"},   {"lte", "<="}};
         const QByteArray column = m_api.quoteIdent(key);
         if (dot > 0 && ops.contains(op)) {
@@ -588,7 +602,8 @@ HttpResponse Localbase::handleRest(const HttpRequest &req, const QString &table)
         QByteArrayList quoted;
         for (const QString &c : columnList(selectText)) {
             if (!isIdentifier(c))
-                return restError(400, "PGRST100", QStringLiteral("failed to parse select parameter (%1)").arg(selectText));
+                return restError(400, "PGRST100",
+                                 QStringLiteral("failed to parse select parameter (%1)").arg(selectText));
             quoted << m_api.quoteIdent(c);
         }
         columns = quoted.join(", ");
@@ -633,12 +648,15 @@ HttpResponse Localbase::handleRest(const HttpRequest &req, const QString &table)
         QByteArrayList quoted, assignments;
         for (const QString &k : keys) {
             if (!isIdentifier(k))
-                return restError(400, "PGRST204", QStringLiteral("Could not find the '%1' column of '%2' in the schema cache").arg(k, table));
+                return restError(
+                    400, "PGRST204",
+                    QStringLiteral("Could not find the '%1' column of '%2' in the schema cache").arg(k, table));
             quoted << m_api.quoteIdent(k);
             assignments << m_api.quoteIdent(k) + " = excluded." + m_api.quoteIdent(k);
         }
         QByteArray conflict;
-        if (prefer.resolution == QLatin1String("merge-duplicates") || prefer.resolution == QLatin1String("ignore-duplicates")) {
+        if (prefer.resolution == QLatin1String("merge-duplicates")
+            || prefer.resolution == QLatin1String("ignore-duplicates")) {
             QByteArrayList target;
             if (onConflict.isEmpty()) {
                 const auto pk = m_admin.exec(
@@ -658,10 +676,11 @@ HttpResponse Localbase::handleRest(const HttpRequest &req, const QString &table)
         }
         bodyParams << QJsonDocument(rows).toJson(QJsonDocument::Compact);
         const QByteArray n = QByteArray::number(bodyParams.size());
-        sql = "with _w as (insert into " + target + " (" + quoted.join(", ") + ") select " + quoted.join(", ")
-              + " from json_populate_recordset(null::" + target + ", $" + n + "::json)" + conflict
-              + " returning *, (xmax = 0) as _lb_inserted)"
-              + " select coalesce(json_agg(to_jsonb(_w) - '_lb_inserted'), '[]')::text, count(*) filter (where _lb_inserted) from _w";
+        sql =
+            "with _w as (insert into " + target + " (" + quoted.join(", ") + ") select " + quoted.join(", ")
+            + " from json_populate_recordset(null::" + target + ", $" + n + "::json)" + conflict
+            + " returning *, (xmax = 0) as _lb_inserted)"
+            + " select coalesce(json_agg(to_jsonb(_w) - '_lb_inserted'), '[]')::text, count(*) filter (where _lb_inserted) from _w";
     } else if (req.method == "PATCH") {
         const QJsonObject changes = QJsonDocument::fromJson(req.body).object();
         if (changes.isEmpty())
@@ -671,17 +690,22 @@ HttpResponse Localbase::handleRest(const HttpRequest &req, const QString &table)
         const QByteArray n = QByteArray::number(bodyParams.size());
         for (const QString &k : changes.keys()) {
             if (!isIdentifier(k))
-                return restError(400, "PGRST204", QStringLiteral("Could not find the '%1' column of '%2' in the schema cache").arg(k, table));
+                return restError(
+                    400, "PGRST204",
+                    QStringLiteral("Could not find the '%1' column of '%2' in the schema cache").arg(k, table));
             assignments << m_api.quoteIdent(k) + " = (json_populate_record(null::" + target + ", $" + n + "::json))."
                                + m_api.quoteIdent(k);
         }
-        sql = "with _w as (update " + target + " set " + assignments.join(", ") + whereSql + " returning *)"
-              " select coalesce(json_agg(_w), '[]')::text, count(*) from _w";
+        sql = "with _w as (update " + target + " set " + assignments.join(", ") + whereSql
+              + " returning *)"
+                " select coalesce(json_agg(_w), '[]')::text, count(*) from _w";
     } else if (req.method == "DELETE") {
-        sql = "with _w as (delete from " + target + whereSql + " returning *)"
-              " select coalesce(json_agg(_w), '[]')::text, count(*) from _w";
+        sql = "with _w as (delete from " + target + whereSql
+              + " returning *)"
+                " select coalesce(json_agg(_w), '[]')::text, count(*) from _w";
     } else {
-        return restError(405, "PGRST117", QStringLiteral("Unsupported HTTP method: %1").arg(QString::fromLatin1(req.method)));
+        return restError(405, "PGRST117",
+                         QStringLiteral("Unsupported HTTP method: %1").arg(QString::fromLatin1(req.method)));
     }
 
     // As the REST server does: one transaction, the role and claims of the
@@ -709,9 +733,9 @@ HttpResponse Localbase::handleRest(const HttpRequest &req, const QString &table)
     if (readOnly) {
         r = HttpResponse::json(200, req.method == "HEAD" ? QByteArray() : result->value(0, 0));
         const qint64 first = offset.value_or(0);
-        r.headers.append({"Content-Range", count > 0 ? QByteArray::number(first) + '-'
-                                                          + QByteArray::number(first + count - 1) + "/*"
-                                                    : QByteArray("*/*")});
+        r.headers.append(
+            {"Content-Range", count > 0 ? QByteArray::number(first) + '-' + QByteArray::number(first + count - 1) + "/*"
+                                        : QByteArray("*/*")});
         return r;
     }
     if (req.method == "POST") {

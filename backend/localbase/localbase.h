@@ -13,13 +13,13 @@ class Realtime;
 
 struct LocalbaseSettings {
     quint16 port = 54321;
-    QString conninfo;              // libpq connection string; empty: PG* environment
+    QString conninfo; // libpq connection string; empty: PG* environment
     QString database = QStringLiteral("localbase");
-    QByteArray jwtSecret;          // empty: the database's own random secret
-    int jwtExpiry = 3600;          // seconds an access token lives
-    int otpExpiry = 3600;          // seconds a mailed code stays valid
+    QByteArray jwtSecret; // empty: the database's own random secret
+    int jwtExpiry = 3600; // seconds an access token lives
+    int otpExpiry = 3600; // seconds a mailed code stays valid
     int otpLength = 6;
-    int maxRows = 1000;            // most rows one read answers with, as a hosted project's "Max rows"
+    int maxRows = 1000; // most rows one read answers with, as a hosted project's "Max rows"
 };
 
 // A stand-in for one Supabase project: Auth (e-mail codes), the REST API and

@@ -37,16 +37,18 @@ int main(int argc, char *argv[]) {
                                 QStringLiteral("name"), QStringLiteral("localbase"));
     const QCommandLineOption jwtExpiry(QStringLiteral("jwt-expiry"), QStringLiteral("Seconds an access token lives."),
                                        QStringLiteral("seconds"), QStringLiteral("3600"));
-    const QCommandLineOption otpExpiry(QStringLiteral("otp-expiry"), QStringLiteral("Seconds a mailed code stays valid."),
-                                       QStringLiteral("seconds"), QStringLiteral("3600"));
+    const QCommandLineOption otpExpiry(QStringLiteral("otp-expiry"),
+                                       QStringLiteral("Seconds a mailed code stays valid."), QStringLiteral("seconds"),
+                                       QStringLiteral("3600"));
     const QCommandLineOption otpLength(QStringLiteral("otp-length"), QStringLiteral("Digits in a mailed code (6-10)."),
                                        QStringLiteral("digits"), QStringLiteral("6"));
     const QCommandLineOption maxRows(QStringLiteral("max-rows"),
                                      QStringLiteral("Most rows one read answers with; the rest are cut off silently,"
                                                     " as a Supabase project's \"Max rows\" does."),
                                      QStringLiteral("rows"), QStringLiteral("1000"));
-    const QCommandLineOption tied(QStringLiteral("exit-with-stdin"),
-                                  QStringLiteral("Stop when standard input closes (when the program that started it ends)."));
+    const QCommandLineOption tied(
+        QStringLiteral("exit-with-stdin"),
+        QStringLiteral("Stop when standard input closes (when the program that started it ends)."));
     p.addOptions({port, pg, db, jwtExpiry, otpExpiry, otpLength, maxRows, tied});
     p.process(app);
 

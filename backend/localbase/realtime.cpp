@@ -25,7 +25,9 @@ QString valueText(const QJsonValue &v) {
     case QJsonValue::Double: return QString::number(v.toDouble(), 'g', 17);
     case QJsonValue::Bool: return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     case QJsonValue::Null: return QStringLiteral("null");
-    default: return QString::fromUtf8(QJsonDocument(v.isObject() ? QJsonDocument(v.toObject()) : QJsonDocument(v.toArray())).toJson(QJsonDocument::Compact));
+    default:
+        return QString::fromUtf8(QJsonDocument(v.isObject() ? QJsonDocument(v.toObject()) : QJsonDocument(v.toArray()))
+                                     .toJson(QJsonDocument::Compact));
     }
 }
 
@@ -40,12 +42,18 @@ bool matches(const QString &op, const QJsonValue &actual, const QString &wanted)
         cmp = a < b ? -1 : (a > b ? 1 : 0);
     else
         cmp = text.compare(wanted);
-    if (op == QLatin1String("eq")) return cmp == 0;
-    if (op == QLatin1String("neq")) return cmp != 0;
-    if (op == QLatin1String("lt")) return cmp < 0;
-    if (op == QLatin1String("lte")) return cmp <= 0;
-    if (op == QLatin1String("gt")) return cmp > 0;
-    if (op == QLatin1String("gte")) return cmp >= 0;
+    if (op == QLatin1String("eq"))
+        return cmp == 0;
+    if (op == QLatin1String("neq"))
+        return cmp != 0;
+    if (op == QLatin1String("lt"))
+        return cmp < 0;
+    if (op == QLatin1String("lte"))
+        return cmp <= 0;
+    if (op == QLatin1String("gt"))
+        return cmp > 0;
+    if (op == QLatin1String("gte"))
+        return cmp >= 0;
     return false;
 }
 
@@ -84,14 +92,17 @@ Realtime::Realtime(QByteArray secret, Db &api, QObject *parent)
             connect(ws, &QWebSocket::textMessageReceived, this, [this, c](const QString &t) { onMessage(c, t); });
             // Queued: a send that finds the peer gone must not free the
             // client under the feet of the loop that is sending.
-            connect(ws, &QWebSocket::disconnected, this, [this, c] {
-                m_clients.removeOne(c);
-                for (auto &ch : c->channels)
-                    dropTimer(ch.expiry);
-                if (c->socket)
-                    c->socket->deleteLater();
-                delete c;
-            }, Qt::QueuedConnection);
+            connect(
+                ws, &QWebSocket::disconnected, this,
+                [this, c] {
+                    m_clients.removeOne(c);
+                    for (auto &ch : c->channels)
+                        dropTimer(ch.expiry);
+                    if (c->socket)
+                        c->socket->deleteLater();
+                    delete c;
+                },
+                Qt::QueuedConnection);
         }
     });
     connect(m_idle, &QTimer::timeout, this, [this] {
@@ -140,9 +151,7 @@ QString Realtime::start(const QString &conninfo, const QString &database) {
     return {};
 }
 
-void Realtime::accept(QTcpSocket *socket) {
-    m_server->handleConnection(socket);
-}
+void Realtime::accept(QTcpSocket *socket) { m_server->handleConnection(socket); }
 
 void Realtime::send(Client *c, const QJsonValue &joinRef, const QJsonValue &ref, const QString &topic,
                     const QString &event, const QJsonObject &payload) {
@@ -210,8 +219,9 @@ void Realtime::onMessage(Client *c, const QString &text) {
         jwt::Failure why;
         const auto claims = jwt::verify(token, m_secret, &why);
         if (!claims) {
-            closeChannel(c, topic, why == jwt::Failure::Expired ? QStringLiteral("Token has expired 0 seconds ago")
-                                                                : QStringLiteral("The token provided is not a valid JWT"));
+            closeChannel(c, topic,
+                         why == jwt::Failure::Expired ? QStringLiteral("Token has expired 0 seconds ago")
+                                                      : QStringLiteral("The token provided is not a valid JWT"));
             return;
         }
         it->claims = *claims;
@@ -237,9 +247,10 @@ void Realtime::join(Client *c, const QJsonValue &joinRef, const QJsonValue &ref,
     jwt::Failure why;
     const auto claims = jwt::verify(token, m_secret, &why);
     if (!claims) {
-        const QString reason = why == jwt::Failure::Expired    ? QStringLiteral("InvalidJWTToken: Token has expired")
-                               : why == jwt::Failure::MissingClaims ? QStringLiteral("InvalidJWTToken: Fields `role` and `exp` are required in JWT")
-                                                                   : QStringLiteral("InvalidJWTToken: The token provided is not a valid JWT");
+        const QString reason = why == jwt::Failure::Expired ? QStringLiteral("InvalidJWTToken: Token has expired")
+                               : why == jwt::Failure::MissingClaims
+                                   ? QStringLiteral("InvalidJWTToken: Fields `role` and `exp` are required in JWT")
+                                   : QStringLiteral("InvalidJWTToken: The token provided is not a valid JWT");
         send(c, joinRef, ref, topic, QStringLiteral("phx_reply"), reply(false, {{"reason", reason}}));
         return;
     }
@@ -249,7 +260,8 @@ void Realtime::join(Client *c, const QJsonValue &joinRef, const QJsonValue &ref,
     ch.claims = *claims;
     QJsonArray echoed;
     QStringList failures;
-    const QJsonArray wanted = payload.value(QLatin1String("config")).toObject().value(QLatin1String("postgres_changes")).toArray();
+    const QJsonArray wanted =
+        payload.value(QLatin1String("config")).toObject().value(QLatin1String("postgres_changes")).toArray();
     for (const QJsonValue &v : wanted) {
         const QJsonObject w = v.toObject();
         Subscription s;
@@ -272,7 +284,8 @@ void Realtime::join(Client *c, const QJsonValue &joinRef, const QJsonValue &ref,
         s.echo.insert(QStringLiteral("id"), s.id);
         echoed.append(s.echo);
         if (!usable || (s.table != QLatin1String("*") && !published(s.schema, s.table)))
-            failures << QStringLiteral("[event: %1, schema: %2, table: %3, filters: %4]").arg(s.event, s.schema, s.table, filter);
+            failures << QStringLiteral("[event: %1, schema: %2, table: %3, filters: %4]")
+                            .arg(s.event, s.schema, s.table, filter);
         else
             ch.subs << s;
     }
@@ -317,7 +330,8 @@ void Realtime::armExpiry(Client *c, Channel &ch) {
             closeChannel(c, topic, QStringLiteral("Token has expired 0 seconds ago"));
         });
     }
-    const qint64 ms = qint64(ch.claims.value(QLatin1String("exp")).toDouble()) * 1000 - QDateTime::currentMSecsSinceEpoch();
+    const qint64 ms =
+        qint64(ch.claims.value(QLatin1String("exp")).toDouble()) * 1000 - QDateTime::currentMSecsSinceEpoch();
     ch.expiry->start(int(qBound<qint64>(0, ms, 24LL * 3600 * 1000)));
 }
 
@@ -337,10 +351,14 @@ const Realtime::TableInfo *Realtime::tableInfo(const QString &schema, const QStr
     const auto cls = m_listen.exec("select relreplident, relrowsecurity from pg_class where oid = " + rel, args);
     const auto pk = m_listen.exec(
         "select a.attname from pg_index i join pg_attribute a on a.attrelid = i.indrelid and a.attnum = any(i.indkey)"
-        " where i.indrelid = " + rel + " and i.indisprimary", args);
-    const auto cols = m_listen.exec(
-        "select a.attname, t.typname from pg_attribute a join pg_type t on t.oid = a.atttypid"
-        " where a.attrelid = " + rel + " and a.attnum > 0 and not a.attisdropped order by a.attnum", args);
+        " where i.indrelid = "
+            + rel + " and i.indisprimary",
+        args);
+    const auto cols =
+        m_listen.exec("select a.attname, t.typname from pg_attribute a join pg_type t on t.oid = a.atttypid"
+                      " where a.attrelid = "
+                          + rel + " and a.attnum > 0 and not a.attisdropped order by a.attnum",
+                      args);
     if (!cls || cls->rows() != 1 || !pk || !cols)
         return nullptr;
     TableInfo info;
@@ -357,12 +375,11 @@ void Realtime::pollChanges() {
     // Taken out whole: a change whose transaction is still open stays for the
     // next round, whatever its number.
     DbError e;
-    const auto r = m_listen.exec(
-        "with taken as (delete from localbase.changes returning *)"
-        " select seq, schema_name, table_name, op, record::text, old_record::text,"
-        " to_char(committed_at at time zone 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"')"
-        " from taken order by seq",
-        {}, &e);
+    const auto r = m_listen.exec("with taken as (delete from localbase.changes returning *)"
+                                 " select seq, schema_name, table_name, op, record::text, old_record::text,"
+                                 " to_char(committed_at at time zone 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"')"
+                                 " from taken order by seq",
+                                 {}, &e);
     if (!r) {
         QTextStream(stderr) << "realtime: " << describe(e) << Qt::endl;
         return;
@@ -385,7 +402,8 @@ bool Realtime::mayRead(const Channel &ch, const QString &schema, const QString &
         where << m_api.quoteIdent(k) + "::text = $" + QByteArray::number(params.size());
     }
     const QString role = ch.claims.value(QLatin1String("role")).toString();
-    if (role != QLatin1String("anon") && role != QLatin1String("authenticated") && role != QLatin1String("service_role"))
+    if (role != QLatin1String("anon") && role != QLatin1String("authenticated")
+        && role != QLatin1String("service_role"))
         return false;
     if (!m_api.exec("begin read only"))
         return false;
@@ -425,8 +443,12 @@ void Realtime::deliver(const QString &schema, const QString &table, const QStrin
     } else if (!deletion && info->fullIdentity) {
         sentOld = oldRecord;
     }
-    QJsonObject data{{"schema", schema}, {"table", table}, {"type", op}, {"commit_timestamp", commitTimestamp},
-                     {"columns", info->columns}, {"errors", QJsonValue::Null}};
+    QJsonObject data{{"schema", schema},
+                     {"table", table},
+                     {"type", op},
+                     {"commit_timestamp", commitTimestamp},
+                     {"columns", info->columns},
+                     {"errors", QJsonValue::Null}};
     if (!deletion)
         data.insert(QStringLiteral("record"), record);
     if (op != QLatin1String("INSERT"))

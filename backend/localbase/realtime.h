@@ -54,15 +54,15 @@ private:
         QByteArray connectKey;
     };
     struct TableInfo {
-        QStringList keys;     // primary key columns
+        QStringList keys; // primary key columns
         bool fullIdentity = false;
         bool rowSecurity = false;
-        QJsonArray columns;   // [{name, type}]
+        QJsonArray columns; // [{name, type}]
     };
 
     void onMessage(Client *c, const QString &text);
-    void send(Client *c, const QJsonValue &joinRef, const QJsonValue &ref, const QString &topic,
-              const QString &event, const QJsonObject &payload);
+    void send(Client *c, const QJsonValue &joinRef, const QJsonValue &ref, const QString &topic, const QString &event,
+              const QJsonObject &payload);
     void join(Client *c, const QJsonValue &joinRef, const QJsonValue &ref, const QString &topic,
               const QJsonObject &payload);
     void closeChannel(Client *c, const QString &topic, const QString &systemError);

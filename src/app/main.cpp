@@ -61,8 +61,9 @@ int main(int argc, char *argv[]) {
     QQmlApplicationEngine engine;
     // The module's qmldir is compiled in at qrc:/Corvala.
     engine.addImportPath(QStringLiteral("qrc:/"));
-    QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
-                     [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    QObject::connect(
+        &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
+        Qt::QueuedConnection);
     startDetached(startUp(services, engine));
     return app.exec();
 }

@@ -2,18 +2,18 @@
 
 #include "app_state.h"
 
+#include "models/json_canvas.h"
 #include "services/auth_service.h"
 #include "services/maps_repo.h"
 #include "services/sync_service.h"
-#include "models/json_canvas.h"
 #include "util/corvala_error.h"
 #include "util/start_detached.h"
 
 #include <QPointer>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
-#include <qcoro/qcorofuture.h>
 #include <algorithm>
+#include <qcoro/qcorofuture.h>
 
 namespace {
 
@@ -22,8 +22,7 @@ bool codeUnitLess(const QString &a, const QString &b) { return a.compare(b, Qt::
 
 } // namespace
 
-AppState::AppState(AuthService &auth, MapsRepo &maps, SyncService &sync, UserTemplatesRepo &templates,
-                   QObject *parent)
+AppState::AppState(AuthService &auth, MapsRepo &maps, SyncService &sync, UserTemplatesRepo &templates, QObject *parent)
     : QObject(parent), m_auth(auth), m_mapsRepo(maps), m_sync(sync), m_templatesRepo(templates) {
     // The repositories already deliver their snapshots from the event loop.
     m_announcedTags = allTags();

@@ -40,9 +40,9 @@ struct PreviewLayout {
     };
 
     double scale = 1;
-    QPointF offset;        // a map point p is drawn at p * scale + offset
-    QList<QRectF> marks;   // one per node, in node order
-    QList<Link> links;     // one per edge whose ends both exist, in edge order
+    QPointF offset;      // a map point p is drawn at p * scale + offset
+    QList<QRectF> marks; // one per node, in node order
+    QList<Link> links;   // one per edge whose ends both exist, in edge order
 
     static PreviewLayout compute(const Corvala &map, QSizeF area, double inset);
     QPointF place(QPointF mapPoint) const { return mapPoint * scale + offset; }

@@ -98,9 +98,7 @@ void MapListModel::applyChanges(const MapList &next) {
     }
 }
 
-int MapListModel::rowCount(const QModelIndex &parent) const {
-    return parent.isValid() ? 0 : int(m_maps.size());
-}
+int MapListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_maps.size()); }
 
 QVariant MapListModel::data(const QModelIndex &index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
@@ -121,7 +119,6 @@ QVariant MapListModel::data(const QModelIndex &index, int role) const {
 }
 
 QHash<int, QByteArray> MapListModel::roleNames() const {
-    return {{IdRole, "mapId"},       {TitleRole, "title"},           {NodeCountRole, "nodeCount"},
-            {EdgeCountRole, "edgeCount"}, {TagsRole, "tags"},           {TrashedRole, "trashed"},
-            {DateTextRole, "dateText"},   {MapRole, "map"}};
+    return {{IdRole, "mapId"},  {TitleRole, "title"},     {NodeCountRole, "nodeCount"}, {EdgeCountRole, "edgeCount"},
+            {TagsRole, "tags"}, {TrashedRole, "trashed"}, {DateTextRole, "dateText"},   {MapRole, "map"}};
 }

@@ -28,7 +28,8 @@ public:
         m_database = database;
         m_extra = extra;
         m_process.setProgram(QStringLiteral(LOCALBASE_BIN));
-        m_process.setArguments(QStringList{"--port", QString::number(port), "--database", database, "--exit-with-stdin"} + extra);
+        m_process.setArguments(QStringList{"--port", QString::number(port), "--database", database, "--exit-with-stdin"}
+                               + extra);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         m_process.start();
         if (!m_process.waitForStarted(10'000))

@@ -18,8 +18,8 @@ struct SyncDevice : AppServices {
     ~SyncDevice() { close(); }
 
     void open(const LocalbaseProcess &server) {
-        await(AppServices::start(*this,
-                                 {.dataDir = dir.path(), .backendUrl = server.url(), .backendKey = server.key()}));
+        await(
+            AppServices::start(*this, {.dataDir = dir.path(), .backendUrl = server.url(), .backendKey = server.key()}));
     }
 
     // False when the sync did not settle in time; everything is closed anyway.

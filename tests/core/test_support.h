@@ -6,12 +6,12 @@
 #include "util/start_detached.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
-#include <exception>
-#include <optional>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QTest>
+#include <exception>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 // Runs a task to completion inside a test, turning the event loop meanwhile,

@@ -244,8 +244,10 @@ private slots:
 
     void templatesAreListedByName() {
         Fixture f;
-        await(f.state->saveTemplate(std::make_shared<UserTemplate>(AppState::generateId(), "beta", "", Corvala::empty("x"))));
-        await(f.state->saveTemplate(std::make_shared<UserTemplate>(AppState::generateId(), "Alfa", "", Corvala::empty("y"))));
+        await(f.state->saveTemplate(
+            std::make_shared<UserTemplate>(AppState::generateId(), "beta", "", Corvala::empty("x"))));
+        await(f.state->saveTemplate(
+            std::make_shared<UserTemplate>(AppState::generateId(), "Alfa", "", Corvala::empty("y"))));
         const TemplateList list = f.state->userTemplates();
         QCOMPARE(list.size(), 2);
         QCOMPARE(list[0]->name, QStringLiteral("Alfa"));

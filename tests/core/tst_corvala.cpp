@@ -33,22 +33,28 @@ private slots:
             << QByteArray(R"({"id":"m1","title":"Ny map","createdAt":"2025-03-07T09:05:02.153412",)"
                           R"("updatedAt":"2025-03-07T09:05:02.153","nodes":[],"edges":[],"tags":[],"trashed":false})");
         QTest::newRow("nulls take defaults")
-            << QByteArray(R"({"id":"m1","title":null,"createdAt":"2025-03-07T09:05:02.153","updatedAt":"2025-03-07T09:05:02.153",)"
-                          R"("nodes":[{"id":"n","text":null,"x":1,"y":2,"w":null,"h":null}],"edges":[],"tags":null,"trashed":null})")
-            << QByteArray(R"({"id":"m1","title":"Ny map","createdAt":"2025-03-07T09:05:02.153","updatedAt":"2025-03-07T09:05:02.153",)"
-                          R"("nodes":[{"id":"n","text":"","x":1.0,"y":2.0,"w":140.0,"h":64.0}],"edges":[],"tags":[],"trashed":false})");
+            << QByteArray(
+                   R"({"id":"m1","title":null,"createdAt":"2025-03-07T09:05:02.153","updatedAt":"2025-03-07T09:05:02.153",)"
+                   R"("nodes":[{"id":"n","text":null,"x":1,"y":2,"w":null,"h":null}],"edges":[],"tags":null,"trashed":null})")
+            << QByteArray(
+                   R"({"id":"m1","title":"Ny map","createdAt":"2025-03-07T09:05:02.153","updatedAt":"2025-03-07T09:05:02.153",)"
+                   R"("nodes":[{"id":"n","text":"","x":1.0,"y":2.0,"w":140.0,"h":64.0}],"edges":[],"tags":[],"trashed":false})");
         QTest::newRow("full map, unknown keys dropped, key order restored")
-            << QByteArray(R"({"trashed":true,"tags":["b","a"],"extra":{"x":1},"edges":[{"to":"n2","from":"n1","w":3}],)"
-                          R"("nodes":[{"h":50,"w":100.5,"y":-0.0,"x":12,"text":"Hej “du”","id":"n1"},{"id":"n2","x":1e-7,"y":2e21}],)"
-                          R"("updatedAt":"2025-03-07T08:05:02.153412+00:00","createdAt":"2025-03-07T08:05:02Z","title":"Träd","id":"m2"})")
-            << QByteArray(R"({"id":"m2","title":"Träd","createdAt":"2025-03-07T08:05:02.000Z","updatedAt":"2025-03-07T08:05:02.153412Z",)"
-                          R"("nodes":[{"id":"n1","text":"Hej “du”","x":12.0,"y":-0.0,"w":100.5,"h":50.0},)"
-                          R"({"id":"n2","text":"","x":1e-7,"y":2e+21,"w":140.0,"h":64.0}],)"
-                          R"("edges":[{"from":"n1","to":"n2"}],"tags":["b","a"],"trashed":true})");
+            << QByteArray(
+                   R"({"trashed":true,"tags":["b","a"],"extra":{"x":1},"edges":[{"to":"n2","from":"n1","w":3}],)"
+                   R"("nodes":[{"h":50,"w":100.5,"y":-0.0,"x":12,"text":"Hej “du”","id":"n1"},{"id":"n2","x":1e-7,"y":2e21}],)"
+                   R"("updatedAt":"2025-03-07T08:05:02.153412+00:00","createdAt":"2025-03-07T08:05:02Z","title":"Träd","id":"m2"})")
+            << QByteArray(
+                   R"({"id":"m2","title":"Träd","createdAt":"2025-03-07T08:05:02.000Z","updatedAt":"2025-03-07T08:05:02.153412Z",)"
+                   R"("nodes":[{"id":"n1","text":"Hej “du”","x":12.0,"y":-0.0,"w":100.5,"h":50.0},)"
+                   R"({"id":"n2","text":"","x":1e-7,"y":2e+21,"w":140.0,"h":64.0}],)"
+                   R"("edges":[{"from":"n1","to":"n2"}],"tags":["b","a"],"trashed":true})");
         QTest::newRow("edge to a missing node is kept")
-            << QByteArray(R"({"id":"m","createdAt":"2025-01-01","updatedAt":"2025-01-01","nodes":[],"edges":[{"from":"a","to":"b"}]})")
-            << QByteArray(R"({"id":"m","title":"Ny map","createdAt":"2025-01-01T00:00:00.000","updatedAt":"2025-01-01T00:00:00.000",)"
-                          R"("nodes":[],"edges":[{"from":"a","to":"b"}],"tags":[],"trashed":false})");
+            << QByteArray(
+                   R"({"id":"m","createdAt":"2025-01-01","updatedAt":"2025-01-01","nodes":[],"edges":[{"from":"a","to":"b"}]})")
+            << QByteArray(
+                   R"({"id":"m","title":"Ny map","createdAt":"2025-01-01T00:00:00.000","updatedAt":"2025-01-01T00:00:00.000",)"
+                   R"("nodes":[],"edges":[{"from":"a","to":"b"}],"tags":[],"trashed":false})");
     }
 
     void readsGoodObjects() {
@@ -197,10 +203,9 @@ private slots:
     }
 
     void cloneAsNewWithRepeatedNodeIdsFollowsTheLaterNode() {
-        const MapPtr src = read((
-            R"({"id":"s","createdAt":"2020-01-01","updatedAt":"2020-01-01",)"
-            R"("nodes":[{"id":"a","x":0,"y":0},{"id":"a","x":1,"y":1},{"id":"b","x":2,"y":2}],)"
-            R"("edges":[{"from":"b","to":"a"}]})"));
+        const MapPtr src = read((R"({"id":"s","createdAt":"2020-01-01","updatedAt":"2020-01-01",)"
+                                 R"("nodes":[{"id":"a","x":0,"y":0},{"id":"a","x":1,"y":1},{"id":"b","x":2,"y":2}],)"
+                                 R"("edges":[{"from":"b","to":"a"}]})"));
         const MapPtr copy = src->cloneAsNew(QStringLiteral("k"));
         QCOMPARE(copy->nodes.size(), 3);
         QCOMPARE(copy->edges.size(), 1);

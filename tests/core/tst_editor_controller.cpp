@@ -39,7 +39,9 @@ struct Fixture {
     }
 
     // Saves still writing would finish into a repository that is gone.
-    ~Fixture() { (void)QTest::qWaitFor([this] { return editor.pendingSaves() == 0; }, 10000); }
+    ~Fixture() {
+        (void)QTest::qWaitFor([this] { return editor.pendingSaves() == 0; }, 10000);
+    }
 
     QString id(int i) const { return map->nodes.at(i).id; }
     QList<QPair<QString, QString>> links() const {
@@ -357,7 +359,8 @@ private slots:
         QTest::newRow("duplicate") << QStringList{"arbete"} << "arbete" << QVariant();
         QTest::newRow("duplicate after folding") << QStringList{"arbete"} << " ARBETE" << QVariant();
         QTest::newRow("blank") << QStringList{"a"} << "   " << QVariant();
-        QTest::newRow("exact comparison keeps Idé") << QStringList{"Idé"} << "idé" << QVariant(QStringList{"Idé", "idé"});
+        QTest::newRow("exact comparison keeps Idé")
+            << QStringList{"Idé"} << "idé" << QVariant(QStringList{"Idé", "idé"});
     }
     void tagsAddedTrimmedLowerCasedOnce() {
         QFETCH(QStringList, list);

@@ -49,12 +49,22 @@ private slots:
         QTest::addColumn<QString>("time");
         QTest::addColumn<QString>("now");
         QTest::addColumn<QString>("text");
-        QTest::newRow("today") << "2025-03-07T09:05:02.153" << "2025-03-07T18:00:00.000" << "idag 09:05";
-        QTest::newRow("today, midnight") << "2025-03-07T00:00:00.000" << "2025-03-07T23:59:00.000" << "idag 00:00";
-        QTest::newRow("yesterday") << "2025-03-06T23:59:00.000" << "2025-03-07T00:01:00.000" << "2025-03-06";
-        QTest::newRow("other year") << "2024-03-07T09:05:00.000" << "2025-03-07T09:05:00.000" << "2024-03-07";
+        QTest::newRow("today") << "2025-03-07T09:05:02.153"
+                               << "2025-03-07T18:00:00.000"
+                               << "idag 09:05";
+        QTest::newRow("today, midnight") << "2025-03-07T00:00:00.000"
+                                         << "2025-03-07T23:59:00.000"
+                                         << "idag 00:00";
+        QTest::newRow("yesterday") << "2025-03-06T23:59:00.000"
+                                   << "2025-03-07T00:01:00.000"
+                                   << "2025-03-06";
+        QTest::newRow("other year") << "2024-03-07T09:05:00.000"
+                                    << "2025-03-07T09:05:00.000"
+                                    << "2024-03-07";
         // A time stated in UTC is read by its own fields.
-        QTest::newRow("utc fields") << "2025-03-07T23:30:00.000Z" << "2025-03-07T12:00:00.000" << "idag 23:30";
+        QTest::newRow("utc fields") << "2025-03-07T23:30:00.000Z"
+                                    << "2025-03-07T12:00:00.000"
+                                    << "idag 23:30";
     }
 
     void dates() {

@@ -109,24 +109,27 @@ private slots:
         QTest::addColumn<QStringList>("nodes");
         QTest::addColumn<QStringList>("links");
 
-        QTest::newRow("a text node: its centre") << "{\"nodes\":[" + textNode("Hej", -70, -32) + "]}"
-                                                 << QStringList{"Hej@0,0,140x64"}
-                                                 << QStringList{};
+        QTest::newRow("a text node: its centre")
+            << "{\"nodes\":[" + textNode("Hej", -70, -32) + "]}" << QStringList{"Hej@0,0,140x64"} << QStringList{};
         QTest::newRow("sizes brought within limits around the centre")
             << QByteArray(R"({"nodes":[{"id":"a","type":"text","text":"","x":0,"y":0,"width":20,"height":1000},)"
                           R"({"id":"b","type":"text","text":"","x":-2000,"y":10,"width":2000,"height":-20}]})")
             << QStringList{"@10,500,100x600", "@-1000,0,800x50"} << QStringList{};
         QTest::newRow("other kinds carry their label, file or url")
-            << QByteArray(R"({"nodes":[)"
-                          R"({"id":"g","type":"group","label":"Grupp","x":0,"y":0,"width":200,"height":100},)"
-                          R"({"id":"g2","type":"group","x":0,"y":0,"width":200,"height":100},)"
-                          R"({"id":"f","type":"file","file":"Anteckningar/Plan.md","subpath":"#Mål","x":0,"y":0,"width":200,"height":100},)"
-                          R"({"id":"l","type":"link","url":"https://example.org/?a=1&b=2","x":0,"y":0,"width":200,"height":100},)"
-                          R"({"id":"n","type":"sticker","text":"Nytt slag","x":0,"y":0,"width":200,"height":100},)"
-                          R"({"id":"t","type":"text","x":0,"y":0,"width":200,"height":100,"color":"1"}]})")
-            << QStringList{"Grupp@100,50,200x100",     "@100,50,200x100",
-                           "Anteckningar/Plan.md#Mål@100,50,200x100", "https://example.org/?a=1&b=2@100,50,200x100",
-                           "Nytt slag@100,50,200x100", "@100,50,200x100"}
+            << QByteArray(
+                   R"({"nodes":[)"
+                   R"({"id":"g","type":"group","label":"Grupp","x":0,"y":0,"width":200,"height":100},)"
+                   R"({"id":"g2","type":"group","x":0,"y":0,"width":200,"height":100},)"
+                   R"({"id":"f","type":"file","file":"Anteckningar/Plan.md","subpath":"#Mål","x":0,"y":0,"width":200,"height":100},)"
+                   R"({"id":"l","type":"link","url":"https://example.org/?a=1&b=2","x":0,"y":0,"width":200,"height":100},)"
+                   R"({"id":"n","type":"sticker","text":"Nytt slag","x":0,"y":0,"width":200,"height":100},)"
+                   R"({"id":"t","type":"text","x":0,"y":0,"width":200,"height":100,"color":"1"}]})")
+            << QStringList{"Grupp@100,50,200x100",
+                           "@100,50,200x100",
+                           "Anteckningar/Plan.md#Mål@100,50,200x100",
+                           "https://example.org/?a=1&b=2@100,50,200x100",
+                           "Nytt slag@100,50,200x100",
+                           "@100,50,200x100"}
             << QStringList{};
         QTest::newRow("edges as the editor would link")
             << QByteArray(R"({"nodes":[)" + textNode("a", 0, 0) + "," + textNode("b", 200, 0) + ","
@@ -195,15 +198,14 @@ private slots:
         QTest::newRow("a node not an object") << QByteArray(R"({"nodes":[1]})") << badNode(1, "id");
         QTest::newRow("a number for an id")
             << QByteArray(R"({"nodes":[{"id":5,"type":"text","x":0,"y":0,"width":1,"height":1}]})") << badNode(1, "id");
-        QTest::newRow("no type")
-            << QByteArray(R"({"nodes":[{"id":"a","x":0,"y":0,"width":1,"height":1}]})") << badNode(1, "type");
-        QTest::newRow("a text for x")
-            << QByteArray(R"({"nodes":[{"id":"a","type":"text","x":"0","y":0,"width":1,"height":1}]})")
-            << badNode(1, "x");
-        QTest::newRow("no height, second node")
-            << QByteArray(R"({"nodes":[)" + textNode("a", 0, 0)
-                          + R"(,{"id":"b","type":"text","x":0,"y":0,"width":1}]})")
-            << badNode(2, "height");
+        QTest::newRow("no type") << QByteArray(R"({"nodes":[{"id":"a","x":0,"y":0,"width":1,"height":1}]})")
+                                 << badNode(1, "type");
+        QTest::newRow("a text for x") << QByteArray(
+            R"({"nodes":[{"id":"a","type":"text","x":"0","y":0,"width":1,"height":1}]})")
+                                      << badNode(1, "x");
+        QTest::newRow("no height, second node") << QByteArray(R"({"nodes":[)" + textNode("a", 0, 0)
+                                                              + R"(,{"id":"b","type":"text","x":0,"y":0,"width":1}]})")
+                                                << badNode(2, "height");
         QTest::newRow("a huge coordinate")
             << QByteArray(R"({"nodes":[{"id":"a","type":"text","x":0,"y":1e300,"width":1,"height":1}]})")
             << badNode(1, "y");
@@ -211,8 +213,7 @@ private slots:
             << QByteArray(R"({"nodes":[{"id":"a","type":"text","x":0,"y":0,"width":-1e10,"height":1}]})")
             << badNode(1, "width");
         QTest::newRow("a number beyond doubles")
-            << QByteArray(R"({"nodes":[{"id":"a","type":"text","x":1e999,"y":0,"width":1,"height":1}]})")
-            << kNotCanvas;
+            << QByteArray(R"({"nodes":[{"id":"a","type":"text","x":1e999,"y":0,"width":1,"height":1}]})") << kNotCanvas;
         QTest::newRow("NaN") << QByteArray(R"({"nodes":[{"id":"a","type":"text","x":NaN,"y":0,"width":1,"height":1}]})")
                              << kNotCanvas;
         QTest::newRow("a number for text")
@@ -227,15 +228,14 @@ private slots:
         QTest::newRow("deeply nested") << QByteArray(100000, '[') + QByteArray(100000, ']') << kNotCanvas;
         QTest::newRow("deeply nested in an unknown key")
             << "{\"nodes\":[],\"x\":" + QByteArray(5000, '[') + QByteArray(5000, ']') + "}" << kNotCanvas;
-        QTest::newRow("millions of empty nodes")
-            << "{\"nodes\":[" + repeated("{}", 1'100'000) + "]}" << kTooBig;
-        QTest::newRow("too many nodes")
-            << "{\"nodes\":[" + repeated(textNode("a", 0, 0), JsonCanvas::kMaxNodes + 1) + "]}"
-            << QStringLiteral("Filen har för många noder (högst 20 000).");
-        QTest::newRow("too many edges")
-            << "{\"nodes\":[],\"edges\":[" + repeated(R"({"fromNode":"a","toNode":"b"})", JsonCanvas::kMaxEdges + 1)
-                   + "]}"
-            << QStringLiteral("Filen har för många länkar (högst 100 000).");
+        QTest::newRow("millions of empty nodes") << "{\"nodes\":[" + repeated("{}", 1'100'000) + "]}" << kTooBig;
+        QTest::newRow("too many nodes") << "{\"nodes\":[" + repeated(textNode("a", 0, 0), JsonCanvas::kMaxNodes + 1)
+                                               + "]}"
+                                        << QStringLiteral("Filen har för många noder (högst 20 000).");
+        QTest::newRow("too many edges") << "{\"nodes\":[],\"edges\":["
+                                               + repeated(R"({"fromNode":"a","toNode":"b"})", JsonCanvas::kMaxEdges + 1)
+                                               + "]}"
+                                        << QStringLiteral("Filen har för många länkar (högst 100 000).");
     }
     void hostileFiles() {
         QFETCH(QByteArray, canvas);
@@ -247,8 +247,8 @@ private slots:
         Corvala map = *Corvala::empty("Plan");
         map.nodes = {node("a1", 0, 0, 140, 64, "Hej \"du\" & <du>\nrad två"),
                      node("b2", 10.4, -3.6, 101, 51),
-                     node("", 500, 500),     // no id
-                     node("a1", -500, 0),    // the id again
+                     node("", 500, 500),        // no id
+                     node("a1", -500, 0),       // the id again
                      node("e1", 1e300, -1e300), // an edge's id, and far away
                      node("c3", 0, 0, 0.2, -5)};
         map.edges = {{"a1", "b2"}, {"b2", "ghost"}, {"e1", "a1"}, {"a1", "a1"}};

@@ -47,9 +47,11 @@ private slots:
             R"({"id":"m","nodes":[{"id":"n","x":1.5,"y":-2,"w":140.0}],"edges":[],"tags":["a","b"],"trashed":false})");
         QTest::newRow("whitespace everywhere") << QByteArray(" \t\r\n{ \"a\" : [ 1 , 2 ] , \"b\" : { } }\n");
         QTest::newRow("literals") << QByteArray(R"([true,false,null])");
-        QTest::newRow("numbers") << QByteArray("[0,-1,12.25,1e3,1E-7,-2.5e+22,123456789012345678901234567890,5e-324,0.1]");
+        QTest::newRow("numbers") << QByteArray(
+            "[0,-1,12.25,1e3,1E-7,-2.5e+22,123456789012345678901234567890,5e-324,0.1]");
         // Plain literals here: moc misreads a backslash before a quote in a raw string.
-        QTest::newRow("escapes") << QByteArray("[\"\\\"\\\\\\/\\b\\f\\n\\r\\t\",\"\\u00e5\\u2212\",\"\\ud83d\\udca1\"]");
+        QTest::newRow("escapes") << QByteArray(
+            "[\"\\\"\\\\\\/\\b\\f\\n\\r\\t\",\"\\u00e5\\u2212\",\"\\ud83d\\udca1\"]");
         QTest::newRow("UTF-8 text") << QString::fromUtf8(R"({"t":"Träd — idé 💡"})").toUtf8();
         QTest::newRow("nested") << QByteArray(R"({"a":{"b":{"c":[[[{"d":[]}]]]}}})");
         QTest::newRow("top-level string") << QByteArray(R"("x")");
@@ -70,11 +72,43 @@ private slots:
     void rejectsWhatIsNotJson_data() {
         QTest::addColumn<QByteArray>("json");
         const QList<QByteArray> bad = {
-            "", " ", "{", "}", "[1,]", "{\"a\":1,}", "[01]", "[-]", "[.5]", "[1.]", "[1e]", "[1e+]",
-            "[+1]", "[NaN]", "[Infinity]", "['a']", "{a:1}", "{\"a\" 1}", "[1 2]", "[tru]", "[nul]",
-            "\"unterminated", "[\"tab\there\"]", "[\"bad \\x escape\"]", "[\"\\u12\"]", "[\"\\u12G4\"]",
-            "[1] x", "[1]]", "/* c */ []", "\xEF\xBB\xBF{}", "[\"\xC0\xAF\"]", "[\"\xED\xA0\x80\"]",
-            "[\"\xF5\x80\x80\x80\"]", "[\"\xE2\x82\"]", "[\"\x80\"]", "[1e400]", "{\"a\":1 \"b\":2}",
+            "",
+            " ",
+            "{",
+            "}",
+            "[1,]",
+            "{\"a\":1,}",
+            "[01]",
+            "[-]",
+            "[.5]",
+            "[1.]",
+            "[1e]",
+            "[1e+]",
+            "[+1]",
+            "[NaN]",
+            "[Infinity]",
+            "['a']",
+            "{a:1}",
+            "{\"a\" 1}",
+            "[1 2]",
+            "[tru]",
+            "[nul]",
+            "\"unterminated",
+            "[\"tab\there\"]",
+            "[\"bad \\x escape\"]",
+            "[\"\\u12\"]",
+            "[\"\\u12G4\"]",
+            "[1] x",
+            "[1]]",
+            "/* c */ []",
+            "\xEF\xBB\xBF{}",
+            "[\"\xC0\xAF\"]",
+            "[\"\xED\xA0\x80\"]",
+            "[\"\xF5\x80\x80\x80\"]",
+            "[\"\xE2\x82\"]",
+            "[\"\x80\"]",
+            "[1e400]",
+            "{\"a\":1 \"b\":2}",
         };
         for (const QByteArray &b : bad)
             QTest::newRow(b.toPercentEncoding().constData()) << b;

@@ -14,7 +14,6 @@
 #include <limits>
 #include <random>
 
-
 namespace {
 
 // An oracle that shares nothing with the writer: the shortest digits come
@@ -148,8 +147,8 @@ private slots:
                             std::numeric_limits<double>::max(), 9007199254740992.0}) {
             for (double v = edge, n = 0; n < 20; ++n, v = std::nextafter(v, 0.0))
                 values << v << -v;
-            for (double v = edge, n = 0; n < 20 && std::isfinite(v); ++n,
-                        v = std::nextafter(v, std::numeric_limits<double>::infinity()))
+            for (double v = edge, n = 0; n < 20 && std::isfinite(v);
+                 ++n, v = std::nextafter(v, std::numeric_limits<double>::infinity()))
                 values << v << -v;
         }
 
@@ -198,7 +197,8 @@ private slots:
         QTest::newRow("slash and DEL as they are") << "a/b\x7f" << QByteArray("\"a/b\x7f\"");
         QTest::newRow("Swedish letters as UTF-8") << "Träd åäö" << QString("\"Träd åäö\"").toUtf8();
         QTest::newRow("em dash and minus sign") << "— \u2212" << QString("\"— \u2212\"").toUtf8();
-        QTest::newRow("emoji, a surrogate pair") << QString::fromUtf8("idé 💡") << QString::fromUtf8("\"idé 💡\"").toUtf8();
+        QTest::newRow("emoji, a surrogate pair")
+            << QString::fromUtf8("idé 💡") << QString::fromUtf8("\"idé 💡\"").toUtf8();
         QTest::newRow("lone surrogate kept as an escape") << QString(QChar(0xd800)) + "x" << QByteArray(R"("\ud800x")");
         QTest::newRow("line separator as it is") << QString(QChar(0x2028)) << QString("\"\u2028\"").toUtf8();
     }

@@ -28,9 +28,8 @@ class TstLocalbase : public QObject {
         QByteArray contentRange;
     };
 
-    Answer call(const QByteArray &method, const QString &pathAndQuery, const QByteArray &body = {},
-                bool withKey = true, const QByteArray &token = {},
-                const QList<std::pair<QByteArray, QByteArray>> &headers = {}) {
+    Answer call(const QByteArray &method, const QString &pathAndQuery, const QByteArray &body = {}, bool withKey = true,
+                const QByteArray &token = {}, const QList<std::pair<QByteArray, QByteArray>> &headers = {}) {
         QNetworkRequest req(QUrl(m_server.url() + pathAndQuery, QUrl::StrictMode));
         if (withKey)
             req.setRawHeader("apikey", m_server.key().toUtf8());
@@ -101,48 +100,50 @@ private slots:
 
         QTest::newRow("no key") << QByteArray("GET") << "/rest/v1/maps?select=id" << QByteArray() << false << 401
                                 << "No API key found in request";
-        QTest::newRow("column smuggling SQL") << QByteArray("GET") << "/rest/v1/maps?select=id%2C(select%201)"
-                                              << QByteArray() << true << 400
-                                              << "failed to parse select parameter (id,(select 1))";
+        QTest::newRow("column smuggling SQL")
+            << QByteArray("GET") << "/rest/v1/maps?select=id%2C(select%201)" << QByteArray() << true << 400
+            << "failed to parse select parameter (id,(select 1))";
         QTest::newRow("filter column smuggling SQL")
             << QByteArray("GET") << "/rest/v1/maps?id%3D1%20or%201=eq.1" << QByteArray() << true << 400
             << "failed to parse filter (id=1 or 1)";
-        QTest::newRow("table smuggling SQL") << QByteArray("GET") << "/rest/v1/maps%3Bdrop%20table%20maps"
-                                             << QByteArray() << true << 404
-                                             << "Could not find the table 'public.maps;drop table maps' in the schema cache";
-        QTest::newRow("table outside public") << QByteArray("GET") << "/rest/v1/pg_authid" << QByteArray() << true
-                                              << 404 << "Could not find the table 'public.pg_authid' in the schema cache";
+        QTest::newRow("table smuggling SQL")
+            << QByteArray("GET") << "/rest/v1/maps%3Bdrop%20table%20maps" << QByteArray() << true << 404
+            << "Could not find the table 'public.maps;drop table maps' in the schema cache";
+        QTest::newRow("table outside public")
+            << QByteArray("GET") << "/rest/v1/pg_authid" << QByteArray() << true << 404
+            << "Could not find the table 'public.pg_authid' in the schema cache";
         QTest::newRow("unknown operator") << QByteArray("GET") << "/rest/v1/maps?id=like.x" << QByteArray() << true
                                           << 400 << "failed to parse filter (like.x)";
         QTest::newRow("conflict target smuggling SQL")
-            << QByteArray("POST") << "/rest/v1/maps?on_conflict=id)%20do%20nothing%3B--"
-            << QByteArray(R"({"id":"x"})") << true << 400 << "failed to parse on_conflict (id) do nothing;--)";
+            << QByteArray("POST") << "/rest/v1/maps?on_conflict=id)%20do%20nothing%3B--" << QByteArray(R"({"id":"x"})")
+            << true << 400 << "failed to parse on_conflict (id) do nothing;--)";
         QTest::newRow("body not JSON") << QByteArray("POST") << "/rest/v1/maps" << QByteArray("{nope") << true << 400
                                        << "Empty or invalid json";
         QTest::newRow("body key smuggling SQL")
             << QByteArray("POST") << "/rest/v1/maps" << QByteArray("{\"id\\\") values ('x');--\":1}") << true << 400
             << "Could not find the 'id\") values ('x');--' column of 'maps' in the schema cache";
-        QTest::newRow("anonymous write") << QByteArray("POST") << "/rest/v1/maps"
-                                         << QByteArray(R"({"id":"a1","user_id":"00000000-0000-0000-0000-000000000001","data":{}})")
-                                         << true << 401 << "new row violates row-level security policy for table \"maps\"";
-        QTest::newRow("verify without type") << QByteArray("POST") << "/auth/v1/verify"
-                                             << QByteArray(R"({"email":"a@example.com","token":"123456"})") << true
-                                             << 400 << "Verify requires a verification type";
+        QTest::newRow("anonymous write")
+            << QByteArray("POST") << "/rest/v1/maps"
+            << QByteArray(R"({"id":"a1","user_id":"00000000-0000-0000-0000-000000000001","data":{}})") << true << 401
+            << "new row violates row-level security policy for table \"maps\"";
+        QTest::newRow("verify without type")
+            << QByteArray("POST") << "/auth/v1/verify" << QByteArray(R"({"email":"a@example.com","token":"123456"})")
+            << true << 400 << "Verify requires a verification type";
         QTest::newRow("refresh with made-up token") << QByteArray("POST") << "/auth/v1/token?grant_type=refresh_token"
                                                     << QByteArray(R"({"refresh_token":"made-up"})") << true << 400
                                                     << "Invalid Refresh Token: Refresh Token Not Found";
         QTest::newRow("order smuggling SQL")
             << QByteArray("GET") << "/rest/v1/maps?select=id&order=id%3Bdrop%20table%20maps" << QByteArray() << true
             << 400 << "failed to parse order (id;drop table maps)";
-        QTest::newRow("order by an expression") << QByteArray("GET") << "/rest/v1/maps?order=(select%201).asc"
-                                                << QByteArray() << true << 400
-                                                << "failed to parse order ((select 1).asc)";
-        QTest::newRow("order direction unknown") << QByteArray("GET") << "/rest/v1/maps?order=id.asc.sideways"
-                                                 << QByteArray() << true << 400
-                                                 << "failed to parse order (id.asc.sideways)";
-        QTest::newRow("limit smuggling SQL") << QByteArray("GET") << "/rest/v1/maps?limit=1%20union%20select%201"
-                                             << QByteArray() << true << 400
-                                             << "failed to parse limit (1 union select 1)";
+        QTest::newRow("order by an expression")
+            << QByteArray("GET") << "/rest/v1/maps?order=(select%201).asc" << QByteArray() << true << 400
+            << "failed to parse order ((select 1).asc)";
+        QTest::newRow("order direction unknown")
+            << QByteArray("GET") << "/rest/v1/maps?order=id.asc.sideways" << QByteArray() << true << 400
+            << "failed to parse order (id.asc.sideways)";
+        QTest::newRow("limit smuggling SQL")
+            << QByteArray("GET") << "/rest/v1/maps?limit=1%20union%20select%201" << QByteArray() << true << 400
+            << "failed to parse limit (1 union select 1)";
         QTest::newRow("negative offset") << QByteArray("GET") << "/rest/v1/maps?offset=-1" << QByteArray() << true
                                          << 400 << "failed to parse offset (-1)";
         QTest::newRow("limited delete") << QByteArray("DELETE") << "/rest/v1/maps?id=eq.x&limit=1" << QByteArray()
@@ -160,8 +161,9 @@ private slots:
         QFETCH(QString, message);
         const Answer a = call(method, path, body, withKey);
         QCOMPARE(a.status, status);
-        const QString text = a.body.contains(QLatin1String("message")) ? a.body.value(QLatin1String("message")).toString()
-                                                                      : a.body.value(QLatin1String("msg")).toString();
+        const QString text = a.body.contains(QLatin1String("message"))
+                                 ? a.body.value(QLatin1String("message")).toString()
+                                 : a.body.value(QLatin1String("msg")).toString();
         QCOMPARE(text, message);
     }
 
@@ -174,20 +176,20 @@ private slots:
 
         const int n = pagingRows;
         QTest::newRow("no limit: cut at the cap") << "select=id" << 1000 << -1 << -1 << QByteArray("0-999/*");
-        QTest::newRow("limit above the cap") << "select=id&order=id.asc&limit=5000" << 1000 << 0 << 999
-                                             << QByteArray("0-999/*");
+        QTest::newRow("limit above the cap")
+            << "select=id&order=id.asc&limit=5000" << 1000 << 0 << 999 << QByteArray("0-999/*");
         QTest::newRow("keyset page") << "select=id&order=id.asc&limit=3&id=gt." + pagingId(997) << 3 << 998 << 1000
                                      << QByteArray("0-2/*");
         QTest::newRow("keyset, the rest") << "select=id&order=id.asc&limit=1000&id=gt." + pagingId(999) << n - 1000
                                           << 1000 << n - 1 << QByteArray("0-4/*");
-        QTest::newRow("keyset past the end") << "select=id&order=id.asc&limit=1000&id=gt." + pagingId(n - 1) << 0 << -1
-                                             << -1 << QByteArray("*/*");
+        QTest::newRow("keyset past the end")
+            << "select=id&order=id.asc&limit=1000&id=gt." + pagingId(n - 1) << 0 << -1 << -1 << QByteArray("*/*");
         QTest::newRow("offset") << "select=id&order=id.asc&limit=3&offset=1001" << 3 << 1001 << 1003
                                 << QByteArray("1001-1003/*");
-        QTest::newRow("offset past the end") << "select=id&order=id.asc&offset=5000" << 0 << -1 << -1
-                                             << QByteArray("*/*");
-        QTest::newRow("descending, nulls last") << "select=id&order=id.desc.nullslast&limit=2" << 2 << n - 1 << n - 2
-                                                << QByteArray("0-1/*");
+        QTest::newRow("offset past the end")
+            << "select=id&order=id.asc&offset=5000" << 0 << -1 << -1 << QByteArray("*/*");
+        QTest::newRow("descending, nulls last")
+            << "select=id&order=id.desc.nullslast&limit=2" << 2 << n - 1 << n - 2 << QByteArray("0-1/*");
         QTest::newRow("two terms, blanks") << "select=id&order=updated_at.asc%2C%20id.desc&limit=1&id=lt." + pagingId(5)
                                            << 1 << 4 << 4 << QByteArray("0-0/*");
         QTest::newRow("limit zero") << "select=id&limit=0" << 0 << -1 << -1 << QByteArray("*/*");
@@ -236,8 +238,9 @@ private slots:
 
     void filterValuesAreData() {
         // A quote in a value is part of the value, whatever it looks like.
-        const Answer a = call("GET", QStringLiteral("/rest/v1/maps?select=id&id=eq.")
-                                         + QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("x' or '1'='1"))));
+        const Answer a =
+            call("GET", QStringLiteral("/rest/v1/maps?select=id&id=eq.")
+                            + QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("x' or '1'='1"))));
         QCOMPARE(a.status, 200);
         QCOMPARE(a.raw, QByteArray("[]"));
     }
@@ -280,7 +283,8 @@ private slots:
         QTRY_VERIFY(!connected.isEmpty());
         ws.sendTextMessage(QStringLiteral("not json"));
         ws.sendTextMessage(QStringLiteral("[1,2,3]"));
-        ws.sendTextMessage(QStringLiteral(R"([null,"1","realtime:x","phx_join",{"config":{"postgres_changes":[{"event":"*","schema":"public","table":"maps","filter":"user_id=like.x"}]}}])"));
+        ws.sendTextMessage(QStringLiteral(
+            R"([null,"1","realtime:x","phx_join",{"config":{"postgres_changes":[{"event":"*","schema":"public","table":"maps","filter":"user_id=like.x"}]}}])"));
         ws.sendTextMessage(QStringLiteral(R"([null,"2","phoenix","heartbeat",{}])"));
         QTRY_VERIFY(messages.size() >= 3);
         const QString all = [&] {
@@ -290,7 +294,8 @@ private slots:
             return t;
         }();
         QVERIFY2(all.contains(QStringLiteral("Unable to subscribe to changes with given parameters")), qPrintable(all));
-        QVERIFY2(all.contains(QStringLiteral(R"([null,"2","phoenix","phx_reply",{"response":{},"status":"ok"}])")), qPrintable(all));
+        QVERIFY2(all.contains(QStringLiteral(R"([null,"2","phoenix","phx_reply",{"response":{},"status":"ok"}])")),
+                 qPrintable(all));
 
         // And the server is still there for everyone else.
         QCOMPARE(call("GET", QStringLiteral("/rest/v1/maps?select=id")).status, 200);

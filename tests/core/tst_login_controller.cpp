@@ -45,7 +45,9 @@ struct Flow {
     QString state() const {
         if (login->codeSent() != codeSent || login->busy() != busy || login->error() != error)
             return QStringLiteral("not notified");
-        QString s = signedIn ? QStringLiteral("signed in") : codeSent ? QStringLiteral("code") : QStringLiteral("email");
+        QString s = signedIn   ? QStringLiteral("signed in")
+                    : codeSent ? QStringLiteral("code")
+                               : QStringLiteral("email");
         s += busy ? QStringLiteral(" busy") : QStringLiteral(" idle");
         if (!error.isEmpty())
             s += QStringLiteral(": ") + error;
@@ -87,13 +89,20 @@ private slots:
         QTest::addColumn<QString>("error");
         const QString address = QStringLiteral("Skriv en giltig email-adress");
         const QString code = QStringLiteral("Skriv hela koden från mailet");
-        QTest::newRow("empty address") << "send" << "" << false << address;
-        QTest::newRow("blanks only") << "send" << "   " << false << address;
-        QTest::newRow("no at-sign") << "send" << "ada.example.com" << false << address;
-        QTest::newRow("no at-sign, a request in flight") << "send" << "ada.example.com" << true << address;
-        QTest::newRow("three digits") << "verify" << "123" << false << code;
-        QTest::newRow("three digits among letters") << "verify" << "1a 2b3" << false << code;
-        QTest::newRow("three digits, a verification in flight") << "verify" << "123" << true << code;
+        QTest::newRow("empty address") << "send"
+                                       << "" << false << address;
+        QTest::newRow("blanks only") << "send"
+                                     << "   " << false << address;
+        QTest::newRow("no at-sign") << "send"
+                                    << "ada.example.com" << false << address;
+        QTest::newRow("no at-sign, a request in flight") << "send"
+                                                         << "ada.example.com" << true << address;
+        QTest::newRow("three digits") << "verify"
+                                      << "123" << false << code;
+        QTest::newRow("three digits among letters") << "verify"
+                                                    << "1a 2b3" << false << code;
+        QTest::newRow("three digits, a verification in flight") << "verify"
+                                                                << "123" << true << code;
     }
 
     // Nothing is sent, and busy stays as it was.
@@ -123,8 +132,10 @@ private slots:
     void codeRequested_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("sent");
-        QTest::newRow("address trimmed, case kept") << " Ada@Example.com " << "Ada@Example.com";
-        QTest::newRow("the at-sign alone") << "@" << "@";
+        QTest::newRow("address trimmed, case kept") << " Ada@Example.com "
+                                                    << "Ada@Example.com";
+        QTest::newRow("the at-sign alone") << "@"
+                                           << "@";
     }
 
     // What goes to the service and what phase 2 says; the message of an
@@ -150,8 +161,10 @@ private slots:
         QTest::addColumn<QString>("email");
         QTest::addColumn<QString>("code");
         QTest::addColumn<QStringList>("sent");
-        QTest::newRow("four digits, address trimmed") << " ada@example.com " << "1234" << QStringList{"ada@example.com", "1234"};
-        QTest::newRow("ten digits") << "ada@example.com" << "1234567890" << QStringList{"ada@example.com", "1234567890"};
+        QTest::newRow("four digits, address trimmed") << " ada@example.com "
+                                                      << "1234" << QStringList{"ada@example.com", "1234"};
+        QTest::newRow("ten digits") << "ada@example.com"
+                                    << "1234567890" << QStringList{"ada@example.com", "1234567890"};
     }
 
     void verificationSent() {
@@ -173,10 +186,14 @@ private slots:
     void codeInput_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("kept");
-        QTest::newRow("digits") << "482913" << "482913";
-        QTest::newRow("letters, blanks and signs dropped") << "12a 3-4" << "1234";
-        QTest::newRow("cut to ten") << "123456789012" << "1234567890";
-        QTest::newRow("letters only") << "abc" << "";
+        QTest::newRow("digits") << "482913"
+                                << "482913";
+        QTest::newRow("letters, blanks and signs dropped") << "12a 3-4"
+                                                           << "1234";
+        QTest::newRow("cut to ten") << "123456789012"
+                                    << "1234567890";
+        QTest::newRow("letters only") << "abc"
+                                      << "";
     }
 
     // The field is told to show what is kept, even when that did not change.
@@ -206,9 +223,11 @@ private slots:
         QTest::newRow("send: the later one mailed, then the earlier fails")
             << "send" << QStringList{"1 ok", "0 fails"} << QStringList{"code busy", "code idle"} << 1 << 0;
         QTest::newRow("send: fails, then the other mailed")
-            << "send" << QStringList{"0 fails", "1 ok"} << QStringList{"email busy" + sendFailed, "code idle"} << 1 << 0;
+            << "send" << QStringList{"0 fails", "1 ok"} << QStringList{"email busy" + sendFailed, "code idle"} << 1
+            << 0;
         QTest::newRow("send: the later one fails, then the earlier mailed")
-            << "send" << QStringList{"1 fails", "0 ok"} << QStringList{"email busy" + sendFailed, "code idle"} << 1 << 0;
+            << "send" << QStringList{"1 fails", "0 ok"} << QStringList{"email busy" + sendFailed, "code idle"} << 1
+            << 0;
         QTest::newRow("send: both mailed")
             << "send" << QStringList{"0 ok", "1 ok"} << QStringList{"code busy", "code idle"} << 1 << 0;
         QTest::newRow("send: both fail") << "send" << QStringList{"0 fails", "1 fails"}
@@ -219,9 +238,11 @@ private slots:
         QTest::newRow("verify: the later one signed in, then the earlier refused")
             << "verify" << QStringList{"1 ok", "0 fails"} << QStringList{"signed in busy", "signed in busy"} << 0 << 1;
         QTest::newRow("verify: refused, then the other signed in")
-            << "verify" << QStringList{"0 fails", "1 ok"} << QStringList{"code busy" + refused, "signed in busy"} << 0 << 1;
+            << "verify" << QStringList{"0 fails", "1 ok"} << QStringList{"code busy" + refused, "signed in busy"} << 0
+            << 1;
         QTest::newRow("verify: the later one refused, then the earlier signed in")
-            << "verify" << QStringList{"1 fails", "0 ok"} << QStringList{"code busy" + refused, "signed in busy"} << 0 << 1;
+            << "verify" << QStringList{"1 fails", "0 ok"} << QStringList{"code busy" + refused, "signed in busy"} << 0
+            << 1;
         QTest::newRow("verify: both signed in")
             << "verify" << QStringList{"0 ok", "1 ok"} << QStringList{"signed in busy", "signed in busy"} << 0 << 1;
         QTest::newRow("verify: both refused") << "verify" << QStringList{"0 fails", "1 fails"}
@@ -261,17 +282,27 @@ private slots:
         QTest::addColumn<QString>("leave");
         QTest::addColumn<QString>("state");
         QTest::addColumn<int>("signedIn");
-        QTest::newRow("mailed after closing") << "send" << true << "close" << "email idle" << 0;
-        QTest::newRow("code request failed after closing") << "send" << false << "close" << "email idle" << 0;
-        QTest::newRow("signed in after closing") << "verify" << true << "close" << "code idle" << 0;
-        QTest::newRow("refused after closing") << "verify" << false << "close" << "code idle" << 0;
-        QTest::newRow("mailed after the screen is gone") << "send" << true << "destroy" << "" << 0;
-        QTest::newRow("code request failed after the screen is gone") << "send" << false << "destroy" << "" << 0;
-        QTest::newRow("signed in after the screen is gone") << "verify" << true << "destroy" << "" << 0;
-        QTest::newRow("refused after the screen is gone") << "verify" << false << "destroy" << "" << 0;
+        QTest::newRow("mailed after closing") << "send" << true << "close"
+                                              << "email idle" << 0;
+        QTest::newRow("code request failed after closing") << "send" << false << "close"
+                                                           << "email idle" << 0;
+        QTest::newRow("signed in after closing") << "verify" << true << "close"
+                                                 << "code idle" << 0;
+        QTest::newRow("refused after closing") << "verify" << false << "close"
+                                               << "code idle" << 0;
+        QTest::newRow("mailed after the screen is gone") << "send" << true << "destroy"
+                                                         << "" << 0;
+        QTest::newRow("code request failed after the screen is gone") << "send" << false << "destroy"
+                                                                      << "" << 0;
+        QTest::newRow("signed in after the screen is gone") << "verify" << true << "destroy"
+                                                            << "" << 0;
+        QTest::newRow("refused after the screen is gone") << "verify" << false << "destroy"
+                                                          << "" << 0;
         // The session exists: the screen has nothing left to do.
-        QTest::newRow("signed in after Ändra email") << "verify" << true << "change email" << "signed in busy" << 1;
-        QTest::newRow("refused after Ändra email") << "verify" << false << "change email" << "email idle" << 0;
+        QTest::newRow("signed in after Ändra email") << "verify" << true << "change email"
+                                                     << "signed in busy" << 1;
+        QTest::newRow("refused after Ändra email") << "verify" << false << "change email"
+                                                   << "email idle" << 0;
     }
 
     void outcomeAfterLeaving() {

@@ -39,17 +39,57 @@ QList<QByteArray> seedFiles() {
     map->edges.append(MapEdge{map->nodes[2].id, QStringLiteral("nowhere")});
     out.append(map->toJson());
     // Keys the reader ignores, and values left to their defaults.
-    out.append(R"({"id":"x","createdAt":"2025-01-01","updatedAt":"2025-01-01T10:00+02:00","nodes":[{"id":"n","x":12,"y":-3e2,"text":null}],"edges":[],"title":null,"extra":{"deep":[[[]]]}})");
+    out.append(
+        R"({"id":"x","createdAt":"2025-01-01","updatedAt":"2025-01-01T10:00+02:00","nodes":[{"id":"n","x":12,"y":-3e2,"text":null}],"edges":[],"title":null,"extra":{"deep":[[[]]]}})");
     return out;
 }
 
 // Bits of JSON and of dates that tend to find the edges of a reader.
 const QList<QByteArray> kTokens = {
-    "{", "}", "[", "]", ",", ":", "\"", "\\", "\\u", "\\ud800", "\\udc00\\ud800", "\\u0000", "null", "true",
-    "false", "0", "-0", "1e309", "-1e309", "1e-400", "9999999999999999999999", "0.0000001", "NaN", "-",
-    "+300000-01-01T00:00:00Z", "-290000-01-01", "2025-02-29", "99999-12-31T23:59:59.9999999999", "T", "Z",
-    "+14:00", "\xEF\xBB\xBF", "\xff", "\xc3", "\xe2\x80", "\xf0\x9f\x92", " ", "\n", "\"nodes\"", "\"x\"",
-    "\"id\"", "\"updatedAt\"", "[[[[[[[[[[[[[[[[", "}}}}}}}}",
+    "{",
+    "}",
+    "[",
+    "]",
+    ",",
+    ":",
+    "\"",
+    "\\",
+    "\\u",
+    "\\ud800",
+    "\\udc00\\ud800",
+    "\\u0000",
+    "null",
+    "true",
+    "false",
+    "0",
+    "-0",
+    "1e309",
+    "-1e309",
+    "1e-400",
+    "9999999999999999999999",
+    "0.0000001",
+    "NaN",
+    "-",
+    "+300000-01-01T00:00:00Z",
+    "-290000-01-01",
+    "2025-02-29",
+    "99999-12-31T23:59:59.9999999999",
+    "T",
+    "Z",
+    "+14:00",
+    "\xEF\xBB\xBF",
+    "\xff",
+    "\xc3",
+    "\xe2\x80",
+    "\xf0\x9f\x92",
+    " ",
+    "\n",
+    "\"nodes\"",
+    "\"x\"",
+    "\"id\"",
+    "\"updatedAt\"",
+    "[[[[[[[[[[[[[[[[",
+    "}}}}}}}}",
 };
 
 QByteArray mutate(QByteArray text, std::mt19937 &rng) {

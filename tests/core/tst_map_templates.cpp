@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 
 #include "services/map_templates.h"
-#include "util/json_writer.h"
 #include "test_support.h"
+#include "util/json_writer.h"
 
 #include <QSet>
 #include <QTest>
@@ -38,12 +38,11 @@ private slots:
             descriptions.append(t.description);
         }
         QCOMPARE(names, QStringList({"Tom", "Radial brainstorm", "Träd", "Projekt", "Jämför", "Fishbone"}));
-        QCOMPARE(descriptions, QStringList({QString::fromUtf8("En central nod \u2014 bygg själv."),
-                                            "Central idé med sex tomma grenar.",
-                                            "Rot med tre grenar, vardera med två kvistar.",
-                                            "Mål, Resurser, Steg, Risker.",
-                                            QString::fromUtf8("Två alternativ \u2014 pros & cons."),
-                                            "Problemnod med fem orsaksgrenar."}));
+        QCOMPARE(
+            descriptions,
+            QStringList({QString::fromUtf8("En central nod \u2014 bygg själv."), "Central idé med sex tomma grenar.",
+                         "Rot med tre grenar, vardera med två kvistar.", "Mål, Resurser, Steg, Risker.",
+                         QString::fromUtf8("Två alternativ \u2014 pros & cons."), "Problemnod med fem orsaksgrenar."}));
         QCOMPARE(MapTemplates::all().size(), 6);
         QCOMPARE(MapTemplates::all()[2].name, all[2].name);
     }
@@ -58,24 +57,21 @@ private slots:
         const QString minus = QString(QChar(0x2212));
         QTest::newRow("Tom") << 0 << "Ny map" << QList<Expected>{{"", "0.0", "0.0"}} << Links{};
         // Computed from cos/sin of (i / 6)·2π − π/2, times 220, unrounded.
-        QTest::newRow("Radial brainstorm")
-            << 1 << "Brainstorm"
-            << QList<Expected>{{"", "0.0", "0.0"},
-                               {"", "1.3471114790620885e-14", "-220.0"},
-                               {"", "190.5255888325765", "-110.0"},
-                               {"", "190.52558883257652", "109.99999999999996"},
-                               {"", "1.3471114790620885e-14", "220.0"},
-                               {"", "-190.52558883257646", "110.00000000000007"},
-                               {"", "-190.5255888325765", "-110.00000000000003"}}
-            << Links{{0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}, {0, 6}};
-        QTest::newRow("Träd") << 2 << "Träd"
-                              << QList<Expected>{{"", "0.0", "-180.0"},  {"", "-260.0", "0.0"},
-                                                 {"", "-340.0", "180.0"}, {"", "-180.0", "180.0"},
-                                                 {"", "0.0", "0.0"},      {"", "-80.0", "180.0"},
-                                                 {"", "80.0", "180.0"},   {"", "260.0", "0.0"},
-                                                 {"", "180.0", "180.0"},  {"", "340.0", "180.0"}}
-                              << Links{{0, 1}, {1, 2}, {1, 3}, {0, 4}, {4, 5},
-                                                        {4, 6}, {0, 7}, {7, 8}, {7, 9}};
+        QTest::newRow("Radial brainstorm") << 1 << "Brainstorm"
+                                           << QList<Expected>{{"", "0.0", "0.0"},
+                                                              {"", "1.3471114790620885e-14", "-220.0"},
+                                                              {"", "190.5255888325765", "-110.0"},
+                                                              {"", "190.52558883257652", "109.99999999999996"},
+                                                              {"", "1.3471114790620885e-14", "220.0"},
+                                                              {"", "-190.52558883257646", "110.00000000000007"},
+                                                              {"", "-190.5255888325765", "-110.00000000000003"}}
+                                           << Links{{0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}, {0, 6}};
+        QTest::newRow("Träd") << 2 << "Träd" << QList<Expected>{{"", "0.0", "-180.0"},   {"", "-260.0", "0.0"},
+                                                                {"", "-340.0", "180.0"}, {"", "-180.0", "180.0"},
+                                                                {"", "0.0", "0.0"},      {"", "-80.0", "180.0"},
+                                                                {"", "80.0", "180.0"},   {"", "260.0", "0.0"},
+                                                                {"", "180.0", "180.0"},  {"", "340.0", "180.0"}}
+                              << Links{{0, 1}, {1, 2}, {1, 3}, {0, 4}, {4, 5}, {4, 6}, {0, 7}, {7, 8}, {7, 9}};
         QTest::newRow("Projekt") << 3 << "Projekt"
                                  << QList<Expected>{{"Projekt", "0.0", "0.0"},
                                                     {"Mål", "0.0", "-200.0"},
@@ -93,12 +89,9 @@ private slots:
                                                    {minus, "340.0", "60.0"}}
                                 << Links{{0, 1}, {0, 2}, {1, 3}, {1, 4}, {2, 5}, {2, 6}};
         QTest::newRow("Fishbone") << 5 << "Fishbone"
-                                  << QList<Expected>{{"Problem", "320.0", "0.0"},
-                                                     {"Människor", "-260.0", "-140.0"},
-                                                     {"Process", "-120.0", "140.0"},
-                                                     {"Verktyg", "20.0", "-140.0"},
-                                                     {"Material", "160.0", "140.0"},
-                                                     {"Miljö", "300.0", "-0.0"}}
+                                  << QList<Expected>{{"Problem", "320.0", "0.0"},    {"Människor", "-260.0", "-140.0"},
+                                                     {"Process", "-120.0", "140.0"}, {"Verktyg", "20.0", "-140.0"},
+                                                     {"Material", "160.0", "140.0"}, {"Miljö", "300.0", "-0.0"}}
                                   << Links{{1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}};
     }
 

@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: Apache-2.0
 
 #include "services/maps_repo.h"
-#include "util/data_file.h"
 #include "test_support.h"
+#include "util/data_file.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTimer>
-#include <qcoro/qcorotimer.h>
 #include <QTest>
+#include <QTimer>
 #include <csignal>
+#include <qcoro/qcorotimer.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -114,8 +114,9 @@ private slots:
                   R"({"id":"x","createdAt":"2025-01-01","updatedAt":"2025-01-01","nodes":{},"edges":[]})");
         writeFile(mapsDir() + "/bad-utf8.json", "{\"id\":\"a\xff\xfe\",\"createdAt\":\"2025-01-01\","
                                                 "\"updatedAt\":\"2025-01-01\",\"nodes\":[],\"edges\":[]}");
-        writeFile(mapsDir() + "/far-future.json",
-                  R"({"id":"far","createdAt":"2025-01-01","updatedAt":"+300000-01-01T00:00:00.000","nodes":[],"edges":[]})");
+        writeFile(
+            mapsDir() + "/far-future.json",
+            R"({"id":"far","createdAt":"2025-01-01","updatedAt":"+300000-01-01T00:00:00.000","nodes":[],"edges":[]})");
         QDir().mkpath(mapsDir() + "/old.json");
         writeFile(mapsDir() + "/old.json/inner.json", mapJson("nested", "2025-01-01T00:00:00.000"));
         const auto before = snapshotTree(mapsDir());
@@ -396,8 +397,7 @@ private slots:
         }
         for (auto &t : tasks)
             await(std::move(t));
-        QCOMPARE(Corvala::fromJson(readFile(mapsDir() + "/m.json"))->title,
-                 QStringLiteral("19"));
+        QCOMPARE(Corvala::fromJson(readFile(mapsDir() + "/m.json"))->title, QStringLiteral("19"));
         QVERIFY(repo.byId("m") == versions.last());
     }
 

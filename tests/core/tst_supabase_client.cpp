@@ -34,7 +34,8 @@ class TstSupabaseClient : public QObject {
     // A map as its JSON file has it, with text that needs escaping.
     static QJsonObject mapJson(const QString &id, const QString &title) {
         const QJsonObject node{{"id", "n1"}, {"text", QStringLiteral("\u00c5sa & \"\u00d6rjan\"\n100%")},
-                               {"x", -12.5}, {"y", 40}, {"w", 140}, {"h", 64}};
+                               {"x", -12.5}, {"y", 40},
+                               {"w", 140},   {"h", 64}};
         return {{"id", id},
                 {"title", title},
                 {"createdAt", "2025-03-07T09:05:02.153412"},
@@ -46,7 +47,10 @@ class TstSupabaseClient : public QObject {
     }
 
     static QJsonObject mapRow(const QString &id, const QString &userId, const QString &title) {
-        return {{"id", id}, {"user_id", userId}, {"title", title}, {"data", mapJson(id, title)},
+        return {{"id", id},
+                {"user_id", userId},
+                {"title", title},
+                {"data", mapJson(id, title)},
                 {"updated_at", "2025-03-07T08:05:03.000Z"}};
     }
 
@@ -136,7 +140,8 @@ private slots:
         RealtimeChannel *ch = c->channel(QStringLiteral("public:maps:user=") + first.user.id);
         QList<RowChange> changes;
         ch->onPostgresChanges(QStringLiteral("*"), QStringLiteral("public"), QStringLiteral("maps"),
-                              QStringLiteral("user_id=eq.") + first.user.id, [&](const RowChange &rc) { changes << rc; });
+                              QStringLiteral("user_id=eq.") + first.user.id,
+                              [&](const RowChange &rc) { changes << rc; });
         ch->subscribe();
         QTRY_COMPARE_WITH_TIMEOUT(ch->state(), RealtimeChannel::State::Joined, 10'000);
         QSignalSpy channelStates(ch, &RealtimeChannel::stateChanged);
@@ -155,8 +160,8 @@ private slots:
         // It goes on renewing: past the first token's end the tables answer.
         QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentSecsSinceEpoch() > first.expiresAt + 1, 10'000);
         QVERIFY(events.size() >= 2);
-        const QJsonArray rows = await(c->select(QStringLiteral("maps"), QStringLiteral("id"),
-                                                {{QStringLiteral("user_id"), first.user.id}}));
+        const QJsonArray rows = await(
+            c->select(QStringLiteral("maps"), QStringLiteral("id"), {{QStringLiteral("user_id"), first.user.id}}));
         QCOMPARE(rows.size(), 0);
         QCOMPARE(channelStates.size(), 0);
         await(c->upsert(QStringLiteral("maps"), mapRow(QStringLiteral("late1"), first.user.id, QStringLiteral("L"))));
@@ -205,7 +210,8 @@ private slots:
             userId = c->session()->user.id;
         }
         // Restored from disk alone: this client has no server to ask.
-        auto offline = std::make_unique<SupabaseClient>(QStringLiteral("http://127.0.0.1:1"), m_server.key(), dir.path());
+        auto offline =
+            std::make_unique<SupabaseClient>(QStringLiteral("http://127.0.0.1:1"), m_server.key(), dir.path());
         offline->init();
         QVERIFY(offline->session().has_value());
         QCOMPARE(offline->session()->user.id, userId);
@@ -215,16 +221,21 @@ private slots:
         auto c = makeClient(m_server, dir.path());
         QCOMPARE(c->session()->user.id, userId);
         await(c->upsert(QStringLiteral("maps"), mapRow(QStringLiteral("restored1"), userId, QStringLiteral("R"))));
-        QCOMPARE(await(c->select(QStringLiteral("maps"), QStringLiteral("id"), {{QStringLiteral("user_id"), userId}})).size(), 1);
+        QCOMPARE(await(c->select(QStringLiteral("maps"), QStringLiteral("id"), {{QStringLiteral("user_id"), userId}}))
+                     .size(),
+                 1);
     }
 
     void unusableSessionFileIgnored_data() {
         QTest::addColumn<QByteArray>("content");
         QTest::newRow("not JSON") << QByteArray("{\"access_token\": ");
         QTest::newRow("an array") << QByteArray("[]");
-        QTest::newRow("no refresh token") << QByteArray("{\"access_token\":\"a\",\"expires_at\":4102444800,\"user\":{\"id\":\"u\"}}");
-        QTest::newRow("no user") << QByteArray("{\"access_token\":\"a\",\"refresh_token\":\"r\",\"expires_at\":4102444800}");
-        QTest::newRow("expiry as text") << QByteArray("{\"access_token\":\"a\",\"refresh_token\":\"r\",\"expires_at\":\"soon\",\"user\":{\"id\":\"u\"}}");
+        QTest::newRow("no refresh token")
+            << QByteArray("{\"access_token\":\"a\",\"expires_at\":4102444800,\"user\":{\"id\":\"u\"}}");
+        QTest::newRow("no user") << QByteArray(
+            "{\"access_token\":\"a\",\"refresh_token\":\"r\",\"expires_at\":4102444800}");
+        QTest::newRow("expiry as text") << QByteArray(
+            "{\"access_token\":\"a\",\"refresh_token\":\"r\",\"expires_at\":\"soon\",\"user\":{\"id\":\"u\"}}");
     }
 
     void unusableSessionFileIgnored() {
@@ -270,7 +281,8 @@ private slots:
         await(c->upsert(QStringLiteral("maps"), mapRow(QStringLiteral("m2"), uid, QStringLiteral("Andra"))));
         await(c->upsert(QStringLiteral("maps"), mapRow(id, uid, QStringLiteral("Ändrad"))));
 
-        const QJsonArray rows = await(c->select(QStringLiteral("maps"), QStringLiteral("id, title, data, updated_at"), mine));
+        const QJsonArray rows =
+            await(c->select(QStringLiteral("maps"), QStringLiteral("id, title, data, updated_at"), mine));
         QCOMPARE(rows.size(), 2);
         QJsonObject row;
         for (const auto &r : rows)
@@ -282,8 +294,8 @@ private slots:
         QCOMPARE(QDateTime::fromString(row.value(QLatin1String("updated_at")).toString(), Qt::ISODateWithMs),
                  QDateTime::fromString(QStringLiteral("2025-03-07T08:05:03.000Z"), Qt::ISODateWithMs));
 
-        const QJsonArray byId = await(c->select(QStringLiteral("maps"), QStringLiteral("id"),
-                                                {{QStringLiteral("id"), id}}));
+        const QJsonArray byId =
+            await(c->select(QStringLiteral("maps"), QStringLiteral("id"), {{QStringLiteral("id"), id}}));
         QCOMPARE(byId.size(), 1);
 
         // Another user neither sees nor deletes the rows.
@@ -299,7 +311,10 @@ private slots:
         QCOMPARE(left.first().toObject().value(QLatin1String("id")).toString(), QStringLiteral("m2"));
 
         // Templates: a null description comes back as null.
-        const QJsonObject tpl{{"id", "t1"}, {"user_id", uid}, {"name", "Mall"}, {"description", QJsonValue::Null},
+        const QJsonObject tpl{{"id", "t1"},
+                              {"user_id", uid},
+                              {"name", "Mall"},
+                              {"description", QJsonValue::Null},
                               {"snapshot", mapJson(QStringLiteral("t1"), QStringLiteral("S"))},
                               {"updated_at", "2025-03-07T08:05:03.5Z"}};
         await(c->upsert(QStringLiteral("user_templates"), tpl));
@@ -307,7 +322,8 @@ private slots:
                                                 QStringLiteral("id, name, description, snapshot, updated_at"), mine));
         QCOMPARE(tpls.size(), 1);
         QVERIFY(tpls.first().toObject().value(QLatin1String("description")).isNull());
-        QCOMPARE(tpls.first().toObject().value(QLatin1String("snapshot")).toObject(), tpl.value(QLatin1String("snapshot")).toObject());
+        QCOMPARE(tpls.first().toObject().value(QLatin1String("snapshot")).toObject(),
+                 tpl.value(QLatin1String("snapshot")).toObject());
     }
 
     // A project whose owner capped reads far below the client's page: every
@@ -321,8 +337,8 @@ private slots:
         signIn(*c, server, QStringLiteral("nora@example.com"));
         auto other = makeClient(server, otherDir.path());
         signIn(*other, server, QStringLiteral("olle@example.com"));
-        await(other->upsert(QStringLiteral("maps"), mapRow(QStringLiteral("o1"), other->session()->user.id,
-                                                           QStringLiteral("O"))));
+        await(other->upsert(QStringLiteral("maps"),
+                            mapRow(QStringLiteral("o1"), other->session()->user.id, QStringLiteral("O"))));
         const QString uid = c->session()->user.id;
         QStringList ids{QStringLiteral("m+1 &x=%2F#é"), QStringLiteral("a"), QStringLiteral("b,c"),
                         QStringLiteral("z.(1)"), QStringLiteral("Ö")};
@@ -369,15 +385,18 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(changes.size(), 2, 10'000);
         // Somebody else's row is none of this channel's business.
         const QString otherUid = stranger->session()->user.id;
-        await(stranger->upsert(QStringLiteral("maps"), mapRow(QStringLiteral("rt-other"), otherUid, QStringLiteral("X"))));
+        await(stranger->upsert(QStringLiteral("maps"),
+                               mapRow(QStringLiteral("rt-other"), otherUid, QStringLiteral("X"))));
         await(stranger->remove(QStringLiteral("maps"), {{QStringLiteral("id"), QStringLiteral("rt-other")},
-                                                       {QStringLiteral("user_id"), otherUid}}));
-        await(b->remove(QStringLiteral("maps"), {{QStringLiteral("id"), QStringLiteral("rt1")}, {QStringLiteral("user_id"), uid}}));
+                                                        {QStringLiteral("user_id"), otherUid}}));
+        await(b->remove(QStringLiteral("maps"),
+                        {{QStringLiteral("id"), QStringLiteral("rt1")}, {QStringLiteral("user_id"), uid}}));
 
         QTRY_COMPARE_WITH_TIMEOUT(changes.size(), 3, 10'000);
         QCOMPARE(changes[0].kind, RowChange::Kind::Insert);
         QCOMPARE(changes[0].table, QStringLiteral("maps"));
-        QCOMPARE(changes[0].newRow.value(QLatin1String("data")).toObject(), mapJson(QStringLiteral("rt1"), QStringLiteral("Ny")));
+        QCOMPARE(changes[0].newRow.value(QLatin1String("data")).toObject(),
+                 mapJson(QStringLiteral("rt1"), QStringLiteral("Ny")));
         QCOMPARE(changes[1].kind, RowChange::Kind::Update);
         QCOMPARE(changes[1].newRow.value(QLatin1String("title")).toString(), QStringLiteral("Ändrad"));
         QCOMPARE(changes[2].kind, RowChange::Kind::Delete);
@@ -416,7 +435,10 @@ private slots:
 
         auto b = makeClient(server, dirB.path());
         signIn(*b, server, QStringLiteral("kim@example.com"));
-        const QJsonObject tpl{{"id", "cut1"}, {"user_id", uid}, {"name", "Mall"}, {"description", "d"},
+        const QJsonObject tpl{{"id", "cut1"},
+                              {"user_id", uid},
+                              {"name", "Mall"},
+                              {"description", "d"},
                               {"snapshot", mapJson(QStringLiteral("cut1"), QStringLiteral("S"))},
                               {"updated_at", "2025-03-07T08:05:03.5Z"}};
         await(b->upsert(QStringLiteral("user_templates"), tpl));
@@ -478,7 +500,8 @@ private slots:
         ch->subscribe();
         QTRY_VERIFY_WITH_TIMEOUT(!system.isEmpty(), 10'000);
         QCOMPARE(system.first().at(0).toString(), QStringLiteral("error"));
-        QCOMPARE(system.first().at(1).toString(), QStringLiteral("InvalidJWTToken: The token provided is not a valid JWT"));
+        QCOMPARE(system.first().at(1).toString(),
+                 QStringLiteral("InvalidJWTToken: The token provided is not a valid JWT"));
         QVERIFY(ch->state() != RealtimeChannel::State::Joined);
         await(forged->removeChannel(ch));
     }
@@ -506,7 +529,9 @@ private slots:
         auto c = makeClient(server, laterDir.path());
         QSignalSpy events(c.get(), &SupabaseClient::authStateChanged);
         const QString uid = c->session()->user.id;
-        QCOMPARE(await(c->select(QStringLiteral("maps"), QStringLiteral("id"), {{QStringLiteral("user_id"), uid}})).size(), 0);
+        QCOMPARE(
+            await(c->select(QStringLiteral("maps"), QStringLiteral("id"), {{QStringLiteral("user_id"), uid}})).size(),
+            0);
         QCOMPARE(events.size(), 1);
         QCOMPARE(events.first().first().value<AuthEvent>(), AuthEvent::TokenRefreshed);
     }
@@ -514,13 +539,20 @@ private slots:
     void errorTexts_data() {
         QTest::addColumn<QString>("what");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("not configured") << "unconfigured" << "Synkronisering är inte konfigurerad i den här versionen av Corvala.";
-        QTest::newRow("server unreachable") << "unreachable" << "Connection refused";
-        QTest::newRow("malformed address") << "bad email" << "Unable to validate email address: invalid format";
-        QTest::newRow("row of another user") << "foreign row" << "new row violates row-level security policy for table \"maps\"";
-        QTest::newRow("unknown table") << "unknown table" << "Could not find the table 'public.nosuch' in the schema cache";
-        QTest::newRow("wrong column") << "bad column" << "column \"nosuch\" does not exist";
-        QTest::newRow("wrong key") << "bad key" << "Invalid API key";
+        QTest::newRow("not configured") << "unconfigured"
+                                        << "Synkronisering är inte konfigurerad i den här versionen av Corvala.";
+        QTest::newRow("server unreachable") << "unreachable"
+                                            << "Connection refused";
+        QTest::newRow("malformed address") << "bad email"
+                                           << "Unable to validate email address: invalid format";
+        QTest::newRow("row of another user") << "foreign row"
+                                             << "new row violates row-level security policy for table \"maps\"";
+        QTest::newRow("unknown table") << "unknown table"
+                                       << "Could not find the table 'public.nosuch' in the schema cache";
+        QTest::newRow("wrong column") << "bad column"
+                                      << "column \"nosuch\" does not exist";
+        QTest::newRow("wrong key") << "bad key"
+                                   << "Invalid API key";
     }
 
     void errorTexts() {
@@ -547,8 +579,8 @@ private slots:
         } else {
             signIn(*c, m_server, QStringLiteral("max@example.com"));
             const QString uid = c->session()->user.id;
-            const QJsonObject foreign =
-                mapRow(QStringLiteral("f1"), QStringLiteral("00000000-0000-0000-0000-000000000001"), QStringLiteral("F"));
+            const QJsonObject foreign = mapRow(
+                QStringLiteral("f1"), QStringLiteral("00000000-0000-0000-0000-000000000001"), QStringLiteral("F"));
             const QList<SupabaseClient::Filter> mine{{QStringLiteral("user_id"), uid}};
             if (what == QLatin1String("foreign row")) {
                 text = failureOf(c->upsert(QStringLiteral("maps"), foreign));

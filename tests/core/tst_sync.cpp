@@ -85,7 +85,8 @@ private slots:
         QVERIFY(!code.isEmpty());
         QCOMPARE(failureOf(d.auth->verifyOtp(QStringLiteral("ada.auth@example.com"), QStringLiteral("x") + code)),
                  QStringLiteral("Token has expired or is invalid"));
-        await(d.auth->verifyOtp(QStringLiteral(" ADA.auth@example.com"), QStringLiteral("\t") + code + QStringLiteral(" ")));
+        await(d.auth->verifyOtp(QStringLiteral(" ADA.auth@example.com"),
+                                QStringLiteral("\t") + code + QStringLiteral(" ")));
         QVERIFY(d.auth->isLoggedIn());
         QCOMPARE(d.auth->email(), std::optional<QString>(QStringLiteral("ada.auth@example.com")));
         QTRY_COMPARE(notes.size(), 2);
@@ -287,7 +288,9 @@ private slots:
         for (int i = 0; i < onServer; ++i) {
             MapPtr m = newMap(QStringLiteral("Servern"));
             m->updatedAt = DateTime::fromLocalMicros(then + 1'000'000);
-            rows.append(QJsonObject{{"id", m->id}, {"user_id", uid}, {"title", m->title},
+            rows.append(QJsonObject{{"id", m->id},
+                                    {"user_id", uid},
+                                    {"title", m->title},
                                     {"data", QJsonDocument::fromJson(m->toJson()).object()},
                                     {"updated_at", SyncRows::utcText(m->updatedAt)}});
             if (i % 25 == 0) {
@@ -404,7 +407,9 @@ private slots:
 
         // A template whose description is null.
         MapPtr snap = newMap(QStringLiteral("S"));
-        const QJsonObject tplRow{{"id", "tplnull1"}, {"user_id", a.uid()}, {"name", "Utan"},
+        const QJsonObject tplRow{{"id", "tplnull1"},
+                                 {"user_id", a.uid()},
+                                 {"name", "Utan"},
                                  {"description", QJsonValue::Null},
                                  {"snapshot", QJsonDocument::fromJson(snap->toJson()).object()},
                                  {"updated_at", "2025-03-07T08:05:03.5Z"}};

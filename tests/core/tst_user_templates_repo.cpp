@@ -41,11 +41,10 @@ private slots:
         QTest::addColumn<QStringList>("given");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("case ignored") << QStringList{"beta", "Alfa", "gamma"} << QStringList{"Alfa", "beta", "gamma"};
-        QTest::newRow("Swedish letters after z, in code order")
-            << QStringList{"Ödla", "zebra", "åska", "Äpple", "apa"}
-            << QStringList{"apa", "zebra", "Äpple", "åska", "Ödla"};
-        QTest::newRow("digits and punctuation first") << QStringList{"b", "1", "_x", "A"}
-                                                      << QStringList{"1", "_x", "A", "b"};
+        QTest::newRow("Swedish letters after z, in code order") << QStringList{"Ödla", "zebra", "åska", "Äpple", "apa"}
+                                                                << QStringList{"apa", "zebra", "Äpple", "åska", "Ödla"};
+        QTest::newRow("digits and punctuation first")
+            << QStringList{"b", "1", "_x", "A"} << QStringList{"1", "_x", "A", "b"};
     }
 
     void nameOrder() {
@@ -70,16 +69,17 @@ private slots:
         auto tpl = std::make_shared<UserTemplate>("t1", "Mall", "Beskrivning \"citat\"", snapshot,
                                                   *DateTime::parse(u"2020-01-01T00:00:00.000"));
         await(repo.save(tpl, {.silent = true}));
-        QCOMPARE(readFile(dir() + "/t1.json"),
-                 QByteArray(R"({"id":"t1","name":"Mall","description":)") + "\"Beskrivning \\\"citat\\\"\"" +
-                     ",\"snapshot\":" + kSnapshot + R"(,"updatedAt":"2020-01-01T00:00:00.000"})");
+        QCOMPARE(readFile(dir() + "/t1.json"), QByteArray(R"({"id":"t1","name":"Mall","description":)")
+                                                   + "\"Beskrivning \\\"citat\\\"\"" + ",\"snapshot\":" + kSnapshot
+                                                   + R"(,"updatedAt":"2020-01-01T00:00:00.000"})");
     }
 
     void readsDefaultsAndRefusesBadTemplates() {
         QDir().mkpath(dir());
         writeFile(dir() + "/plain.json", QByteArray(R"({"id":"plain","name":"Enkel","snapshot":)") + kSnapshot + "}");
-        writeFile(dir() + "/no-nodes.json",
-                  R"({"id":"x","name":"Trasig","snapshot":{"id":"s","createdAt":"2025-01-01","updatedAt":"2025-01-01","edges":[]}})");
+        writeFile(
+            dir() + "/no-nodes.json",
+            R"({"id":"x","name":"Trasig","snapshot":{"id":"s","createdAt":"2025-01-01","updatedAt":"2025-01-01","edges":[]}})");
         writeFile(dir() + "/no-name.json", QByteArray(R"({"id":"y","snapshot":)") + kSnapshot + "}");
         writeFile(dir() + "/snapshot-string.json", R"({"id":"z","name":"S","snapshot":"{}"})");
         writeFile(dir() + "/description-number.json",

@@ -68,7 +68,9 @@ SvgContent readSvg(const QByteArray &svg) {
     return out;
 }
 
-ExportPalette palette(bool dark) { return ExportPalette::fromTheme(dark ? CorvalaTheme::dark() : CorvalaTheme::light()); }
+ExportPalette palette(bool dark) {
+    return ExportPalette::fromTheme(dark ? CorvalaTheme::dark() : CorvalaTheme::light());
+}
 
 } // namespace
 

@@ -52,7 +52,8 @@ private slots:
     }
 
     void otherRolesAreTheSeedsOwn() {
-        const QStringList replaced = {"surface", "surfaceContainer", "surfaceContainerHigh", "outline", "outlineVariant"};
+        const QStringList replaced = {"surface", "surfaceContainer", "surfaceContainerHigh", "outline",
+                                      "outlineVariant"};
         for (bool dark : {false, true}) {
             const ThemeData t = dark ? CorvalaTheme::dark() : CorvalaTheme::light();
             const QJsonObject roles = reference(dark);

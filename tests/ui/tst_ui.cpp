@@ -4,17 +4,17 @@
 // directory. `Fixture` lets a test put maps in place; `FakeSignIn` (import
 // Corvala.Testing) answers a login screen's requests, and `FakeAuthService`
 // and `FakeSyncService` stand in for the services a view is handed.
-#include "app_services.h"
-#include "qml_types.h"
 #include "../core/fake_sign_in.h"
-#include "fake_services.h"
 #include "../core/test_support.h"
+#include "app_services.h"
+#include "fake_services.h"
+#include "qml_types.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlEngineExtensionPlugin>
-#include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtQuickTest>
@@ -68,7 +68,10 @@ public:
                     nodes.append(QVariantMap{{"id", n.id}, {"text", n.text}, {"x", n.x}, {"y", n.y}});
                 for (const MapEdge &e : m->edges)
                     edges.append(QVariant(QStringList{e.from, e.to}));
-                return {{"title", m->title}, {"tags", m->tags}, {"nodes", nodes}, {"edges", edges},
+                return {{"title", m->title},
+                        {"tags", m->tags},
+                        {"nodes", nodes},
+                        {"edges", edges},
                         {"updatedAt", m->updatedAt.microsSinceEpoch()}};
             }
         return {};

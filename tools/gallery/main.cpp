@@ -45,10 +45,10 @@ struct DemoState {
     DemoState() {
         runToEnd(AppServices::start(services, {.dataDir = dir.path()}));
         state = services.state.get();
-        const QStringList titles{QStringLiteral("Resplan 2026"), QStringLiteral("Bokcirkel"),
-                                 QStringLiteral("Köksrenovering"), QStringLiteral("Veckoplan"),
+        const QStringList titles{QStringLiteral("Resplan 2026"),     QStringLiteral("Bokcirkel"),
+                                 QStringLiteral("Köksrenovering"),   QStringLiteral("Veckoplan"),
                                  QStringLiteral("Idéer till appen"), QStringLiteral("Trädgården"),
-                                 QStringLiteral("Gammal skiss"), QStringLiteral("Utkast")};
+                                 QStringLiteral("Gammal skiss"),     QStringLiteral("Utkast")};
         for (int i = 0; i < titles.size(); ++i) {
             MapPtr map = Corvala::empty(titles[i]);
             map->trashed = i >= 6;
@@ -87,8 +87,9 @@ int main(int argc, char *argv[]) {
                                  {QStringLiteral("openSheet"), parser.isSet(sheet)},
                                  {QStringLiteral("openDrawer"), parser.isSet(drawer)},
                                  {QStringLiteral("signedIn"), parser.isSet(signedIn)}});
-    QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
-                     [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    QObject::connect(
+        &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
+        Qt::QueuedConnection);
     engine.load(QUrl(QStringLiteral("qrc:/gallery/Gallery.qml")));
     return app.exec();
 }

@@ -108,8 +108,7 @@ void LoginController::start(QCoro::Task<> step, Finish finish) {
     setInFlight(m_inFlight + 1);
     // Runs on after this call returns, and after this controller is gone if
     // the screen closes first: the request itself is never cut short.
-    auto run = [](QPointer<LoginController> self, QCoro::Task<> step, int phaseVisit,
-                  Finish finish) -> QCoro::Task<> {
+    auto run = [](QPointer<LoginController> self, QCoro::Task<> step, int phaseVisit, Finish finish) -> QCoro::Task<> {
         const std::optional<QString> failure = co_await outcomeOf(std::move(step));
         // Still counted while its outcome is handled, so that a sign-in
         // never shows the screen idle for a moment.

@@ -237,7 +237,8 @@ QCoro::Task<> RealtimeChannel::leave() {
 // ---- connection ------------------------------------------------------------
 
 RealtimeConnection::RealtimeConnection(QUrl endpoint, QString key, QObject *parent)
-    : QObject(parent), m_endpoint(std::move(endpoint)), m_key(std::move(key)), m_socket(new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this)) {
+    : QObject(parent), m_endpoint(std::move(endpoint)), m_key(std::move(key)),
+      m_socket(new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this)) {
     m_heartbeat.setInterval(heartbeatMs);
     connect(&m_heartbeat, &QTimer::timeout, this, &RealtimeConnection::sendHeartbeat);
     m_reconnect.setSingleShot(true);

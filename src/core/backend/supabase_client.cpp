@@ -80,9 +80,7 @@ SupabaseClient::~SupabaseClient() {
         emit m_refreshGate->opened();
 }
 
-QString SupabaseClient::sessionFilePath() const {
-    return QDir(m_storageDir).filePath(QStringLiteral("session.json"));
-}
+QString SupabaseClient::sessionFilePath() const { return QDir(m_storageDir).filePath(QStringLiteral("session.json")); }
 
 qint64 SupabaseClient::refreshLeadSecs(qint64 lifetimeSecs) {
     if (lifetimeSecs <= 0)
@@ -251,8 +249,8 @@ QCoro::Task<> SupabaseClient::signOut() {
     setSession(std::nullopt, AuthEvent::SignedOut);
     if (!m_configured)
         co_return;
-    QNetworkRequest req = request(endpoint(QStringLiteral("/auth/v1/logout"), QStringLiteral("scope=local")),
-                                  Auth::User, accessToken);
+    QNetworkRequest req =
+        request(endpoint(QStringLiteral("/auth/v1/logout"), QStringLiteral("scope=local")), Auth::User, accessToken);
     req.setRawHeader("X-Supabase-Api-Version", "2024-01-01");
     const Response r = co_await send("POST", req, {});
     // A token the server no longer knows is as signed out as it gets.
@@ -298,8 +296,8 @@ QCoro::Task<> SupabaseClient::doRefresh() {
         ++m_refreshFailures;
         scheduleRefresh();
     };
-    QNetworkRequest req = request(endpoint(QStringLiteral("/auth/v1/token"), QStringLiteral("grant_type=refresh_token")),
-                                  Auth::Key);
+    QNetworkRequest req =
+        request(endpoint(QStringLiteral("/auth/v1/token"), QStringLiteral("grant_type=refresh_token")), Auth::Key);
     req.setRawHeader("X-Supabase-Api-Version", "2024-01-01");
     const QByteArray body = compact(QJsonObject{{QStringLiteral("refresh_token"), refreshToken}});
     Response r;
@@ -332,7 +330,8 @@ QCoro::Task<> SupabaseClient::doRefresh() {
 }
 
 QCoro::Task<SupabaseClient::Response> SupabaseClient::rest(QByteArray method, QString table, QString query,
-                                                           QByteArray body, QList<QPair<QByteArray, QByteArray>> headers) {
+                                                           QByteArray body,
+                                                           QList<QPair<QByteArray, QByteArray>> headers) {
     requireConfigured();
     QPointer<SupabaseClient> self(this);
     const bool asUser = m_session.has_value();

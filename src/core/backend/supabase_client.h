@@ -8,11 +8,11 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
-#include <memory>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -133,5 +133,4 @@ private:
     int m_refreshFailures = 0;
     std::optional<QString> m_refreshError; // outcome of the last shared refresh
     std::shared_ptr<RefreshGate> m_refreshGate = std::make_shared<RefreshGate>();
-
 };

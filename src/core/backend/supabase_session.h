@@ -20,7 +20,7 @@ struct BackendSession {
     qint64 expiresAt = 0; // seconds since 1970
     qint64 expiresIn = 0; // the token's lifetime when issued
     BackendUser user;
-    QJsonObject raw;      // the whole object, kept as received
+    QJsonObject raw; // the whole object, kept as received
 
     // nullopt unless the object has the tokens, the expiry and a user id.
     static std::optional<BackendSession> fromJson(const QJsonObject &o, qint64 nowSecs);

@@ -346,8 +346,8 @@ QCoro::Task<> EditorController::saveAsTemplateTask(QString name, QString descrip
 }
 
 void EditorController::record(Step step) {
-    const bool continues = step.kind == Step::Kind::Move || step.kind == Step::Kind::Resize
-        || step.kind == Step::Kind::Text;
+    const bool continues =
+        step.kind == Step::Kind::Move || step.kind == Step::Kind::Resize || step.kind == Step::Kind::Text;
     if (continues && m_stepOpen && !m_undo.isEmpty() && m_undo.last().kind == step.kind
         && m_undo.last().row == step.row) {
         m_undo.last().after = step.after;
@@ -436,15 +436,9 @@ void EditorController::apply(const Step &step, bool forward) {
             setSelection(step.selectedBefore, m_linkFrom);
         break;
     case Step::Kind::Move:
-    case Step::Kind::Resize:
-        changeNode(step.row, forward ? step.after : step.node, true);
-        break;
-    case Step::Kind::Text:
-        changeNode(step.row, forward ? step.after : step.node, false);
-        break;
-    case Step::Kind::Link:
-        forward ? insertEdges() : removeEdges();
-        break;
+    case Step::Kind::Resize: changeNode(step.row, forward ? step.after : step.node, true); break;
+    case Step::Kind::Text: changeNode(step.row, forward ? step.after : step.node, false); break;
+    case Step::Kind::Link: forward ? insertEdges() : removeEdges(); break;
     case Step::Kind::Tags:
         m_map->tags = forward ? step.tagsAfter : step.tagsBefore;
         emit tagsChanged();

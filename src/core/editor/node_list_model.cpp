@@ -55,6 +55,6 @@ QVariant NodeListModel::data(const QModelIndex &index, int role) const {
 }
 
 QHash<int, QByteArray> NodeListModel::roleNames() const {
-    return {{IdRole, "nodeId"}, {TextRole, "text"}, {XRole, "nodeX"},
+    return {{IdRole, "nodeId"}, {TextRole, "text"},   {XRole, "nodeX"},
             {YRole, "nodeY"},   {WidthRole, "nodeW"}, {HeightRole, "nodeH"}};
 }

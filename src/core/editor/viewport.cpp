@@ -39,8 +39,8 @@ QPointF Viewport::clamped(QPointF offset) const {
     // The visible canvas rectangle must stay inside the bounds; where the view
     // is wider than the bounds, the bounds are centred in it.
     const auto axis = [this](double value, double extent, double low, double high) {
-        const double most = -low * m_scale;              // the bounds' near edge at 0
-        const double least = extent - high * m_scale;   // their far edge at `extent`
+        const double most = -low * m_scale;           // the bounds' near edge at 0
+        const double least = extent - high * m_scale; // their far edge at `extent`
         if (least > most)
             return (least + most) / 2;
         return std::clamp(value, least, most);
@@ -49,9 +49,7 @@ QPointF Viewport::clamped(QPointF offset) const {
             axis(offset.y(), m_size.height(), bounds.top(), bounds.bottom())};
 }
 
-double Viewport::glideDistance(double v0, double t) {
-    return v0 * (std::pow(kFriction, t) - 1) / std::log(kFriction);
-}
+double Viewport::glideDistance(double v0, double t) { return v0 * (std::pow(kFriction, t) - 1) / std::log(kFriction); }
 
 double Viewport::glideSpeed(double v0, double t) { return v0 * std::pow(kFriction, t); }
 

@@ -29,9 +29,7 @@ std::optional<QString> AuthService::email() const {
     return u ? u->email : std::nullopt;
 }
 
-QCoro::Task<> AuthService::requestOtp(QString email) {
-    co_await m_client.signInWithOtp(email.trimmed().toLower());
-}
+QCoro::Task<> AuthService::requestOtp(QString email) { co_await m_client.signInWithOtp(email.trimmed().toLower()); }
 
 QCoro::Task<> AuthService::verifyOtp(QString email, QString code) {
     co_await m_client.verifyOtp(email.trimmed().toLower(), code.trimmed());

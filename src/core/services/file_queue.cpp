@@ -12,22 +12,14 @@
 
 namespace {
 // QFileDevice may fail without a reason; the caller still must see a failure.
-QString reason(const QString &text) {
-    return text.isEmpty() ? QStringLiteral("okänt fel") : text;
-}
+QString reason(const QString &text) { return text.isEmpty() ? QStringLiteral("okänt fel") : text; }
 } // namespace
 
-FileQueue::FileQueue() {
-    m_pool.setMaxThreadCount(1);
-}
+FileQueue::FileQueue() { m_pool.setMaxThreadCount(1); }
 
-FileQueue::~FileQueue() {
-    m_pool.waitForDone();
-}
+FileQueue::~FileQueue() { m_pool.waitForDone(); }
 
-void FileQueue::waitForIdle() {
-    m_pool.waitForDone();
-}
+void FileQueue::waitForIdle() { m_pool.waitForDone(); }
 
 QCoro::Task<> FileQueue::write(QString path, QByteArray content) {
     // The job and its future are named locals: g++ 12 destroys a capturing

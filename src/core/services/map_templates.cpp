@@ -96,9 +96,8 @@ MapPtr compare() {
 MapPtr fishbone() {
     MapPtr map = Corvala::empty(QStringLiteral("Fishbone"));
     const QString problem = addNode(*map, 320, 0, QStringLiteral("Problem"));
-    const QString causes[] = {QStringLiteral("Människor"), QStringLiteral("Process"),
-                              QStringLiteral("Verktyg"), QStringLiteral("Material"),
-                              QStringLiteral("Miljö")};
+    const QString causes[] = {QStringLiteral("Människor"), QStringLiteral("Process"), QStringLiteral("Verktyg"),
+                              QStringLiteral("Material"), QStringLiteral("Miljö")};
     for (int i = 0; i < 5; ++i) {
         const double s = i % 2 == 0 ? -140.0 : 140.0;
         // The fifth cause lies on the axis: -140 × 0, a negative zero.

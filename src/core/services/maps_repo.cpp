@@ -2,8 +2,7 @@
 
 #include "maps_repo.h"
 
-MapsRepo::MapsRepo(QString baseDir, QObject *parent)
-    : RecordRepo(QStringLiteral("maps"), std::move(baseDir), parent) {}
+MapsRepo::MapsRepo(QString baseDir, QObject *parent) : RecordRepo(QStringLiteral("maps"), std::move(baseDir), parent) {}
 
 void MapsRepo::sortRecords(List &records) const {
     std::stable_sort(records.begin(), records.end(),

@@ -81,8 +81,7 @@ public:
         if (!*alive)
             co_return;
 
-        auto held = std::find_if(m_records.begin(), m_records.end(),
-                                 [&](const Ptr &r) { return r->id == record->id; });
+        auto held = std::find_if(m_records.begin(), m_records.end(), [&](const Ptr &r) { return r->id == record->id; });
         if (held != m_records.end())
             *held = record;
         else
@@ -149,8 +148,7 @@ private:
         // cannot be read or understood is skipped and left as it is, and so
         // is anything that is not a regular file of a sane size (a pipe
         // would stall start-up, a link to a device would never end).
-        const QStringList names =
-            dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
+        const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
         for (const QString &name : names) {
             if (!name.endsWith(u".json", Qt::CaseSensitive))
                 continue;
@@ -171,8 +169,8 @@ private:
     }
 
     void publish() {
-        QMetaObject::invokeMethod(this, [this, snapshot = all()] { emitChanges(snapshot); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, snapshot = all()] { emitChanges(snapshot); }, Qt::QueuedConnection);
     }
 
     // What the hook does later, or how it fails, is none of the caller's

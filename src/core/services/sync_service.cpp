@@ -20,16 +20,23 @@ const SaveOptions kSilent{.silent = true};
 
 // The two tables, each described once; everything below serves both.
 SyncTable<Corvala> mapsTable(MapsRepo &repo) {
-    return {.name = QStringLiteral("maps"), .columns = QStringLiteral("id, title, data, updated_at"),
-            .channelPrefix = QStringLiteral("public:maps:user="), .repo = repo, .fromRow = &SyncRows::mapFromRow,
-            .toRow = &SyncRows::mapRow, .readChangeFirst = false};
+    return {.name = QStringLiteral("maps"),
+            .columns = QStringLiteral("id, title, data, updated_at"),
+            .channelPrefix = QStringLiteral("public:maps:user="),
+            .repo = repo,
+            .fromRow = &SyncRows::mapFromRow,
+            .toRow = &SyncRows::mapRow,
+            .readChangeFirst = false};
 }
 
 SyncTable<UserTemplate> templatesTable(UserTemplatesRepo &repo) {
     return {.name = QStringLiteral("user_templates"),
             .columns = QStringLiteral("id, name, description, snapshot, updated_at"),
-            .channelPrefix = QStringLiteral("public:templates:user="), .repo = repo,
-            .fromRow = &SyncRows::templateFromRow, .toRow = &SyncRows::templateRow, .readChangeFirst = true};
+            .channelPrefix = QStringLiteral("public:templates:user="),
+            .repo = repo,
+            .fromRow = &SyncRows::templateFromRow,
+            .toRow = &SyncRows::templateRow,
+            .readChangeFirst = true};
 }
 
 // The failure's own text, as the client or the runtime gives it.

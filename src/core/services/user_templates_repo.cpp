@@ -11,8 +11,8 @@ using namespace JsonReader;
 
 UserTemplate::UserTemplate(QString id_, QString name_, QString description_, MapPtr snapshot_,
                            std::optional<DateTime> updatedAt_)
-    : id(std::move(id_)), name(std::move(name_)), description(std::move(description_)),
-      snapshot(std::move(snapshot_)), updatedAt(updatedAt_ ? *updatedAt_ : DateTime::nowLocal()) {}
+    : id(std::move(id_)), name(std::move(name_)), description(std::move(description_)), snapshot(std::move(snapshot_)),
+      updatedAt(updatedAt_ ? *updatedAt_ : DateTime::nowLocal()) {}
 
 TemplatePtr UserTemplate::fromJson(const QByteArray &json) {
     const auto tree = JsonTree::parse(json);
@@ -26,8 +26,8 @@ TemplatePtr UserTemplate::fromJson(const JsonValue &o) {
     QString name = requiredString(o, "name"_L1);
     QString description = optionalString(o, "description"_L1);
     MapPtr snapshot = Corvala::fromJson(requiredObject(o, "snapshot"_L1));
-    return std::make_shared<UserTemplate>(std::move(id), std::move(name), std::move(description),
-                                          std::move(snapshot), optionalDate(o, "updatedAt"_L1));
+    return std::make_shared<UserTemplate>(std::move(id), std::move(name), std::move(description), std::move(snapshot),
+                                          optionalDate(o, "updatedAt"_L1));
 }
 
 void UserTemplate::writeJson(JsonWriter &out) const {

@@ -29,15 +29,12 @@ constexpr Mat3 kM16 = {{
 constexpr Vec3 kWhiteD65 = {95.047, 100.0, 108.883};
 constexpr Vec3 kYFromLinrgb = {0.2126, 0.7152, 0.0722};
 
-Vec3 mul(const Mat3 &m, const Vec3 &v)
-{
-    return {m[0][0] * v[0] + m[0][1] * v[1] + m[0][2] * v[2],
-            m[1][0] * v[0] + m[1][1] * v[1] + m[1][2] * v[2],
+Vec3 mul(const Mat3 &m, const Vec3 &v) {
+    return {m[0][0] * v[0] + m[0][1] * v[1] + m[0][2] * v[2], m[1][0] * v[0] + m[1][1] * v[1] + m[1][2] * v[2],
             m[2][0] * v[0] + m[2][1] * v[1] + m[2][2] * v[2]};
 }
 
-Mat3 mul(const Mat3 &a, const Mat3 &b)
-{
+Mat3 mul(const Mat3 &a, const Mat3 &b) {
     Mat3 r{};
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
@@ -45,8 +42,7 @@ Mat3 mul(const Mat3 &a, const Mat3 &b)
     return r;
 }
 
-Mat3 inverse(const Mat3 &m)
-{
+Mat3 inverse(const Mat3 &m) {
     const double a = m[0][0], b = m[0][1], c = m[0][2];
     const double d = m[1][0], e = m[1][1], f = m[1][2];
     const double g = m[2][0], h = m[2][1], i = m[2][2];
@@ -60,8 +56,7 @@ Mat3 inverse(const Mat3 &m)
 
 double signum(double x) { return x < 0 ? -1.0 : x > 0 ? 1.0 : 0.0; }
 
-double sanitizeDegrees(double degrees)
-{
+double sanitizeDegrees(double degrees) {
     degrees = std::fmod(degrees, 360.0);
     return degrees < 0 ? degrees + 360.0 : degrees;
 }
@@ -69,47 +64,40 @@ double sanitizeDegrees(double degrees)
 double sanitizeRadians(double angle) { return std::fmod(angle + kPi * 8, kPi * 2); }
 
 // 8-bit channel to linear 0-100.
-double linearized(int channel)
-{
+double linearized(int channel) {
     const double n = channel / 255.0;
     return (n <= 0.040449936 ? n / 12.92 : std::pow((n + 0.055) / 1.055, 2.4)) * 100.0;
 }
 
 // Linear 0-100 to an unrounded 0-255 channel.
-double trueDelinearized(double linear)
-{
+double trueDelinearized(double linear) {
     const double x = linear / 100.0;
     return (x <= 0.0031308 ? x * 12.92 : 1.055 * std::pow(x, 1.0 / 2.4) - 0.055) * 255.0;
 }
 
-int delinearized(double linear)
-{
+int delinearized(double linear) {
     return std::clamp(static_cast<int>(std::floor(trueDelinearized(linear) + 0.5)), 0, 255);
 }
 
-uint32_t argbFromLinrgb(const Vec3 &linrgb)
-{
-    return 0xFF000000u | uint32_t(delinearized(linrgb[0])) << 16
-        | uint32_t(delinearized(linrgb[1])) << 8 | uint32_t(delinearized(linrgb[2]));
+uint32_t argbFromLinrgb(const Vec3 &linrgb) {
+    return 0xFF000000u | uint32_t(delinearized(linrgb[0])) << 16 | uint32_t(delinearized(linrgb[1])) << 8
+           | uint32_t(delinearized(linrgb[2]));
 }
 
-Vec3 linrgbFromArgb(uint32_t argb)
-{
+Vec3 linrgbFromArgb(uint32_t argb) {
     return {linearized((argb >> 16) & 0xFF), linearized((argb >> 8) & 0xFF), linearized(argb & 0xFF)};
 }
 
 constexpr double kLabE = 216.0 / 24389.0;
 constexpr double kLabKappa = 24389.0 / 27.0;
 
-double yFromLstar(double lstar)
-{
+double yFromLstar(double lstar) {
     const double ft = (lstar + 16.0) / 116.0;
     const double ft3 = ft * ft * ft;
     return 100.0 * (ft3 > kLabE ? ft3 : (116.0 * ft - 16.0) / kLabKappa);
 }
 
-double lstarFromY(double y)
-{
+double lstarFromY(double y) {
     const double t = y / 100.0;
     return 116.0 * (t > kLabE ? std::cbrt(t) : (kLabKappa * t + 16.0) / 116.0) - 16.0;
 }
@@ -123,15 +111,13 @@ struct Viewing {
     Mat3 scaledDiscountFromLinrgb; // folds XYZ, M16, adaptation and F_L
     Mat3 linrgbFromScaledDiscount;
 
-    Viewing()
-    {
+    Viewing() {
         const double adaptingLuminance = 200.0 / kPi * yFromLstar(50.0) / 100.0;
         const Vec3 rgbW = mul(kM16, kWhiteD65);
         const double f = 0.8 + 2.0 / 10.0;
         c = 0.69;
         nc = f;
-        const double d = std::clamp(
-            f * (1.0 - (1.0 / 3.6) * std::exp((-adaptingLuminance - 42.0) / 92.0)), 0.0, 1.0);
+        const double d = std::clamp(f * (1.0 - (1.0 / 3.6) * std::exp((-adaptingLuminance - 42.0) / 92.0)), 0.0, 1.0);
         for (int i = 0; i < 3; ++i)
             rgbD[i] = d * (100.0 / rgbW[i]) + 1.0 - d;
         const double k = 1.0 / (5.0 * adaptingLuminance + 1.0);
@@ -157,41 +143,33 @@ struct Viewing {
     }
 };
 
-const Viewing &viewing()
-{
+const Viewing &viewing() {
     static const Viewing v;
     return v;
 }
 
-double compress(double x)
-{
+double compress(double x) {
     const double p = std::pow(std::abs(x), 0.42);
     return signum(x) * 400.0 * p / (p + 27.13);
 }
 
-double decompress(double x)
-{
+double decompress(double x) {
     const double ax = std::abs(x);
     return signum(x) * std::pow(std::max(0.0, 27.13 * ax / (400.0 - ax)), 1.0 / 0.42);
 }
 
 // CAM16 hue (radians, -pi..pi) of a linear RGB point.
-double hueOf(const Vec3 &linrgb)
-{
+double hueOf(const Vec3 &linrgb) {
     const Vec3 sd = mul(viewing().scaledDiscountFromLinrgb, linrgb);
     const double r = compress(sd[0]), g = compress(sd[1]), b = compress(sd[2]);
     return std::atan2((r + g - 2.0 * b) / 9.0, (11.0 * r + -12.0 * g + b) / 11.0);
 }
 
-bool areInCyclicOrder(double a, double b, double c)
-{
-    return sanitizeRadians(b - a) < sanitizeRadians(c - a);
-}
+bool areInCyclicOrder(double a, double b, double c) { return sanitizeRadians(b - a) < sanitizeRadians(c - a); }
 
 // Newton's method on CAM16 J so that the colour's Y hits the target; 0 when
 // the colour falls outside the sRGB cube.
-uint32_t findResultByJ(double hueRadians, double chroma, double y)
-{
+uint32_t findResultByJ(double hueRadians, double chroma, double y) {
     const Viewing &vc = viewing();
     double j = std::sqrt(y) * 11.0;
     const double tInnerCoeff = 1.0 / std::pow(1.64 - std::pow(0.29, vc.n), 0.73);
@@ -229,8 +207,7 @@ uint32_t findResultByJ(double hueRadians, double chroma, double y)
 
 // The n-th of the 12 points where the plane of constant Y crosses an edge of
 // the linear RGB cube, or {-1,-1,-1} if that edge misses the plane.
-Vec3 nthVertex(double y, int n)
-{
+Vec3 nthVertex(double y, int n) {
     const double coordA = n % 4 <= 1 ? 0.0 : 100.0;
     const double coordB = n % 2 == 0 ? 0.0 : 100.0;
     const auto &k = kYFromLinrgb;
@@ -248,8 +225,7 @@ Vec3 nthVertex(double y, int n)
 }
 
 // Two vertices of the constant-Y polygon whose hues bracket the target hue.
-std::array<Vec3, 2> bisectToSegment(double y, double targetHue)
-{
+std::array<Vec3, 2> bisectToSegment(double y, double targetHue) {
     Vec3 left = {-1, -1, -1}, right = left;
     double leftHue = 0, rightHue = 0;
     bool initialized = false;
@@ -281,8 +257,7 @@ std::array<Vec3, 2> bisectToSegment(double y, double targetHue)
 
 // Linear values at which an 8-bit channel steps from i to i+1: bisecting
 // beyond them cannot change the rounded result.
-const std::array<double, 255> &criticalPlanes()
-{
+const std::array<double, 255> &criticalPlanes() {
     static const auto planes = [] {
         std::array<double, 255> p{};
         for (int i = 0; i < 255; ++i) {
@@ -294,15 +269,13 @@ const std::array<double, 255> &criticalPlanes()
     return planes;
 }
 
-Vec3 lerpPoint(const Vec3 &a, double t, const Vec3 &b)
-{
+Vec3 lerpPoint(const Vec3 &a, double t, const Vec3 &b) {
     return {a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t, a[2] + (b[2] - a[2]) * t};
 }
 
 // Out-of-gamut request: the most chromatic in-gamut colour at this hue and Y,
 // found on the surface of the RGB cube.
-Vec3 bisectToLimit(double y, double targetHue)
-{
+Vec3 bisectToLimit(double y, double targetHue) {
     auto [left, right] = bisectToSegment(y, targetHue);
     double leftHue = hueOf(left);
     for (int axis = 0; axis < 3; ++axis) {
@@ -336,8 +309,7 @@ Vec3 bisectToLimit(double y, double targetHue)
 
 } // namespace
 
-Hct Hct::fromArgb(uint32_t argb)
-{
+Hct Hct::fromArgb(uint32_t argb) {
     const Viewing &vc = viewing();
     const Vec3 cone = mul(kM16, mul(kXyzFromLinrgb, linrgbFromArgb(argb)));
     const double r = compress(vc.fl * (vc.rgbD[0] * cone[0]) / 100.0);
@@ -357,14 +329,12 @@ Hct Hct::fromArgb(uint32_t argb)
     return {hue, alpha * std::sqrt(j / 100.0), lstarFromArgb(argb)};
 }
 
-double lstarFromArgb(uint32_t argb)
-{
+double lstarFromArgb(uint32_t argb) {
     const Vec3 linrgb = linrgbFromArgb(argb);
     return lstarFromY(kYFromLinrgb[0] * linrgb[0] + kYFromLinrgb[1] * linrgb[1] + kYFromLinrgb[2] * linrgb[2]);
 }
 
-uint32_t hctSolve(double hue, double chroma, double tone)
-{
+uint32_t hctSolve(double hue, double chroma, double tone) {
     const double y = yFromLstar(tone);
     if (chroma < 0.0001 || tone < 0.0001 || tone > 99.9999) {
         const uint32_t c = uint32_t(delinearized(y));
@@ -376,8 +346,7 @@ uint32_t hctSolve(double hue, double chroma, double tone)
     return argbFromLinrgb(bisectToLimit(y, hueRadians));
 }
 
-uint32_t TonalPalette::keyColor() const
-{
+uint32_t TonalPalette::keyColor() const {
     // Chroma is limited by the gamut, which varies with tone; probe each
     // integer tone outward from 50 for the first that reaches the target.
     const auto maxChroma = [this](int tone) { return Hct::fromArgb(hctSolve(m_hue, 200.0, tone)).chroma; };
@@ -415,7 +384,8 @@ struct RoleSpec {
 // At standard contrast the contrast rules of the tonal spot scheme never move
 // a role off these tones, and they involve tones only, so they hold for every
 // seed.
-#define M3_ROLE(name, pal, light, dark) RoleSpec{#name, &MaterialScheme::name, Pal::pal, light, dark}
+#define M3_ROLE(name, pal, light, dark)                                                                                \
+    RoleSpec { #name, &MaterialScheme::name, Pal::pal, light, dark }
 constexpr std::array kRoles = {
     M3_ROLE(primary, Primary, 40, 80),
     M3_ROLE(onPrimary, Primary, 100, 20),
@@ -479,8 +449,7 @@ static_assert(sizeof(MaterialScheme) == kRoles.size() * sizeof(uint32_t),
 
 } // namespace
 
-std::span<const std::string_view> MaterialScheme::roleNames()
-{
+std::span<const std::string_view> MaterialScheme::roleNames() {
     static const auto names = [] {
         std::array<std::string_view, kRoles.size()> n;
         for (size_t i = 0; i < kRoles.size(); ++i)
@@ -490,24 +459,18 @@ std::span<const std::string_view> MaterialScheme::roleNames()
     return names;
 }
 
-std::optional<uint32_t> MaterialScheme::role(std::string_view name) const
-{
+std::optional<uint32_t> MaterialScheme::role(std::string_view name) const {
     for (const RoleSpec &r : kRoles)
         if (r.name == name)
             return this->*r.field;
     return std::nullopt;
 }
 
-MaterialScheme tonalSpot(uint32_t seedArgb, bool dark)
-{
+MaterialScheme tonalSpot(uint32_t seedArgb, bool dark) {
     const double hue = Hct::fromArgb(seedArgb).hue;
     const std::array<TonalPalette, 6> palettes = {
-        TonalPalette(hue, 36.0),
-        TonalPalette(hue, 16.0),
-        TonalPalette(sanitizeDegrees(hue + 60.0), 24.0),
-        TonalPalette(hue, 6.0),
-        TonalPalette(hue, 8.0),
-        TonalPalette(25.0, 84.0),
+        TonalPalette(hue, 36.0), TonalPalette(hue, 16.0), TonalPalette(sanitizeDegrees(hue + 60.0), 24.0),
+        TonalPalette(hue, 6.0),  TonalPalette(hue, 8.0),  TonalPalette(25.0, 84.0),
     };
     MaterialScheme scheme;
     for (const RoleSpec &r : kRoles) {

@@ -10,8 +10,7 @@
 // text the user should read.
 class CorvalaError : public std::exception {
 public:
-    explicit CorvalaError(QString message)
-        : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
+    explicit CorvalaError(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
 
     const QString &message() const noexcept { return m_message; }
     const char *what() const noexcept override { return m_utf8.constData(); }

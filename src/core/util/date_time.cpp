@@ -7,9 +7,9 @@
 #include <QTime>
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <limits>
 #include <optional>
-#include <cstdio>
 
 namespace {
 
@@ -45,8 +45,7 @@ std::optional<qint64> joinWall(QDate date, int hour, int minute, int second, int
     qint64 wall = 0;
     if (__builtin_sub_overflow(date.toJulianDay(), kJulianDayOfEpoch, &days)
         || __builtin_mul_overflow(days, kMicrosPerDay, &wall)
-        || __builtin_add_overflow(wall, ((qint64(hour) * 60 + minute) * 60 + second) * kMicrosPerSecond + micro,
-                                  &wall))
+        || __builtin_add_overflow(wall, ((qint64(hour) * 60 + minute) * 60 + second) * kMicrosPerSecond + micro, &wall))
         return std::nullopt;
     return wall;
 }
@@ -89,8 +88,7 @@ qint64 localWallToInstant(qint64 wall) {
 qint64 instantToLocalWall(qint64 instant) {
     const QDateTime local = QDateTime::fromMSecsSinceEpoch(floorDiv(instant, 1000), Qt::LocalTime);
     const QTime t = local.time();
-    return *joinWall(local.date(), t.hour(), t.minute(), t.second(), t.msec() * 1000)
-        + floorMod(instant, 1000);
+    return *joinWall(local.date(), t.hour(), t.minute(), t.second(), t.msec() * 1000) + floorMod(instant, 1000);
 }
 
 qint64 nowMicros() {
@@ -147,11 +145,11 @@ DateTime DateTime::fromLocalMicros(qint64 micros) {
     return t;
 }
 
-std::optional<DateTime> DateTime::fromFields(int year, int month, int day, int hour, int minute,
-                                             int second, int micro, bool utc) {
+std::optional<DateTime> DateTime::fromFields(int year, int month, int day, int hour, int minute, int second, int micro,
+                                             bool utc) {
     const QDate date(year, month, day);
-    if (!date.isValid() || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0
-        || second > 59 || micro < 0 || micro >= kMicrosPerSecond)
+    if (!date.isValid() || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || micro < 0
+        || micro >= kMicrosPerSecond)
         return std::nullopt;
     const auto wall = joinWall(date, hour, minute, second, micro);
     if (!wall || *wall > kWallLimit || *wall < -kWallLimit)
@@ -263,8 +261,8 @@ void DateTime::appendTo(QByteArray &out) const {
         n = std::snprintf(buf, sizeof buf, "%04d", year);
     else
         n = std::snprintf(buf, sizeof buf, "%c%06d", year < 0 ? '-' : '+', std::abs(year));
-    n += std::snprintf(buf + n, sizeof buf - n, "-%02d-%02dT%02d:%02d:%02d.%03d", f.date.month(),
-                       f.date.day(), f.hour, f.minute, f.second, f.micro / 1000);
+    n += std::snprintf(buf + n, sizeof buf - n, "-%02d-%02dT%02d:%02d:%02d.%03d", f.date.month(), f.date.day(), f.hour,
+                       f.minute, f.second, f.micro / 1000);
     if (f.micro % 1000 != 0)
         n += std::snprintf(buf + n, sizeof buf - n, "%03d", f.micro % 1000);
     if (m_utc)

@@ -21,8 +21,8 @@ public:
     static DateTime fromUtcMicros(qint64 microsSinceEpoch);
     static DateTime fromLocalMicros(qint64 microsSinceEpoch);
     // Calendar fields; nullopt when they name no real date or time.
-    static std::optional<DateTime> fromFields(int year, int month, int day, int hour, int minute,
-                                              int second, int micro, bool utc);
+    static std::optional<DateTime> fromFields(int year, int month, int day, int hour, int minute, int second, int micro,
+                                              bool utc);
 
     // ISO-8601: a date, optionally "T" or a space and a time with optional
     // fraction, then optionally "Z" or a numeric offset. Without a zone the

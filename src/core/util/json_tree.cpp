@@ -64,15 +64,9 @@ private:
             m_tree.m_strings.append(std::move(s));
             return true;
         }
-        case 't':
-            m_tree.m_nodes[addNode(JsonTree::Type::Bool)].flag = true;
-            return literal("true", 4);
-        case 'f':
-            addNode(JsonTree::Type::Bool);
-            return literal("false", 5);
-        case 'n':
-            addNode(JsonTree::Type::Null);
-            return literal("null", 4);
+        case 't': m_tree.m_nodes[addNode(JsonTree::Type::Bool)].flag = true; return literal("true", 4);
+        case 'f': addNode(JsonTree::Type::Bool); return literal("false", 5);
+        case 'n': addNode(JsonTree::Type::Null); return literal("null", 4);
         default: return parseNumber();
         }
     }
@@ -366,10 +360,10 @@ JsonTree::Value JsonTree::Value::value(QLatin1StringView key) const {
     // From the end: of repeated keys the last one counts.
     for (qsizetype i = qsizetype(node().count) - 1; i >= 0; --i) {
         const Key &k = m_tree->m_keys[members[2 * i]];
-        const bool same = k.escaped ? keyAt(i) == key
-                                    : (k.length == quint32(key.size())
-                                       && std::memcmp(m_tree->m_text.constData() + k.offset, key.data(),
-                                                      size_t(key.size())) == 0);
+        const bool same =
+            k.escaped ? keyAt(i) == key
+                      : (k.length == quint32(key.size())
+                         && std::memcmp(m_tree->m_text.constData() + k.offset, key.data(), size_t(key.size())) == 0);
         if (same)
             return Value(m_tree, members[2 * i + 1]);
     }

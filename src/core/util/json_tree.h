@@ -25,9 +25,9 @@ public:
 private:
     struct Node {
         Type type = Type::Undefined;
-        bool flag = false;  // Bool: its value
-        quint32 first = 0;  // String: index in m_strings. Array, Object: first entry in m_children
-        quint32 count = 0;  // Array: elements. Object: members
+        bool flag = false; // Bool: its value
+        quint32 first = 0; // String: index in m_strings. Array, Object: first entry in m_children
+        quint32 count = 0; // Array: elements. Object: members
         double number = 0;
     };
     // Keys stay in the text; most are compared, few are ever needed as strings.

@@ -5,8 +5,8 @@
 #include "corvala_error.h"
 
 #include <charconv>
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
 
 void JsonWriter::separate() {
     if (m_needComma)
@@ -85,8 +85,7 @@ void JsonWriter::raw(const QByteArray &json) {
 
 void appendJsonNumber(QByteArray &out, double number) {
     if (!std::isfinite(number))
-        throw CorvalaError(QStringLiteral("Kartan innehåller ett ogiltigt tal (%1) och kan inte sparas.")
-                               .arg(number));
+        throw CorvalaError(QStringLiteral("Kartan innehåller ett ogiltigt tal (%1) och kan inte sparas.").arg(number));
     if (number == 0) {
         out += std::signbit(number) ? "-0.0" : "0.0";
         return;

@@ -20,16 +20,14 @@ CP point(QPointF p, QColor c, double alpha = 1) {
 
 QColor mix(QColor a, QColor b, double t) {
     t = std::clamp(t, 0.0, 1.0);
-    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t),
-                            float(a.greenF() + (b.greenF() - a.greenF()) * t),
-                            float(a.blueF() + (b.blueF() - a.blueF()) * t),
-                            float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
+    return QColor::fromRgbF(
+        float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
+        float(a.blueF() + (b.blueF() - a.blueF()) * t), float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
 }
 
 } // namespace
 
-void appendBox(QList<CP> &vertices, QList<quint32> &indices, const QRectF &box, const BoxLook &look,
-               double pixel) {
+void appendBox(QList<CP> &vertices, QList<quint32> &indices, const QRectF &box, const BoxLook &look, double pixel) {
     if (box.isEmpty())
         return;
     const double radius = std::clamp(look.radius, 0.0, std::min(box.width(), box.height()) / 2);

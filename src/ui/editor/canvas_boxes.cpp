@@ -4,9 +4,9 @@
 
 #include "editor/map_canvas.h"
 
+#include "vertex_colour_node.h"
 #include <QGuiApplication>
 #include <QSGGeometryNode>
-#include "vertex_colour_node.h"
 #include <QStyleHints>
 #include <cmath>
 #include <numbers>
@@ -22,16 +22,18 @@ void setPoint(CP &v, QPointF p, QColor c) {
 }
 
 QColor mix(QColor a, QColor b, double t) {
-    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
-                            float(a.blueF() + (b.blueF() - a.blueF()) * t),
-                            float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
+    return QColor::fromRgbF(
+        float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
+        float(a.blueF() + (b.blueF() - a.blueF()) * t), float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
 }
 
 // The outline of a rounded rectangle, clockwise from the top-left corner's arc.
 QList<QPointF> outline(QRectF r, double radius, int perCorner) {
     QList<QPointF> out;
-    const QPointF centres[4] = {{r.left() + radius, r.top() + radius}, {r.right() - radius, r.top() + radius},
-                                {r.right() - radius, r.bottom() - radius}, {r.left() + radius, r.bottom() - radius}};
+    const QPointF centres[4] = {{r.left() + radius, r.top() + radius},
+                                {r.right() - radius, r.top() + radius},
+                                {r.right() - radius, r.bottom() - radius},
+                                {r.left() + radius, r.bottom() - radius}};
     for (int c = 0; c < 4; ++c)
         for (int i = 0; i <= perCorner; ++i) {
             const double a = std::numbers::pi * (1 + c * 0.5 + 0.5 * i / perCorner);
@@ -42,9 +44,7 @@ QList<QPointF> outline(QRectF r, double radius, int perCorner) {
 
 } // namespace
 
-CanvasBoxes::CanvasBoxes(QQuickItem *parent) : QQuickItem(parent) {
-    setFlag(ItemHasContents);
-}
+CanvasBoxes::CanvasBoxes(QQuickItem *parent) : QQuickItem(parent) { setFlag(ItemHasContents); }
 
 void CanvasBoxes::setEditor(EditorController *e) {
     if (e == m_editor)

@@ -6,10 +6,10 @@
 #include "editor/map_canvas.h"
 #include "models/link_curve.h"
 
+#include "vertex_colour_node.h"
 #include <QHash>
 #include <QSGFlatColorMaterial>
 #include <QSGGeometryNode>
-#include "vertex_colour_node.h"
 #include <cmath>
 #include <numbers>
 
@@ -247,8 +247,8 @@ void setPoint(CP *v, QPointF p, QColor c, double alpha) {
 
 // A band along the curve: `lanes` are the band's cross-section from one side
 // to the other; consecutive lanes make quads, two triangles each.
-void addBand(QList<CP> &vertices, QList<quint32> &indices, const QList<QPointF> &points,
-             const QList<QPointF> &normals, const QList<Lane> &lanes, QColor colour) {
+void addBand(QList<CP> &vertices, QList<quint32> &indices, const QList<QPointF> &points, const QList<QPointF> &normals,
+             const QList<Lane> &lanes, QColor colour) {
     const quint32 base = quint32(vertices.size());
     const int n = int(lanes.size());
     for (int i = 0; i < points.size(); ++i)
@@ -328,8 +328,8 @@ QSGNode *CanvasLinks::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
     // One screen pixel of soft edge at any zoom.
     const double fringe = 1.0 / m_zoom;
     const double half = kLineWidth / 2;
-    const QList<Lane> lineLanes{{-half - fringe / 2, 0}, {-half + fringe / 2, 1}, {half - fringe / 2, 1},
-                                {half + fringe / 2, 0}};
+    const QList<Lane> lineLanes{
+        {-half - fringe / 2, 0}, {-half + fringe / 2, 1}, {half - fringe / 2, 1}, {half + fringe / 2, 0}};
     // A stroke 8 wide blurred with sigma 4, sampled across: the fall-off of
     // a box filtered by a Gaussian.
     const auto blurred = [](double d) {

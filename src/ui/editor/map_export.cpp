@@ -21,8 +21,8 @@
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
-#include <QStandardPaths>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QTextLayout>
 #include <cmath>
 
@@ -58,8 +58,7 @@ struct Look {
         : gridMinor(withAlpha(p.onSurface, p.dark ? 0.045 : 0.035)),
           gridMajor(withAlpha(p.onSurface, p.dark ? 0.085 : 0.06)), line(withAlpha(p.primary, 0.85)),
           glow(withAlpha(p.primary, 0.35)), boxTop(p.dark ? QColor(0x1A1C28) : QColor(0xFFFFFF)),
-          boxBottom(p.dark ? QColor(0x14141C) : QColor(0xF3F4F8)), shadow(withAlpha(Qt::black, p.dark ? 0.35 : 0.07)) {
-    }
+          boxBottom(p.dark ? QColor(0x14141C) : QColor(0xF3F4F8)), shadow(withAlpha(Qt::black, p.dark ? 0.35 : 0.07)) {}
 };
 
 bool drawable(const MapNode &n) {
@@ -216,8 +215,8 @@ QString xmlText(const QString &text) {
             out += text[++i];
             continue;
         }
-        if (c.isSurrogate() || (c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r')
-            || c.unicode() == 0xFFFE || c.unicode() == 0xFFFF)
+        if (c.isSurrogate() || (c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c.unicode() == 0xFFFE
+            || c.unicode() == 0xFFFF)
             continue;
         switch (c.unicode()) {
         case '&': out += QStringLiteral("&amp;"); break;
@@ -334,8 +333,8 @@ QList<TextLine> layoutText(const MapNode &node, const QFont &font) {
                 part.chop(1);
             const QString ellipsis(QChar(0x2026));
             part = metrics.horizontalAdvance(part + ellipsis) <= width
-                ? part + ellipsis
-                : metrics.elidedText(part, Qt::ElideRight, width);
+                       ? part + ellipsis
+                       : metrics.elidedText(part, Qt::ElideRight, width);
         }
         while (!part.isEmpty() && (part.back().isSpace() || part.back() == QChar::LineSeparator))
             part.chop(1);
@@ -443,7 +442,7 @@ QByteArray svg(const Corvala &map, const ExportPalette &palette) {
                .arg(a.height())
                .arg(a.left())
                .arg(a.top())
-        + QChar(u'\n');
+           + QChar(u'\n');
     out += QStringLiteral("<title>%1</title>\n").arg(xmlText(map.title));
 
     // Shared pieces: the box fill, the node shadow, the links' blur, and
@@ -452,13 +451,13 @@ QByteArray svg(const Corvala &map, const ExportPalette &palette) {
     out += QStringLiteral(R"(<linearGradient id="box" x1="0" y1="0" x2="1" y2="1">)"
                           R"(<stop offset="0" stop-color="%1"/><stop offset="1" stop-color="%2"/></linearGradient>)")
                .arg(look.boxTop.name(), look.boxBottom.name())
-        + QChar(u'\n');
+           + QChar(u'\n');
     out += QStringLiteral(R"(<filter id="shadow" x="-30%" y="-50%" width="160%" height="200%">)"
                           R"(<feGaussianBlur in="SourceAlpha" stdDeviation="%1"/><feOffset dy="%2"/>)"
                           R"(<feComponentTransfer><feFuncA type="linear" slope="%3"/></feComponentTransfer>)"
                           R"(<feMerge><feMergeNode/><feMergeNode in="SourceGraphic"/></feMerge></filter>)")
                .arg(num(SoftShadow::sigmaFor(kShadowBlur)), num(kShadowOffset), num(look.shadow.alphaF()))
-        + QChar(u'\n');
+           + QChar(u'\n');
     out += QStringLiteral(R"(<filter id="glow" filterUnits="userSpaceOnUse" x="%1" y="%2" width="%3" height="%4">)"
                           R"(<feGaussianBlur stdDeviation="%5"/></filter>)")
                .arg(a.left())
@@ -466,7 +465,7 @@ QByteArray svg(const Corvala &map, const ExportPalette &palette) {
                .arg(a.width())
                .arg(a.height())
                .arg(num(kGlowSigma))
-        + QChar(u'\n');
+           + QChar(u'\n');
     const QList<Curve> curves = curvesOf(map);
     for (int i = 0; i < curves.size(); ++i) {
         const Curve &c = curves[i];
@@ -474,7 +473,7 @@ QByteArray svg(const Corvala &map, const ExportPalette &palette) {
                    .arg(i)
                    .arg(num(c.from.x()), num(c.from.y()), num(c.control.x()), num(c.control.y()), num(c.to.x()),
                         num(c.to.y()))
-            + QChar(u'\n');
+               + QChar(u'\n');
     }
     out += QStringLiteral("</defs>\n");
 
@@ -483,7 +482,7 @@ QByteArray svg(const Corvala &map, const ExportPalette &palette) {
                .arg(a.top())
                .arg(a.width())
                .arg(a.height())
-        + colourAttr("fill", QColor(palette.background.rgb())) + QStringLiteral("/>\n");
+           + colourAttr("fill", QColor(palette.background.rgb())) + QStringLiteral("/>\n");
 
     const auto xs = gridLines(a.left(), a.left() + a.width());
     const auto ys = gridLines(a.top(), a.top() + a.height());
@@ -498,18 +497,19 @@ QByteArray svg(const Corvala &map, const ExportPalette &palette) {
                     d += QStringLiteral("M%1 %2H%3").arg(a.left()).arg(num(y)).arg(a.left() + a.width());
             if (!d.isEmpty())
                 out += QStringLiteral(R"(<path class="grid" d="%1" fill="none" stroke-width="1")").arg(d)
-                    + colourAttr("stroke", major ? look.gridMajor : look.gridMinor) + QStringLiteral("/>\n");
+                       + colourAttr("stroke", major ? look.gridMajor : look.gridMinor) + QStringLiteral("/>\n");
         }
         out += QStringLiteral(R"(<circle cx="0" cy="0" r="%1")").arg(num(kOriginDot))
-            + colourAttr("fill", look.gridMajor) + QStringLiteral("/>\n");
+               + colourAttr("fill", look.gridMajor) + QStringLiteral("/>\n");
     }
 
     if (!curves.isEmpty()) {
         for (const bool glow : {true, false}) {
-            out += glow ? QStringLiteral(R"x(<g filter="url(#glow)" fill="none" stroke-width="%1")x").arg(num(kGlowWidth))
-                              + colourAttr("stroke", look.glow)
-                        : QStringLiteral(R"(<g fill="none" stroke-width="%1")").arg(num(kLineWidth))
-                              + colourAttr("stroke", look.line);
+            out +=
+                glow ? QStringLiteral(R"x(<g filter="url(#glow)" fill="none" stroke-width="%1")x").arg(num(kGlowWidth))
+                           + colourAttr("stroke", look.glow)
+                     : QStringLiteral(R"(<g fill="none" stroke-width="%1")").arg(num(kLineWidth))
+                           + colourAttr("stroke", look.line);
             out += QStringLiteral(R"( stroke-linecap="round">)") + QChar(u'\n');
             for (int i = 0; i < curves.size(); ++i)
                 out += QStringLiteral(R"(<use xlink:href="#link-%1"/>)").arg(i) + QChar(u'\n');
@@ -519,7 +519,7 @@ QByteArray svg(const Corvala &map, const ExportPalette &palette) {
 
     out += QStringLiteral(R"(<g font-family="%1, sans-serif" font-size="13" font-weight="600" letter-spacing="0.1")")
                .arg(xmlText(QFontInfo(font).family()))
-        + colourAttr("fill", palette.onSurface) + QStringLiteral(">\n");
+           + colourAttr("fill", palette.onSurface) + QStringLiteral(">\n");
     for (const MapNode &n : map.nodes) {
         if (!drawable(n))
             continue;
@@ -529,7 +529,7 @@ QByteArray svg(const Corvala &map, const ExportPalette &palette) {
                               R"x( stroke-width="%6" filter="url(#shadow)")x")
                    .arg(num(box.left()), num(box.top()), num(box.width()), num(box.height()), num(radius),
                         num(kBorderWidth))
-            + colourAttr("stroke", palette.outline) + QStringLiteral("/>\n");
+               + colourAttr("stroke", palette.outline) + QStringLiteral("/>\n");
         const QList<TextLine> lines = layoutText(n, font);
         if (lines.isEmpty())
             continue;

@@ -4,9 +4,7 @@
 
 #include "vertex_colour_node.h"
 
-NodeBox::NodeBox(QQuickItem *parent) : QQuickItem(parent) {
-    setFlag(ItemHasContents);
-}
+NodeBox::NodeBox(QQuickItem *parent) : QQuickItem(parent) { setFlag(ItemHasContents); }
 
 void NodeBox::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) {
     QQuickItem::geometryChange(newGeometry, oldGeometry);

@@ -6,8 +6,8 @@
 #include <QPainter>
 #include <QQuickWindow>
 #include <QSGGeometryNode>
-#include <QSGTextureMaterial>
 #include <QSGTexture>
+#include <QSGTextureMaterial>
 #include <cmath>
 #include <vector>
 
@@ -41,9 +41,7 @@ void blurAxis(std::vector<float> &a, int w, int h, const std::vector<float> &ker
 
 } // namespace
 
-SoftShadow::SoftShadow(QQuickItem *parent) : QQuickItem(parent) {
-    setFlag(ItemHasContents);
-}
+SoftShadow::SoftShadow(QQuickItem *parent) : QQuickItem(parent) { setFlag(ItemHasContents); }
 
 void SoftShadow::setColor(const QColor &c) { assign(m_color, c); }
 void SoftShadow::setBlur(qreal b) { assign(m_blur, b); }
@@ -82,8 +80,9 @@ QImage SoftShadow::patch(QColor color, double sigma, int radius, int *pad) {
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x) {
             const double a = std::clamp(double(alpha[size_t(y * side + x)]), 0.0, 1.0) * color.alphaF();
-            out.setPixel(x, y, qRgba(int(color.red() * a + 0.5), int(color.green() * a + 0.5),
-                                     int(color.blue() * a + 0.5), int(255 * a + 0.5)));
+            out.setPixel(x, y,
+                         qRgba(int(color.red() * a + 0.5), int(color.green() * a + 0.5), int(color.blue() * a + 0.5),
+                               int(255 * a + 0.5)));
         }
     return out;
 }

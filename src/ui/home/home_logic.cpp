@@ -125,9 +125,8 @@ QVariantList HomeLogic::placeTagChips(const QVariantList &widths, double lineWid
 QVariantList HomeLogic::builtInTemplates() const {
     QVariantList out;
     for (const MapTemplate &t : MapTemplates::all())
-        out.append(QVariantMap{{"name", t.name},
-                               {"description", t.description},
-                               {"map", QVariant::fromValue(MapRef(t.builder()))}});
+        out.append(QVariantMap{
+            {"name", t.name}, {"description", t.description}, {"map", QVariant::fromValue(MapRef(t.builder()))}});
     return out;
 }
 
@@ -136,9 +135,8 @@ QVariantList HomeLogic::userTemplates() const {
     if (!state())
         return out;
     for (const TemplatePtr &t : state()->userTemplates()) {
-        const QString description = t->description.isEmpty()
-            ? QStringLiteral("%1 noder").arg(t->snapshot->nodes.size())
-            : t->description;
+        const QString description =
+            t->description.isEmpty() ? QStringLiteral("%1 noder").arg(t->snapshot->nodes.size()) : t->description;
         out.append(QVariantMap{{"id", t->id},
                                {"name", t->name},
                                {"description", description},

@@ -6,11 +6,11 @@
 
 #include <QCache>
 #include <QFutureWatcher>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QPainter>
 #include <QPainterPath>
 #include <QQuickWindow>
 #include <QSGImageNode>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -41,9 +41,7 @@ QPainterPath roundedTopAndBottom(QRectF r, qreal top, qreal bottom) {
 
 } // namespace
 
-MapPreview::MapPreview(QQuickItem *parent) : QQuickItem(parent) {
-    setFlag(ItemHasContents);
-}
+MapPreview::MapPreview(QQuickItem *parent) : QQuickItem(parent) { setFlag(ItemHasContents); }
 
 void MapPreview::setMap(const QVariant &map) {
     const MapRef ref = map.value<MapRef>();
@@ -124,8 +122,8 @@ void MapPreview::updatePolish() {
             show(key, image);
         }
     });
-    watcher->setFuture(QtConcurrent::run(&MapPreview::renderLayout, layout, pixels, dpr, m_primary, m_onSurface,
-                                         m_dark, m_topRadius, m_bottomRadius));
+    watcher->setFuture(QtConcurrent::run(&MapPreview::renderLayout, layout, pixels, dpr, m_primary, m_onSurface, m_dark,
+                                         m_topRadius, m_bottomRadius));
 }
 
 void MapPreview::show(const QByteArray &key, const QImage &image) {

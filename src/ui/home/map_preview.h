@@ -7,9 +7,9 @@
 
 #include <QColor>
 #include <QImage>
-#include <optional>
 #include <QQuickItem>
 #include <QtQml/qqml.h>
+#include <optional>
 
 // A map's thumbnail: the whole map scaled into the item less `inset`, drawn as
 // fixed-size marks joined by the link curve over a fine grid. Rendered

@@ -44,9 +44,7 @@ private:
 
 } // namespace
 
-SoftGlow::SoftGlow(QQuickItem *parent) : QQuickItem(parent) {
-    setFlag(ItemHasContents);
-}
+SoftGlow::SoftGlow(QQuickItem *parent) : QQuickItem(parent) { setFlag(ItemHasContents); }
 
 void SoftGlow::setColor(const QColor &c) { assign(m_color, c); }
 void SoftGlow::setBlur(qreal b) { assign(m_blur, b); }

@@ -37,9 +37,7 @@ void paintGlow(QPainter &p, QSizeF size, const Glow &g, QColor tint, bool dark) 
 
 } // namespace
 
-AuroraItem::AuroraItem(QQuickItem *parent) : QQuickItem(parent) {
-    setFlag(ItemHasContents);
-}
+AuroraItem::AuroraItem(QQuickItem *parent) : QQuickItem(parent) { setFlag(ItemHasContents); }
 
 QImage AuroraItem::render(QSizeF size, qreal scale, QColor base, QColor primary, QColor tertiary, bool dark) {
     const QSize pixels(std::max(1, int(std::ceil(size.width() * scale))),
@@ -75,8 +73,8 @@ QSGNode *AuroraItem::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
         m_dirty = true;
     }
     if (m_dirty) {
-        node->setTexture(window()->createTextureFromImage(
-            render(size(), kScale, m_base, m_primary, m_tertiary, m_dark)));
+        node->setTexture(
+            window()->createTextureFromImage(render(size(), kScale, m_base, m_primary, m_tertiary, m_dark)));
         m_dirty = false;
     }
     node->setRect(boundingRect());

@@ -13,8 +13,8 @@ class SystemColorScheme;
 
 // The theme in force, for QML: `Theme.colors.primary`, `Theme.font("titleMedium")`,
 // `Theme.radiusCard`. Besides the type scale's roles, `Theme.font("appBarTitle")`
-// is the top bar's title (16 px, weight 600, spacing 0.1; colour onSurface). A change between light and dark fades every colour over
-// 200 ms; bindings follow without any screen being rebuilt.
+// is the top bar's title (16 px, weight 600, spacing 0.1; colour onSurface). A change between light and dark fades
+// every colour over 200 ms; bindings follow without any screen being rebuilt.
 class Theme : public QObject {
     Q_OBJECT
     QML_ELEMENT
