@@ -87,6 +87,18 @@ QImage SoftShadow::patch(QColor color, double sigma, int radius, int *pad) {
     return out;
 }
 
+void SoftShadow::placePatch(QSGGeometry::TexturedPoint2D *v, QSizeF size, int pad, int radius, double spread) {
+    const double edge = pad + radius;
+    const double side = 2 * edge + 1;
+    const double grow = pad + spread;
+    const double xs[4] = {-grow, -grow + edge, size.width() + grow - edge, size.width() + grow};
+    const double ys[4] = {-grow, -grow + edge, size.height() + grow - edge, size.height() + grow};
+    const double ts[4] = {0, edge / side, (edge + 1) / side, 1};
+    for (int row = 0; row < 4; ++row)
+        for (int col = 0; col < 4; ++col)
+            (v++)->set(float(xs[col]), float(ys[row]), float(ts[col]), float(ts[row]));
+}
+
 QSGNode *SoftShadow::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
     auto *node = static_cast<QSGGeometryNode *>(old);
     if (width() <= 0 || height() <= 0 || m_color.alpha() == 0) {
@@ -146,16 +158,7 @@ QSGNode *SoftShadow::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
         m_dirty = false;
     }
     // The patch's corners keep their size; the middle stretches over the item.
-    const double edge = pad + radius;
-    const double side = 2 * edge + 1;
-    const double grow = pad + m_spread;
-    const double xs[4] = {-grow, -grow + edge, width() + grow - edge, width() + grow};
-    const double ys[4] = {-grow, -grow + edge, height() + grow - edge, height() + grow};
-    const double ts[4] = {0, edge / side, (edge + 1) / side, 1};
-    QSGGeometry::TexturedPoint2D *v = node->geometry()->vertexDataAsTexturedPoint2D();
-    for (int row = 0; row < 4; ++row)
-        for (int col = 0; col < 4; ++col)
-            (v++)->set(float(xs[col]), float(ys[row]), float(ts[col]), float(ts[row]));
+    placePatch(node->geometry()->vertexDataAsTexturedPoint2D(), size(), pad, radius, m_spread);
     node->markDirty(QSGNode::DirtyGeometry);
     return node;
 }

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QImage>
 #include <QQuickItem>
+#include <QSGGeometry>
 #include <QtQml/qqml.h>
 
 // A soft shadow or glow around a rounded rectangle the size of this item:
@@ -38,6 +39,10 @@ public:
     // column are the stretchable part.
     static QImage patch(QColor color, double sigma, int radius, int *pad);
     static double sigmaFor(double blur) { return blur > 0 ? blur * 0.57735 + 0.5 : 0; }
+    // Lays the patch's 4 × 4 vertices over an item of `size`: its corners keep
+    // their size (`pad` + `radius`), its middle row and column stretch, and it
+    // reaches `pad` + `spread` beyond the item on every side.
+    static void placePatch(QSGGeometry::TexturedPoint2D *vertices, QSizeF size, int pad, int radius, double spread);
 
 signals:
     void changed();

@@ -71,16 +71,7 @@ QSGNode *SoftGlow::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
         m_dirty = false;
     }
     pad = std::max(1, int(std::ceil(sigma * 3)));
-    const double edge = pad + radius;
-    const double side = 2 * edge + 1;
-    const double grow = pad + m_spread;
-    const double xs[4] = {-grow, -grow + edge, width() + grow - edge, width() + grow};
-    const double ys[4] = {-grow, -grow + edge, height() + grow - edge, height() + grow};
-    const double ts[4] = {0, edge / side, (edge + 1) / side, 1};
-    QSGGeometry::TexturedPoint2D *v = node->geometry()->vertexDataAsTexturedPoint2D();
-    for (int row = 0; row < 4; ++row)
-        for (int col = 0; col < 4; ++col)
-            (v++)->set(float(xs[col]), float(ys[row]), float(ts[col]), float(ts[row]));
+    SoftShadow::placePatch(node->geometry()->vertexDataAsTexturedPoint2D(), size(), pad, radius, m_spread);
     node->markDirty(QSGNode::DirtyGeometry);
     return node;
 }
