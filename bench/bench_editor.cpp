@@ -98,7 +98,10 @@ int main(int argc, char *argv[]) {
     const QCommandLineOption big(QStringLiteral("big"), QStringLiteral("Picture the 2,000-node map instead."));
     const QCommandLineOption zoom(QStringLiteral("zoom"), QStringLiteral("Zoom for the picture."), QStringLiteral("z"),
                                   QStringLiteral("1"));
-    parser.addOptions({shot, light, select, link, menu, tags, rename, tpl, big, zoom});
+    const QCommandLineOption hide(QStringLiteral("hide"),
+                                  QStringLiteral("Hide the editor's items of these names (comma-separated), to see what they cost."),
+                                  QStringLiteral("names"));
+    parser.addOptions({shot, light, select, link, menu, tags, rename, tpl, big, zoom, hide});
     parser.process(app);
     const bool shooting = parser.isSet(shot);
 
@@ -178,6 +181,14 @@ int main(int argc, char *argv[]) {
                 return canvas && canvas->property("centred").toBool() && !stack->property("busy").toBool();
             },
             30000);
+        if (canvas && parser.isSet(hide)) {
+            auto *screen = stack->property("currentItem").value<QQuickItem *>();
+            for (const QString &name : parser.value(hide).split(u',', Qt::SkipEmptyParts))
+                if (QQuickItem *item = findItem(screen, name))
+                    item->setVisible(false);
+                else
+                    std::fprintf(stderr, "no item named %s to hide\n", qPrintable(name));
+        }
         settle(500);
         return canvas;
     };

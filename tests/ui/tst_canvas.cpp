@@ -2,7 +2,7 @@
 
 #include "../core/test_support.h"
 #include "app_services.h"
-#include "editor/canvas_boxes.h"
+#include "editor/canvas_nodes.h"
 #include "editor/canvas_layers.h"
 #include "editor/map_canvas.h"
 #include "editor/visible_nodes_model.h"
@@ -69,11 +69,11 @@ private slots:
         QCOMPARE(CanvasLinks::curves(*map).first().from, QPointF(kOrigin, kOrigin));
     }
 
-    void overviewHitsTheTopmostBox() {
+    void aPressHitsTheTopmostBox() {
         MapPtr map = mapWith({{0, 0}, {50, 0}});
-        QCOMPARE(CanvasBoxes::nodeAt(*map, {kOrigin + 40, kOrigin}), map->nodes[1].id);
-        QCOMPARE(CanvasBoxes::nodeAt(*map, {kOrigin - 60, kOrigin}), map->nodes[0].id);
-        QVERIFY(CanvasBoxes::nodeAt(*map, {kOrigin, kOrigin + 100}).isEmpty());
+        QCOMPARE(CanvasNodes::nodeAt(*map, {kOrigin + 40, kOrigin}), map->nodes[1].id);
+        QCOMPARE(CanvasNodes::nodeAt(*map, {kOrigin - 60, kOrigin}), map->nodes[0].id);
+        QVERIFY(CanvasNodes::nodeAt(*map, {kOrigin, kOrigin + 100}).isEmpty());
     }
 
     void viewsOnlyForNodesNearTheScreenUntilTooMany() {
@@ -122,12 +122,11 @@ private slots:
 
         QQuickWindow window;
         window.resize(400, 400);
-        CanvasBoxes boxes(window.contentItem());
+        CanvasNodes boxes(window.contentItem());
         boxes.setSize({MapCanvas::kSize, MapCanvas::kSize});
         // The map origin at (200, 200) of the window.
         boxes.setPosition({200 - kOrigin, 200 - kOrigin});
         boxes.setEditor(&editor);
-        boxes.setActive(true);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const auto drag = [&](int dx) {

@@ -42,8 +42,23 @@ TestCase {
         return { id: id, stack: stack, screen: screen, editor: screen.editor, canvas: canvas }
     }
 
+    function nodeId(e, index) {
+        return e.editor.nodes.data(e.editor.nodes.index(index, 0), 257)
+    }
+
+    // Where node `index`'s box lies in the canvas view, at (fx, fy) of its
+    // size from its top-left corner: where a user points at it.
+    function nodePoint(e, index, fx, fy) {
+        const i = e.editor.nodes.index(index, 0)
+        const x = e.editor.nodes.data(i, 259), y = e.editor.nodes.data(i, 260)
+        const w = e.editor.nodes.data(i, 261), h = e.editor.nodes.data(i, 262)
+        return findChild(e.canvas, "canvas").mapToItem(e.canvas, MapCanvas.centre + x - w / 2 + w * fx,
+                                                       MapCanvas.centre + y - h / 2 + h * fy)
+    }
+
+    // The node's own view: only the selected node has one; the canvas draws the others.
     function nodeView(e, index) {
-        const nodeId = e.editor.nodes.data(e.editor.nodes.index(index, 0), 257)
+        const nodeId = testCase.nodeId(e, index)
         const repeater = findChild(e.canvas, "nodeViews")
         for (let i = 0; i < repeater.count; ++i) {
             const v = repeater.itemAt(i)
@@ -53,10 +68,12 @@ TestCase {
         return null
     }
 
+    // A click on the middle of the node, where its text is: it selects and edits.
     function clickNode(e, index) {
+        const at = nodePoint(e, index, 0.5, 0.5)
+        mouseClick(e.canvas, at.x, at.y)
         const v = nodeView(e, index)
         verify(v, "node view " + index)
-        mouseClick(findChild(v, "nodeBody"))
         return v
     }
 
@@ -72,6 +89,7 @@ TestCase {
 
     function test_opensCentredOnTheOrigin() {
         const e = openEditor(1)
+        e.editor.tapNode(nodeId(e, 0))
         const v = nodeView(e, 0)
         const centre = v.mapToItem(e.canvas, v.width / 2, v.height / 2)
         fuzzyCompare(centre.x, e.canvas.width / 2, 0.5)
@@ -171,13 +189,15 @@ TestCase {
         compare(button(e, "linkButton").symbol, "close")
         compare(button(e, "linkButton").toolTip, "Klicka på en annan nod")
         tryVerify(() => findChild(a, "moveHandle") === null)
-        const b = nodeView(e, 1)
-        compare(findChild(b, "nodeBody").cursorShape, Qt.PointingHandCursor)
-        mouseClick(findChild(b, "nodeBody"))
+        const b = nodePoint(e, 1, 0.5, 0.5)
+        const nodes = findChild(e.canvas, "canvasNodes")
+        mouseMove(e.canvas, b.x, b.y)
+        tryCompare(nodes, "cursorShape", Qt.PointingHandCursor)
+        mouseClick(e.canvas, b.x, b.y)
         verify(!e.editor.linking)
         compare(e.editor.selectedId, a.nodeId)
         tryVerify(() => fixture.mapInfo(e.id).edges.length === 1)
-        compare(fixture.mapInfo(e.id).edges[0], [a.nodeId, b.nodeId])
+        compare(fixture.mapInfo(e.id).edges[0], [a.nodeId, nodeId(e, 1)])
     }
 
     function test_deleteRemovesTheSelectedNode() {
@@ -198,10 +218,12 @@ TestCase {
         keyClick(Qt.Key_A)
         verify(!findChild(v, "nodeHint").visible)
         tryVerify(() => fixture.mapInfo(e.id).nodes[0].text === "a")
-        // A click on the canvas ends the editing; the label shows the text.
+        // A click on the canvas ends the editing and the selection; the
+        // canvas draws the node with its text.
+        const id = v.nodeId
         mouseClick(e.canvas, 20, e.canvas.height - 20)
-        tryVerify(() => v.field === null)
-        compare(findChild(v, "nodeLabel").text, "a")
+        tryVerify(() => nodeView(e, 0) === null)
+        compare(findChild(e.canvas, "canvasNodes").labelInfo(id).lines, ["a"])
     }
 
     function test_dragMovesByScreenDistanceOverZoom() {
@@ -240,20 +262,24 @@ TestCase {
 
     function test_hoverShowsTheGlowOfAnOrdinaryNode() {
         const e = openEditor(1)
-        const v = nodeView(e, 0)
-        const glow = findChild(v, "nodeGlow")
-        compare(glow.opacity, 0)
-        mouseMove(findChild(v, "nodeBody"), 20, 20)
-        tryCompare(glow, "opacity", 1)
+        const nodes = findChild(e.canvas, "canvasNodes")
+        compare(nodes.hoveredId, "")
+        const at = nodePoint(e, 0, 0.15, 0.3)
+        mouseMove(e.canvas, at.x, at.y)
+        tryCompare(nodes, "hoveredId", nodeId(e, 0))
+        tryCompare(nodes, "hoverGlow", 1)
+        compare(nodes.cursorShape, Qt.SizeAllCursor)
         mouseMove(e.canvas, 10, e.canvas.height - 10)
-        tryCompare(glow, "opacity", 0)
+        tryCompare(nodes, "hoveredId", "")
+        compare(nodes.cursorShape, Qt.ArrowCursor)
     }
 
     function test_rightHandleWidensByTheDragAndMovesTheEdgeByHalf() {
         const e = openEditor(1)
-        const v = clickNode(e, 0)
+        const id = clickNode(e, 0).nodeId
         mouseClick(e.canvas, 20, e.canvas.height - 20) // leave the text field
-        e.editor.tapNode(v.nodeId)
+        e.editor.tapNode(id)
+        const v = nodeView(e, 0)
         const handle = findChild(v, "rightHandle")
         tryVerify(() => handle !== null && handle.visible)
         const at = handle.mapToItem(e.canvas, handle.width / 2, handle.height / 2)
@@ -386,8 +412,16 @@ TestCase {
     }
     function test_nodeTextShowsTheLinesThatFit(data) {
         const e = openEditor(1)
+        const id = nodeId(e, 0)
+        e.editor.setNodeText(id, data.text)
+        // As the canvas draws it, and as the node's own view shows it once selected.
+        const drawn = findChild(e.canvas, "canvasNodes").labelInfo(id)
+        compare(drawn.lines.length, data.lines)
+        compare(drawn.cut, data.cut)
+        if (data.cut)
+            verify(drawn.lines[drawn.lines.length - 1].endsWith("…"), drawn.lines)
+        e.editor.tapNode(id)
         const v = nodeView(e, 0)
-        e.editor.setNodeText(v.nodeId, data.text)
         const label = findChild(v, "nodeLabel")
         tryCompare(label, "text", data.text)
         compare(label.lineCount, data.lines)
@@ -413,9 +447,9 @@ TestCase {
     }
     function test_editingLeavesTheTextWhereItWas(data) {
         const e = openEditor(1)
+        e.editor.setNodeText(nodeId(e, 0), data.text)
+        e.editor.tapNode(nodeId(e, 0))
         const v = nodeView(e, 0)
-        e.editor.setNodeText(v.nodeId, data.text)
-        e.editor.tapNode(v.nodeId)
         wait(300) // the selection's border and glow have settled
         const inner = Qt.rect(10 + 14, 10 + 10, v.nodeW - 28, v.nodeH - 20)
         const label = grabImage(v)
@@ -458,13 +492,25 @@ TestCase {
 
     function test_aTapOnTheMarginOnlySelectsATapOnTheTextEdits() {
         const e = openEditor(1)
+        const margin = nodePoint(e, 0, 0, 0.5)
+        mouseClick(e.canvas, margin.x + 5, margin.y)
         const v = nodeView(e, 0)
+        verify(v)
+        compare(e.editor.selectedId, v.nodeId)
+        compare(v.field, null)
         const body = findChild(v, "nodeBody")
         mouseClick(body, 5, body.height / 2)
-        compare(e.editor.selectedId, v.nodeId)
         compare(v.field, null)
         mouseClick(body, body.width / 2, body.height / 2)
         tryVerify(() => v.field !== null && v.field.activeFocus)
+        // On a node not selected, a tap on the text selects and edits at once.
+        mouseClick(e.canvas, 20, e.canvas.height - 20)
+        tryVerify(() => nodeView(e, 0) === null)
+        const text = nodePoint(e, 0, 0.5, 0.5)
+        mouseClick(e.canvas, text.x, text.y)
+        const w = nodeView(e, 0)
+        verify(w)
+        tryVerify(() => w.field !== null && w.field.activeFocus)
     }
 
     function test_aClickOnTheTopBarEndsTheEditing() {
@@ -521,19 +567,20 @@ TestCase {
 
     function test_aNodeBeyondTheCanvasEdgeStaysReachable() {
         const e = openEditor(1)
-        const v = nodeView(e, 0)
+        const id = nodeId(e, 0)
         // Its centre at (9000, 8600): past the 2000 margin around the 6000 canvas.
-        e.editor.moveNode(v.nodeId, 6000, 5600)
+        e.editor.moveNode(id, 6000, 5600)
         // As far as the view goes, then back by the margin and a bit.
         e.canvas.panBy(-1e7, -1e7)
         e.canvas.panBy(1570, 1700)
-        const w = nodeView(e, 0)
-        verify(w !== null, "the node has a view")
-        const centre = w.mapToItem(e.canvas, w.width / 2, w.height / 2)
+        const nodes = findChild(e.canvas, "canvasNodes")
+        tryCompare(nodes, "drawnNodes", 1)
+        const centre = nodePoint(e, 0, 0.5, 0.5)
         verify(centre.x > 0 && centre.x < e.canvas.width && centre.y > 0 && centre.y < e.canvas.height,
                "the view can be panned to it: " + centre)
-        mouseClick(e.canvas, centre.x - w.nodeW / 2 + 4, centre.y)
-        compare(e.editor.selectedId, w.nodeId)
+        mouseClick(e.canvas, nodePoint(e, 0, 0, 0.5).x + 4, centre.y)
+        compare(e.editor.selectedId, id)
+        verify(nodeView(e, 0) !== null, "the node has a view")
     }
 
     function test_keyboardCommands() {

@@ -10,10 +10,10 @@
 
 // The nodes worth a full view: those whose box meets the part of the canvas
 // around what is on screen, plus the selected node. Past `limit` such nodes
-// the canvas is zoomed so far out that boxes are drawn in bulk instead
-// (`overview`), and this model holds none. The area it covers is kept
-// somewhat larger than the screen and moved only when the screen leaves it,
-// so small pans create no views.
+// (`overview`) only the selected node is kept. The editor's canvas draws
+// every node itself and sets the limit to 0: only the selected node, which
+// can be edited, gets a view. The area it covers is kept somewhat larger
+// than the screen and moved only when the screen leaves it.
 class VisibleNodesModel : public QSortFilterProxyModel {
     Q_OBJECT
     Q_PROPERTY(NodeListModel *nodes READ nodes WRITE setNodes NOTIFY nodesChanged)

@@ -4,7 +4,7 @@ import QtQuick
 import Corvala
 
 // The canvas (MapCanvas) seen through the pan-and-zoom view: the grid, the
-// links, and a node view per node in the map's order.
+// links, every node drawn by the canvas, and a node view for the selected one.
 PanZoomView {
     id: panZoom
 
@@ -34,6 +34,7 @@ PanZoomView {
         transformOrigin: Item.TopLeft
 
         CanvasGrid {
+            objectName: "grid"
             anchors.fill: parent
             zoom: panZoom.zoom
             minorColor: Qt.alpha(Theme.colors.onSurface, Theme.dark ? 0.045 : 0.035)
@@ -48,18 +49,33 @@ PanZoomView {
             glowColor: Qt.alpha(Theme.colors.primary, 0.35)
             viewRect: visibleNodes.viewRect
         }
-        CanvasBoxes {
-            objectName: "overviewBoxes"
+        // Every node but the selected one, drawn in a few batches; they
+        // take taps, drags and hovering as a node view does.
+        CanvasNodes {
+            objectName: "canvasNodes"
             anchors.fill: parent
             editor: panZoom.editor
-            active: visibleNodes.overview
             zoom: panZoom.zoom
+            viewRect: visibleNodes.viewRect
+            liveId: panZoom.editor.selectedId
             topColor: Theme.dark ? "#1A1C28" : "#FFFFFF"
             bottomColor: Theme.dark ? "#14141C" : "#F3F4F8"
             borderColor: Theme.colors.outline
-            selectedColor: Theme.colors.primary
             sourceColor: Theme.colors.tertiary
+            textColor: Theme.colors.onSurface
+            shadowColor: Qt.rgba(0, 0, 0, Theme.dark ? 0.35 : 0.07)
+            // A tap on a node's text: the node is selected now, and its view edits.
+            onEditRequested: (id, point) => {
+                for (let i = 0; i < nodeViews.count; ++i) {
+                    const v = nodeViews.itemAt(i)
+                    if (v && v.nodeId === id) {
+                        v.edit(point)
+                        return
+                    }
+                }
+            }
         }
+        // A live view, which can edit, for the selected node only.
         Repeater {
             id: nodeViews
             objectName: "nodeViews"
@@ -67,6 +83,7 @@ PanZoomView {
                 id: visibleNodes
                 nodes: panZoom.editor.nodes
                 keepId: panZoom.editor.selectedId
+                limit: 0
                 // What the view shows, in canvas units.
                 viewRect: Qt.rect(-panZoom.offset.x / panZoom.zoom, -panZoom.offset.y / panZoom.zoom,
                                   panZoom.width / panZoom.zoom, panZoom.height / panZoom.zoom)

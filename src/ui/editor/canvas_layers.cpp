@@ -166,7 +166,11 @@ void CanvasLinks::setZoom(qreal z) {
         return;
     m_zoom = z;
     emit changed();
-    rebuild();
+    // The soft edges are a pixel wide at the zoom the strokes were built for;
+    // a zoom within a fifth of it needs no new strokes (a smooth zoom would
+    // otherwise build every link again on every frame).
+    if (std::abs(std::log2(z / m_builtZoom)) > 0.3)
+        rebuild();
 }
 
 QList<CanvasLinks::Curve> CanvasLinks::curves(const Corvala &map) {
@@ -326,6 +330,7 @@ QSGNode *CanvasLinks::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
     QList<CP> vertices;
     QList<quint32> indices;
     // One screen pixel of soft edge at any zoom.
+    m_builtZoom = m_zoom;
     const double fringe = 1.0 / m_zoom;
     const double half = kLineWidth / 2;
     const QList<Lane> lineLanes{

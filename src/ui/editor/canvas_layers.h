@@ -113,6 +113,7 @@ private:
     QColor m_line;
     QColor m_glow;
     qreal m_zoom = 1;
+    qreal m_builtZoom = 1; // the zoom the strokes were last built for
     int m_drawn = 0;
     QRectF m_view;
     QRectF m_covered;
