@@ -532,6 +532,11 @@ QSGNode *CanvasNodes::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
             order.append(&n);
         }
         drawn = int(order.size());
+        // The labels on screen are drawn first within the frame's budget,
+        // then those around it.
+        for (const MapNode *np : std::as_const(order))
+            if (budget.nsecsElapsed() < kRenderBudgetNs && boxOf(*np).intersects(m_view))
+                labelFor(*np, true, &waiting);
         for (const MapNode *np : std::as_const(order)) {
             const MapNode &n = *np;
             const QRectF box = boxOf(n);
@@ -558,8 +563,7 @@ QSGNode *CanvasNodes::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
             const QPointF textAt = box.topLeft() + QPointF(NodeLabel::kMarginX, NodeLabel::kMarginY);
             const bool onScreen = box.intersects(m_view);
             bool labelWaiting = false;
-            Label *label = labelFor(n, onScreen ? budget.nsecsElapsed() < kRenderBudgetNs
-                                                : budget.nsecsElapsed() < kRenderBudgetNs / 2,
+            Label *label = labelFor(n, budget.nsecsElapsed() < (onScreen ? kRenderBudgetNs : kRenderBudgetNs / 2),
                                     &labelWaiting);
             waiting |= labelWaiting;
             if (scale > 0 && label->texture) {
