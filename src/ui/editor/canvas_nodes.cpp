@@ -316,7 +316,7 @@ void CanvasNodes::setViewRect(const QRectF &r) {
     emit viewRectChanged();
     // Built for an area beyond the screen: small pans and zooms in build nothing.
     const bool muchSmaller = r.width() * 4 < m_covered.width();
-    if (!m_covered.contains(r) || muchSmaller)
+    if (!m_covered.contains(r) || !m_labelled.contains(r) || muchSmaller)
         rebuildAll();
 }
 
@@ -385,7 +385,14 @@ QSGTexture *CanvasNodes::shadowTexture(QColor colour, double blur, int radius, i
 CanvasNodes::Label *CanvasNodes::labelFor(const MapNode &n, bool allowRender, bool *waiting) {
     const QSizeF area(n.w - 2 * NodeLabel::kMarginX, n.h - 2 * NodeLabel::kMarginY);
     const QString key = QStringLiteral("%1|%2|%3").arg(area.width()).arg(area.height()).arg(n.text);
-    Label *&label = m_scene->labelCache[key];
+    auto found = m_scene->labelCache.find(key);
+    if (found == m_scene->labelCache.end() && !allowRender) {
+        // Laid out in a later frame: crossing into a view of thousands of
+        // new labels is spread over several.
+        *waiting = true;
+        return nullptr;
+    }
+    Label *&label = found != m_scene->labelCache.end() ? *found : m_scene->labelCache[key];
     if (!label) {
         label = new Label;
         label->layout = NodeLabel::layout(n.text, area);
@@ -484,6 +491,10 @@ QSGNode *CanvasNodes::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
     const double reach = 0.5;
     m_covered = m_view.adjusted(-m_view.width() * reach, -m_view.height() * reach, m_view.width() * reach,
                                 m_view.height() * reach);
+    // Labels are a draw each: only those near the screen get one.
+    const double labelReach = 0.2;
+    m_labelled = m_view.adjusted(-m_view.width() * labelReach, -m_view.height() * labelReach,
+                                 m_view.width() * labelReach, m_view.height() * labelReach);
     ++s.generation;
 
     while (QSGNode *c = s.shadows->firstChild())
@@ -562,10 +573,14 @@ QSGNode *CanvasNodes::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
 
             const QPointF textAt = box.topLeft() + QPointF(NodeLabel::kMarginX, NodeLabel::kMarginY);
             const bool onScreen = box.intersects(m_view);
+            if (!box.intersects(m_labelled))
+                continue;
             bool labelWaiting = false;
             Label *label = labelFor(n, budget.nsecsElapsed() < (onScreen ? kRenderBudgetNs : kRenderBudgetNs / 2),
                                     &labelWaiting);
             waiting |= labelWaiting;
+            if (!label)
+                continue;
             if (scale > 0 && label->texture) {
                 // Until its picture at this scale is drawn, the one it has stands in.
                 const double ls = label->scale;

@@ -162,6 +162,7 @@ private:
     double m_geometryZoom = 1;
     QRectF m_view;
     QRectF m_covered;
+    QRectF m_labelled;
     QString m_liveId;
     QColor m_top, m_bottom, m_border, m_source, m_text, m_shadow;
 
