@@ -197,7 +197,19 @@ struct CanvasNodes::Label {
     quint64 used = 0;
 };
 
+// Where a node's drawing lies in the batches, so that a moved node is moved
+// there instead of building every node again.
+struct Placed {
+    QRectF box;
+    int boxFirst = 0, boxCount = 0; // its box and text bars
+    QString shadowKey;
+    int shadowFirst = 0;
+    int label = -1;
+};
+
 struct CanvasNodes::Scene {
+    QHash<int, Placed> placed; // by row
+    QHash<QString, QSGGeometryNode *> shadowNodes;
     QSGNode *root = nullptr;
     QSGNode *shadows = nullptr;
     QSGNode *glows = nullptr;
@@ -278,7 +290,13 @@ void CanvasNodes::setEditor(EditorController *e) {
         const auto all = [this] { rebuildAll(); };
         NodeListModel *nodes = e->nodes();
         m_connections = {
-            connect(nodes, &QAbstractItemModel::dataChanged, this, all),
+            connect(nodes, &QAbstractItemModel::dataChanged, this,
+                    [this](const QModelIndex &from, const QModelIndex &to, const QList<int> &roles) {
+                        if (from.row() == to.row() && !roles.contains(NodeListModel::TextRole))
+                            nodeChanged(from.row());
+                        else
+                            rebuildAll();
+                    }),
             connect(nodes, &QAbstractItemModel::rowsInserted, this, all),
             connect(nodes, &QAbstractItemModel::rowsRemoved, this, all),
             connect(nodes, &QAbstractItemModel::modelReset, this, all),
@@ -290,6 +308,11 @@ void CanvasNodes::setEditor(EditorController *e) {
     }
     emit editorChanged();
     rebuildAll();
+}
+
+void CanvasNodes::nodeChanged(int row) {
+    m_dirtyRows.insert(row);
+    update();
 }
 
 void CanvasNodes::rebuildAll() {
@@ -484,9 +507,51 @@ QSGNode *CanvasNodes::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
         glowOf(m_editor->linkFrom(), 1);
     }
 
+    if (!m_fullRebuild && map && !m_dirtyRows.isEmpty()) {
+        // Nodes moved: their vertices move with them, when nothing else changed.
+        QSet<QSGGeometryNode *> touched;
+        for (int row : std::as_const(m_dirtyRows)) {
+            if (row < 0 || row >= map->nodes.size()) {
+                m_fullRebuild = true;
+                break;
+            }
+            const MapNode &n = map->nodes[row];
+            const QRectF box = boxOf(n);
+            const auto placed = s.placed.find(row);
+            if (placed == s.placed.end()) {
+                if (n.id != m_liveId && box.adjusted(-40, -40, 40, 40).intersects(m_covered))
+                    m_fullRebuild = true;
+                continue;
+            }
+            if (placed->box.size() != box.size()) {
+                m_fullRebuild = true;
+                break;
+            }
+            const QPointF d = box.topLeft() - placed->box.topLeft();
+            placed->box = box;
+            CP *v = s.boxes->geometry()->vertexDataAsColoredPoint2D() + placed->boxFirst;
+            for (int i = 0; i < placed->boxCount; ++i, ++v)
+                v->set(float(v->x + d.x()), float(v->y + d.y()), v->r, v->g, v->b, v->a);
+            touched.insert(s.boxes);
+            if (QSGGeometryNode *shadow = s.shadowNodes.value(placed->shadowKey)) {
+                TP *t = shadow->geometry()->vertexDataAsTexturedPoint2D() + placed->shadowFirst;
+                for (int i = 0; i < 16; ++i, ++t)
+                    t->set(float(t->x + d.x()), float(t->y + d.y()), t->tx, t->ty);
+                touched.insert(shadow);
+            }
+            if (placed->label >= 0 && placed->label < s.labelNodes.size())
+                s.labelNodes[placed->label]->setRect(s.labelNodes[placed->label]->rect().translated(d));
+        }
+        m_dirtyRows.clear();
+        for (QSGGeometryNode *node : std::as_const(touched))
+            node->markDirty(QSGNode::DirtyGeometry);
+    }
+    m_dirtyRows.clear();
     if (!m_fullRebuild)
         return old;
     m_fullRebuild = false;
+    s.placed.clear();
+    s.shadowNodes.clear();
     m_geometryZoom = m_zoom;
     const double reach = 0.5;
     m_covered = m_view.adjusted(-m_view.width() * reach, -m_view.height() * reach, m_view.width() * reach,
@@ -552,6 +617,8 @@ QSGNode *CanvasNodes::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
             const MapNode &n = *np;
             const QRectF box = boxOf(n);
             const double radius = radiusOf(n);
+            Placed &placed = s.placed[int(np - map->nodes.constData())];
+            placed.box = box;
             const bool isSource = n.id == source;
             // The drop shadow below the box.
             {
@@ -561,6 +628,8 @@ QSGNode *CanvasNodes::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
                 const QString key = QString::number(quintptr(t));
                 shadowTextures.insert(key, t);
                 auto &[v, i] = shadowGeometry[key];
+                placed.shadowKey = key;
+                placed.shadowFirst = int(v.size());
                 appendPatch(v, i, box.translated(0, kShadowDrop), pad, pad + r);
             }
             BoxLook look;
@@ -569,7 +638,9 @@ QSGNode *CanvasNodes::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
             look.border = isSource ? m_source : m_border;
             look.borderWidth = isSource ? kSourceBorderWidth : kBorderWidth;
             look.radius = radius;
+            placed.boxFirst = int(boxVertices.size());
             appendBox(boxVertices, boxIndices, box, look, pixel);
+            placed.boxCount = int(boxVertices.size()) - placed.boxFirst;
 
             const QPointF textAt = box.topLeft() + QPointF(NodeLabel::kMarginX, NodeLabel::kMarginY);
             const bool onScreen = box.intersects(m_view);
@@ -585,6 +656,7 @@ QSGNode *CanvasNodes::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
                 // Until its picture at this scale is drawn, the one it has stands in.
                 const double ls = label->scale;
                 const QSize size = label->texture->textureSize();
+                placed.label = labelsUsed;
                 placeLabel(labelsUsed++, label->texture, QRectF(textAt - QPointF(1 / ls, 1 / ls), QSizeF(size) / ls));
             } else {
                 // Text under about 4 px: each line as a bar of its length.
@@ -601,6 +673,7 @@ QSGNode *CanvasNodes::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
                     }
                     boxIndices.append({base, base + 1, base + 2, base, base + 2, base + 3});
                 }
+                placed.boxCount = int(boxVertices.size()) - placed.boxFirst;
             }
         }
     }
@@ -608,6 +681,7 @@ QSGNode *CanvasNodes::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
         QSGGeometryNode *node = texturedNode(shadowTextures.value(it.key()));
         fill(node, it->first, it->second);
         s.shadows->appendChildNode(node);
+        s.shadowNodes.insert(it.key(), node);
     }
     fill(s.boxes, boxVertices, boxIndices);
     // Label nodes beyond those used go.
