@@ -98,9 +98,10 @@ int main(int argc, char *argv[]) {
     const QCommandLineOption big(QStringLiteral("big"), QStringLiteral("Picture the 2,000-node map instead."));
     const QCommandLineOption zoom(QStringLiteral("zoom"), QStringLiteral("Zoom for the picture."), QStringLiteral("z"),
                                   QStringLiteral("1"));
-    const QCommandLineOption hide(QStringLiteral("hide"),
-                                  QStringLiteral("Hide the editor's items of these names (comma-separated), to see what they cost."),
-                                  QStringLiteral("names"));
+    const QCommandLineOption hide(
+        QStringLiteral("hide"),
+        QStringLiteral("Hide the editor's items of these names (comma-separated), to see what they cost."),
+        QStringLiteral("names"));
     parser.addOptions({shot, light, select, link, menu, tags, rename, tpl, big, zoom, hide});
     parser.process(app);
     const bool shooting = parser.isSet(shot);

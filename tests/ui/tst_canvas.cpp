@@ -2,8 +2,8 @@
 
 #include "../core/test_support.h"
 #include "app_services.h"
-#include "editor/canvas_nodes.h"
 #include "editor/canvas_layers.h"
+#include "editor/canvas_nodes.h"
 #include "editor/map_canvas.h"
 #include "editor/visible_nodes_model.h"
 #include "soft_shadow.h"

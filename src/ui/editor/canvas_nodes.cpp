@@ -79,8 +79,8 @@ void appendPatch(QList<TP> &vertices, QList<quint32> &indices, const QRectF &box
 
 QSGGeometryNode *texturedNode(QSGTexture *texture) {
     auto *node = new QSGGeometryNode;
-    auto *geometry = new QSGGeometry(QSGGeometry::defaultAttributes_TexturedPoint2D(), 0, 0,
-                                     QSGGeometry::UnsignedIntType);
+    auto *geometry =
+        new QSGGeometry(QSGGeometry::defaultAttributes_TexturedPoint2D(), 0, 0, QSGGeometry::UnsignedIntType);
     geometry->setDrawingMode(QSGGeometry::DrawTriangles);
     node->setGeometry(geometry);
     node->setFlag(QSGNode::OwnsGeometry);
@@ -256,9 +256,7 @@ CanvasNodes::CanvasNodes(QQuickItem *parent) : QQuickItem(parent) {
     });
 }
 
-CanvasNodes::~CanvasNodes() {
-    delete m_scene;
-}
+CanvasNodes::~CanvasNodes() { delete m_scene; }
 
 void CanvasNodes::releaseResources() {
     // The window's graphics go: the textures with them; the nodes are the scene graph's.
@@ -300,10 +298,11 @@ void CanvasNodes::setEditor(EditorController *e) {
             connect(nodes, &QAbstractItemModel::rowsInserted, this, all),
             connect(nodes, &QAbstractItemModel::rowsRemoved, this, all),
             connect(nodes, &QAbstractItemModel::modelReset, this, all),
-            connect(e, &EditorController::selectionChanged, this, [this] {
-                updateCursor();
-                rebuildAll();
-            }),
+            connect(e, &EditorController::selectionChanged, this,
+                    [this] {
+                        updateCursor();
+                        rebuildAll();
+                    }),
         };
     }
     emit editorChanged();
@@ -374,8 +373,8 @@ QVariantMap CanvasNodes::labelInfo(const QString &id) const {
         return {};
     for (const MapNode &n : map->nodes)
         if (n.id == id) {
-            const NodeLabel l = NodeLabel::layout(
-                n.text, QSizeF(n.w - 2 * NodeLabel::kMarginX, n.h - 2 * NodeLabel::kMarginY));
+            const NodeLabel l =
+                NodeLabel::layout(n.text, QSizeF(n.w - 2 * NodeLabel::kMarginX, n.h - 2 * NodeLabel::kMarginY));
             QStringList lines;
             for (const auto &line : l.lines)
                 lines.append(line.text);
@@ -449,7 +448,8 @@ CanvasNodes::Label *CanvasNodes::labelFor(const MapNode &n, bool allowRender, bo
             }
             delete label->texture;
             label->texture = window()->createTextureFromImage(
-                image, QQuickWindow::CreateTextureOptions(QQuickWindow::TextureCanUseAtlas | QQuickWindow::TextureHasAlphaChannel));
+                image, QQuickWindow::CreateTextureOptions(QQuickWindow::TextureCanUseAtlas
+                                                          | QQuickWindow::TextureHasAlphaChannel));
             label->texture->setFiltering(QSGTexture::Linear);
             label->scale = scale;
             label->colour = colour;
@@ -471,8 +471,7 @@ QSGNode *CanvasNodes::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
         m_scene->boxes = newVertexColourNode();
         m_scene->labels = new QSGNode;
         m_scene->labelNodes.clear();
-        for (QSGNode *n : {m_scene->shadows, m_scene->glows, static_cast<QSGNode *>(m_scene->boxes),
-                           m_scene->labels})
+        for (QSGNode *n : {m_scene->shadows, m_scene->glows, static_cast<QSGNode *>(m_scene->boxes), m_scene->labels})
             old->appendChildNode(n);
         m_fullRebuild = true;
     }
@@ -647,8 +646,8 @@ QSGNode *CanvasNodes::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
             if (!box.intersects(m_labelled))
                 continue;
             bool labelWaiting = false;
-            Label *label = labelFor(n, budget.nsecsElapsed() < (onScreen ? kRenderBudgetNs : kRenderBudgetNs / 2),
-                                    &labelWaiting);
+            Label *label =
+                labelFor(n, budget.nsecsElapsed() < (onScreen ? kRenderBudgetNs : kRenderBudgetNs / 2), &labelWaiting);
             waiting |= labelWaiting;
             if (!label)
                 continue;
@@ -663,8 +662,7 @@ QSGNode *CanvasNodes::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
                 const QColor ink = withAlpha(m_text, label->layout.hint ? 0.12 : 0.4);
                 const double step = NodeLabel::lineStep();
                 for (const NodeLabel::Line &line : label->layout.lines) {
-                    const QRectF bar(textAt + QPointF(line.x, line.top + step * 0.3),
-                                     QSizeF(line.width, step * 0.4));
+                    const QRectF bar(textAt + QPointF(line.x, line.top + step * 0.3), QSizeF(line.width, step * 0.4));
                     const quint32 base = quint32(boxVertices.size());
                     for (QPointF p : {bar.topLeft(), bar.topRight(), bar.bottomRight(), bar.bottomLeft()}) {
                         CP v;
@@ -714,7 +712,8 @@ QSGNode *CanvasNodes::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
     if (waiting) {
         // The rest of the labels in the next frames.
         m_fullRebuild = true;
-        QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { update(); }, Qt::QueuedConnection);
     }
     return old;
 }
@@ -771,8 +770,8 @@ void CanvasNodes::mouseReleaseEvent(QMouseEvent *event) {
     const bool linking = m_editor->linking();
     m_editor->tapNode(id);
     // A tap on the text, not on the margin around it, also edits.
-    const QRectF text = box.adjusted(NodeLabel::kMarginX, NodeLabel::kMarginY, -NodeLabel::kMarginX,
-                                     -NodeLabel::kMarginY);
+    const QRectF text =
+        box.adjusted(NodeLabel::kMarginX, NodeLabel::kMarginY, -NodeLabel::kMarginX, -NodeLabel::kMarginY);
     if (!linking && text.contains(event->position()))
         emit editRequested(id, event->position() - box.topLeft());
 }
