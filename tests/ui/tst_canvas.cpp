@@ -2,6 +2,7 @@
 
 #include "../core/test_support.h"
 #include "app_services.h"
+#include "box_geometry.h"
 #include "editor/canvas_layers.h"
 #include "editor/canvas_nodes.h"
 #include "editor/map_canvas.h"
@@ -108,6 +109,36 @@ private slots:
         QVERIFY(qAlpha(patch.pixel(mid, mid)) > 240);
         QVERIFY(qAlpha(patch.pixel(mid, 0)) < 10);
         QVERIFY(qAlpha(patch.pixel(mid, pad)) < qAlpha(patch.pixel(mid, pad + 4)));
+    }
+
+    // The opaque fill and the blended edge together cover what the box alone
+    // covers, and a translucent fill is never drawn as opaque.
+    void anOpaqueFillCoversTheSameBox() {
+        using CP = QSGGeometry::ColoredPoint2D;
+        const auto area = [](const QList<CP> &v, const QList<quint32> &i) {
+            double sum = 0;
+            for (qsizetype k = 0; k + 2 < i.size(); k += 3) {
+                const CP &a = v[i[k]], &b = v[i[k + 1]], &c = v[i[k + 2]];
+                sum += std::abs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) / 2;
+            }
+            return sum;
+        };
+        const QRectF box(10, 20, 140, 64);
+        for (const QColor fill : {QColor("#1A1C28"), QColor(255, 255, 255, 200)}) {
+            BoxLook look;
+            look.topLeft = look.bottomRight = fill;
+            look.border = QColor("#44475A");
+            QList<CP> whole, edge;
+            QList<quint32> wholeIdx, edgeIdx;
+            appendBox(whole, wholeIdx, box, look, 0.5);
+            OpaqueTriangles opaque;
+            appendBox(edge, edgeIdx, box, look, 0.5, &opaque);
+            QCOMPARE(opaque.indices.isEmpty(), fill.alpha() < 255);
+            QVERIFY(std::abs(area(whole, wholeIdx) - area(edge, edgeIdx) - area(opaque.vertices, opaque.indices)) <
+                    1e-3 * box.width() * box.height());
+            for (const CP &v : std::as_const(opaque.vertices))
+                QCOMPARE(v.a, uchar(255));
+        }
     }
 
     void aDragOfABoxIsOneUndoStep() {

@@ -587,7 +587,7 @@ TestCase {
         const e = openEditor(1)
         // The screen takes the keys the canvas leaves.
         tryVerify(() => e.screen.Window.activeFocusItem !== null && !e.screen._typing())
-        const first = nodeView(e, 0).nodeId
+        const first = nodeId(e, 0)
         keyClick(Qt.Key_N, Qt.ControlModifier)
         compare(e.editor.nodes.count, 2)
         const added = e.editor.selectedId
@@ -659,11 +659,13 @@ TestCase {
                 mouseMove(e.canvas, cx + dx - 30 + 5 * i, cy)
             mouseRelease(e.canvas, cx + dx, cy)
         }
-        tryCompare(nodeView(e, 0), "nodeX", 60)
+        // Only a selected node has a view of its own: read the map.
+        const x = () => e.editor.nodes.data(e.editor.nodes.index(0, 0), 259)
+        tryVerify(() => x() === 60)
         e.editor.undo()
-        tryCompare(nodeView(e, 0), "nodeX", 30)
+        compare(x(), 30)
         e.editor.undo()
-        tryCompare(nodeView(e, 0), "nodeX", 0)
+        compare(x(), 0)
         verify(!e.editor.canUndo)
     }
 

@@ -2,6 +2,8 @@
 
 #include "box_geometry.h"
 
+#include <QSGVertexColorMaterial>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -27,7 +29,14 @@ QColor mix(QColor a, QColor b, double t) {
 
 } // namespace
 
-void appendBox(QList<CP> &vertices, QList<quint32> &indices, const QRectF &box, const BoxLook &look, double pixel) {
+QSGMaterial *newOpaqueVertexColourMaterial() {
+    auto *material = new QSGVertexColorMaterial;
+    material->setFlag(QSGMaterial::Blending, false);
+    return material;
+}
+
+void appendBox(QList<CP> &vertices, QList<quint32> &indices, const QRectF &box, const BoxLook &look, double pixel,
+               OpaqueTriangles *opaque) {
     if (box.isEmpty())
         return;
     const double radius = std::clamp(look.radius, 0.0, std::min(box.width(), box.height()) / 2);
@@ -74,10 +83,25 @@ void appendBox(QList<CP> &vertices, QList<quint32> &indices, const QRectF &box, 
         vertices.append(point(p - n * (border - fringe / 2), borderColour, ink));
         vertices.append(point(p - n * (border + fringe / 2), fillAt(p - n * border)));
     }
+    constexpr int kPerPoint = 4;
+    if (opaque && look.topLeft.alpha() == 255 && look.bottomRight.alpha() == 255) {
+        // The same fill's edge points, so that the two meet without a seam.
+        const quint32 first = quint32(opaque->vertices.size());
+        for (int i = 0; i < ring; ++i)
+            opaque->vertices.append(vertices[qsizetype(base) + i * kPerPoint + kPerPoint - 1]);
+        const quint32 centre = quint32(opaque->vertices.size());
+        opaque->vertices.append(point(box.center(), fillAt(box.center())));
+        for (int i = 0; i < ring; ++i)
+            opaque->indices.append({centre, first + quint32(i), first + quint32((i + 1) % ring)});
+        for (int i = 0; i < ring; ++i) {
+            const quint32 a = base + quint32(i * kPerPoint), b = base + quint32(((i + 1) % ring) * kPerPoint);
+            for (quint32 k = 0; k + 1 < kPerPoint; ++k)
+                indices.append({a + k, b + k, b + k + 1, a + k, b + k + 1, a + k + 1});
+        }
+        return;
+    }
     const quint32 centre = quint32(vertices.size());
     vertices.append(point(box.center(), fillAt(box.center())));
-
-    constexpr int kPerPoint = 4;
     for (int i = 0; i < ring; ++i) {
         const quint32 a = base + quint32(i * kPerPoint), b = base + quint32(((i + 1) % ring) * kPerPoint);
         for (quint32 k = 0; k + 1 < kPerPoint; ++k)

@@ -21,5 +21,16 @@ struct BoxLook {
 // is the size of one screen pixel in the box's units: the outer edge fades
 // over it, which antialiases the box at any zoom, and a border thinner than a
 // pixel is drawn one pixel wide and as much fainter.
+//
+// With `opaque` given and an opaque fill, the fill inside the border goes
+// there instead: drawn without blending, it hides what lies under the box
+// from a software rasteriser, which then neither shades nor blends it.
+struct OpaqueTriangles {
+    QList<QSGGeometry::ColoredPoint2D> vertices;
+    QList<quint32> indices;
+};
 void appendBox(QList<QSGGeometry::ColoredPoint2D> &vertices, QList<quint32> &indices, const QRectF &box,
-               const BoxLook &look, double pixel);
+               const BoxLook &look, double pixel, OpaqueTriangles *opaque = nullptr);
+// A material for vertex-colour triangles that are all opaque.
+class QSGMaterial;
+QSGMaterial *newOpaqueVertexColourMaterial();

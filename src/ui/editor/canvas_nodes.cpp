@@ -36,6 +36,8 @@ constexpr int kGlowFadeMs = 140;
 constexpr qint64 kRenderBudgetNs = 3'000'000;
 // Label pictures kept beyond those on screen, by total bytes.
 constexpr qint64 kTextureBytes = 48ll << 20;
+// Room beside a line's advance for glyphs that reach past it (italics, "f").
+constexpr double kInkSlack = 2;
 
 QRectF boxOf(const MapNode &n) {
     return {MapCanvas::kCentre + n.x - n.w / 2, MapCanvas::kCentre + n.y - n.h / 2, n.w, n.h};
@@ -192,6 +194,7 @@ NodeLabel NodeLabel::layout(const QString &text, QSizeF area) {
 struct CanvasNodes::Label {
     NodeLabel layout;
     QSGTexture *texture = nullptr;
+    QPointF origin; // the picture's top left in the text area
     double scale = 0;
     QColor colour;
     quint64 used = 0;
@@ -201,7 +204,8 @@ struct CanvasNodes::Label {
 // there instead of building every node again.
 struct Placed {
     QRectF box;
-    int boxFirst = 0, boxCount = 0; // its box and text bars
+    int boxFirst = 0, boxCount = 0;   // its box's edge and text bars
+    int fillFirst = 0, fillCount = 0; // its box's opaque fill
     QString shadowKey;
     int shadowFirst = 0;
     int label = -1;
@@ -213,6 +217,7 @@ struct CanvasNodes::Scene {
     QSGNode *root = nullptr;
     QSGNode *shadows = nullptr;
     QSGNode *glows = nullptr;
+    QSGGeometryNode *fills = nullptr;
     QSGGeometryNode *boxes = nullptr;
     QSGNode *labels = nullptr;
     QHash<QString, QSGTexture *> patches;
@@ -427,8 +432,16 @@ CanvasNodes::Label *CanvasNodes::labelFor(const MapNode &n, bool allowRender, bo
             *waiting = true;
             return label;
         }
+        // The picture covers the lines' ink only, not the whole text area: on
+        // a software rasteriser every transparent pixel of it costs as much.
+        QRectF ink;
+        for (const NodeLabel::Line &line : label->layout.lines)
+            ink |= QRectF(line.x - kInkSlack, line.top, line.width + 2 * kInkSlack, NodeLabel::kLineHeight);
+        ink = ink.intersected(QRectF(QPointF(-kInkSlack, 0), area + QSizeF(2 * kInkSlack, 0)));
+        ink = QRectF(QPointF(std::floor(ink.left()), std::floor(ink.top())),
+                     QPointF(std::ceil(ink.right()), std::ceil(ink.bottom())));
         // One pixel of room around the text for its antialiased edges.
-        const QSize size(int(std::ceil(area.width() * scale)) + 2, int(std::ceil(area.height() * scale)) + 2);
+        const QSize size(int(std::ceil(ink.width() * scale)) + 2, int(std::ceil(ink.height() * scale)) + 2);
         if (size.width() > 2 && size.height() > 2) {
             QImage image(size, QImage::Format_ARGB32_Premultiplied);
             image.fill(Qt::transparent);
@@ -437,6 +450,7 @@ CanvasNodes::Label *CanvasNodes::labelFor(const MapNode &n, bool allowRender, bo
                 painter.setRenderHint(QPainter::TextAntialiasing);
                 painter.translate(1, 1);
                 painter.scale(scale, scale);
+                painter.translate(-ink.topLeft());
                 painter.setPen(colour);
                 const QFont f = label->layout.hint ? NodeLabel::hintFont() : NodeLabel::font();
                 painter.setFont(f);
@@ -446,6 +460,7 @@ CanvasNodes::Label *CanvasNodes::labelFor(const MapNode &n, bool allowRender, bo
                 for (const NodeLabel::Line &line : label->layout.lines)
                     painter.drawText(QPointF(line.x, line.top + baseline), line.text);
             }
+            label->origin = ink.topLeft();
             delete label->texture;
             label->texture = window()->createTextureFromImage(
                 image, QQuickWindow::CreateTextureOptions(QQuickWindow::TextureCanUseAtlas
@@ -468,10 +483,13 @@ QSGNode *CanvasNodes::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
         m_scene->root = old;
         m_scene->shadows = new QSGNode;
         m_scene->glows = new QSGNode;
+        m_scene->fills = newVertexColourNode();
+        m_scene->fills->setMaterial(newOpaqueVertexColourMaterial());
         m_scene->boxes = newVertexColourNode();
         m_scene->labels = new QSGNode;
         m_scene->labelNodes.clear();
-        for (QSGNode *n : {m_scene->shadows, m_scene->glows, static_cast<QSGNode *>(m_scene->boxes), m_scene->labels})
+        for (QSGNode *n : {m_scene->shadows, m_scene->glows, static_cast<QSGNode *>(m_scene->fills),
+                           static_cast<QSGNode *>(m_scene->boxes), m_scene->labels})
             old->appendChildNode(n);
         m_fullRebuild = true;
     }
@@ -532,6 +550,10 @@ QSGNode *CanvasNodes::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
             for (int i = 0; i < placed->boxCount; ++i, ++v)
                 v->set(float(v->x + d.x()), float(v->y + d.y()), v->r, v->g, v->b, v->a);
             touched.insert(s.boxes);
+            v = s.fills->geometry()->vertexDataAsColoredPoint2D() + placed->fillFirst;
+            for (int i = 0; i < placed->fillCount; ++i, ++v)
+                v->set(float(v->x + d.x()), float(v->y + d.y()), v->r, v->g, v->b, v->a);
+            touched.insert(s.fills);
             if (QSGGeometryNode *shadow = s.shadowNodes.value(placed->shadowKey)) {
                 TP *t = shadow->geometry()->vertexDataAsTexturedPoint2D() + placed->shadowFirst;
                 for (int i = 0; i < 16; ++i, ++t)
@@ -565,6 +587,7 @@ QSGNode *CanvasNodes::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
         delete c;
     QList<CP> boxVertices;
     QList<quint32> boxIndices;
+    OpaqueTriangles fills;
     QHash<QString, std::pair<QList<TP>, QList<quint32>>> shadowGeometry;
     QHash<QString, QSGTexture *> shadowTextures;
     const double pixel = 1.0 / m_geometryZoom;
@@ -638,7 +661,9 @@ QSGNode *CanvasNodes::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
             look.borderWidth = isSource ? kSourceBorderWidth : kBorderWidth;
             look.radius = radius;
             placed.boxFirst = int(boxVertices.size());
-            appendBox(boxVertices, boxIndices, box, look, pixel);
+            placed.fillFirst = int(fills.vertices.size());
+            appendBox(boxVertices, boxIndices, box, look, pixel, &fills);
+            placed.fillCount = int(fills.vertices.size()) - placed.fillFirst;
             placed.boxCount = int(boxVertices.size()) - placed.boxFirst;
 
             const QPointF textAt = box.topLeft() + QPointF(NodeLabel::kMarginX, NodeLabel::kMarginY);
@@ -656,7 +681,8 @@ QSGNode *CanvasNodes::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
                 const double ls = label->scale;
                 const QSize size = label->texture->textureSize();
                 placed.label = labelsUsed;
-                placeLabel(labelsUsed++, label->texture, QRectF(textAt - QPointF(1 / ls, 1 / ls), QSizeF(size) / ls));
+                placeLabel(labelsUsed++, label->texture,
+                           QRectF(textAt + label->origin - QPointF(1 / ls, 1 / ls), QSizeF(size) / ls));
             } else {
                 // Text under about 4 px: each line as a bar of its length.
                 const QColor ink = withAlpha(m_text, label->layout.hint ? 0.12 : 0.4);
@@ -681,6 +707,7 @@ QSGNode *CanvasNodes::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
         s.shadows->appendChildNode(node);
         s.shadowNodes.insert(it.key(), node);
     }
+    fill(s.fills, fills.vertices, fills.indices);
     fill(s.boxes, boxVertices, boxIndices);
     // Label nodes beyond those used go.
     while (s.labelNodes.size() > labelsUsed) {
