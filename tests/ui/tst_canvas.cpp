@@ -63,6 +63,20 @@ private slots:
         QCOMPARE(curves[1].control, QPointF(kOrigin, kOrigin));
     }
 
+    // A link's end under an opaque box needs no round cap; an end at a node
+    // too small to hide it (as a file may hold) keeps it.
+    void linkEndsHiddenByTheirBoxHaveNoCap() {
+        MapPtr map = mapWith({{0, 0}, {300, 0}, {0, 300}});
+        map->nodes[2].w = 20;
+        map->nodes[2].h = 20;
+        const QString a = map->nodes[0].id, b = map->nodes[1].id, c = map->nodes[2].id;
+        map->edges = {{a, b}, {c, a}};
+        const auto curves = CanvasLinks::curves(*map);
+        QCOMPARE(curves.size(), 2);
+        QVERIFY(!curves[0].capFrom && !curves[0].capTo);
+        QVERIFY(curves[1].capFrom && !curves[1].capTo);
+    }
+
     void linksUseTheFirstNodeOfAnId() {
         MapPtr map = mapWith({{0, 0}, {500, 500}, {100, 0}});
         map->nodes[1].id = map->nodes[0].id;
@@ -124,21 +138,23 @@ private slots:
             return sum;
         };
         const QRectF box(10, 20, 140, 64);
-        for (const QColor fill : {QColor("#1A1C28"), QColor(255, 255, 255, 200)}) {
-            BoxLook look;
-            look.topLeft = look.bottomRight = fill;
-            look.border = QColor("#44475A");
-            QList<CP> whole, edge;
-            QList<quint32> wholeIdx, edgeIdx;
-            appendBox(whole, wholeIdx, box, look, 0.5);
-            OpaqueTriangles opaque;
-            appendBox(edge, edgeIdx, box, look, 0.5, &opaque);
-            QCOMPARE(opaque.indices.isEmpty(), fill.alpha() < 255);
-            QVERIFY(std::abs(area(whole, wholeIdx) - area(edge, edgeIdx) - area(opaque.vertices, opaque.indices)) <
-                    1e-3 * box.width() * box.height());
-            for (const CP &v : std::as_const(opaque.vertices))
-                QCOMPARE(v.a, uchar(255));
-        }
+        // At 0.5 units a pixel the border has a solid part; at 2 it is one faded pixel.
+        for (const double pixel : {0.5, 2.0})
+            for (const QColor fill : {QColor("#1A1C28"), QColor(255, 255, 255, 200)}) {
+                BoxLook look;
+                look.topLeft = look.bottomRight = fill;
+                look.border = QColor("#44475A");
+                QList<CP> whole, edge;
+                QList<quint32> wholeIdx, edgeIdx;
+                appendBox(whole, wholeIdx, box, look, pixel);
+                OpaqueTriangles opaque;
+                appendBox(edge, edgeIdx, box, look, pixel, &opaque);
+                QCOMPARE(opaque.indices.isEmpty(), fill.alpha() < 255);
+                QVERIFY(std::abs(area(whole, wholeIdx) - area(edge, edgeIdx) - area(opaque.vertices, opaque.indices))
+                        < 1e-3 * box.width() * box.height());
+                for (const CP &v : std::as_const(opaque.vertices))
+                    QCOMPARE(v.a, uchar(255));
+            }
     }
 
     void aDragOfABoxIsOneUndoStep() {

@@ -76,14 +76,18 @@ void appendBox(QList<CP> &vertices, QList<quint32> &indices, const QRectF &box, 
     // edges, then the fill's edge and the fill's centre.
     const QColor borderColour = look.border;
     const quint32 base = quint32(vertices.size());
+    // A border no wider than the fringe has no solid part: its two middle
+    // rings would coincide, and their strip would be triangles of no area.
+    const bool solid = border - fringe > 1e-9;
+    const int kPerPoint = solid ? 4 : 3;
     for (int i = 0; i < ring; ++i) {
         const QPointF p = points[i], n = normals[i];
         vertices.append(point(p + n * (fringe / 2), borderColour, 0));
         vertices.append(point(p - n * (fringe / 2), borderColour, ink));
-        vertices.append(point(p - n * (border - fringe / 2), borderColour, ink));
+        if (solid)
+            vertices.append(point(p - n * (border - fringe / 2), borderColour, ink));
         vertices.append(point(p - n * (border + fringe / 2), fillAt(p - n * border)));
     }
-    constexpr int kPerPoint = 4;
     if (opaque && look.topLeft.alpha() == 255 && look.bottomRight.alpha() == 255) {
         // The same fill's edge points, so that the two meet without a seam.
         const quint32 first = quint32(opaque->vertices.size());
@@ -95,7 +99,7 @@ void appendBox(QList<CP> &vertices, QList<quint32> &indices, const QRectF &box, 
             opaque->indices.append({centre, first + quint32(i), first + quint32((i + 1) % ring)});
         for (int i = 0; i < ring; ++i) {
             const quint32 a = base + quint32(i * kPerPoint), b = base + quint32(((i + 1) % ring) * kPerPoint);
-            for (quint32 k = 0; k + 1 < kPerPoint; ++k)
+            for (quint32 k = 0; k + 1 < quint32(kPerPoint); ++k)
                 indices.append({a + k, b + k, b + k + 1, a + k, b + k + 1, a + k + 1});
         }
         return;

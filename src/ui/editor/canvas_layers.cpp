@@ -187,7 +187,9 @@ QList<CanvasLinks::Curve> CanvasLinks::curves(const Corvala &map) {
             continue;
         const QPointF p1(MapCanvas::kCentre + a->x, MapCanvas::kCentre + a->y);
         const QPointF p2(MapCanvas::kCentre + b->x, MapCanvas::kCentre + b->y);
-        out.append({p1, LinkCurve::controlPoint(p1, p2), p2});
+        // The glow reaches 12 units from the line's middle.
+        const auto hides = [](const MapNode *n) { return std::min(n->w, n->h) / 2 >= kGlowReach + 1; };
+        out.append({p1, LinkCurve::controlPoint(p1, p2), p2, !hides(a), !hides(b)});
     }
     return out;
 }
@@ -206,11 +208,13 @@ void CanvasLinks::rebuild() {
     const MapPtr map = m_editor ? m_editor->map() : nullptr;
     m_curves = map ? curves(*map) : QList<Curve>();
     if (!m_view.isEmpty()) {
-        const double reach = 0.5;
+        // A little beyond the screen, so that small pans build nothing new; not
+        // more: what lies off screen still costs the rasteriser its triangles.
+        const double reach = 0.15;
         m_covered = m_view.adjusted(-m_view.width() * reach, -m_view.height() * reach, m_view.width() * reach,
                                     m_view.height() * reach);
         // A link off screen costs the rasteriser as much as one on it.
-        const double glow = 12;
+        const double glow = kGlowReach;
         m_curves.removeIf([&](const Curve &c) {
             const double left = std::min({c.from.x(), c.control.x(), c.to.x()}) - glow;
             const double right = std::max({c.from.x(), c.control.x(), c.to.x()}) + glow;
@@ -294,8 +298,10 @@ void addCap(QList<CP> &vertices, QList<quint32> &indices, QPointF end, QPointF o
 
 // A stroke with round caps: the band along the points and a cap at each end.
 void addStroke(QList<CP> &vertices, QList<quint32> &indices, const QList<QPointF> &points,
-               const QList<QPointF> &normals, const QList<Lane> &lanes, QColor colour) {
+               const QList<QPointF> &normals, const QList<Lane> &lanes, QColor colour, bool capStart, bool capEnd) {
     addBand(vertices, indices, points, normals, lanes, colour);
+    if (!capStart && !capEnd)
+        return;
     QList<Lane> radial;
     for (const Lane &lane : lanes)
         if (lane.offset >= 0)
@@ -316,8 +322,10 @@ void addStroke(QList<CP> &vertices, QList<quint32> &indices, const QList<QPointF
         const double len = std::hypot(d.x(), d.y());
         return len > 0 ? d / len : QPointF();
     };
-    addCap(vertices, indices, points[0], along(points[1], points[0]), normals[0], radial, colour);
-    addCap(vertices, indices, points[last], along(points[last - 1], points[last]), normals[last], radial, colour);
+    if (capStart)
+        addCap(vertices, indices, points[0], along(points[1], points[0]), normals[0], radial, colour);
+    if (capEnd)
+        addCap(vertices, indices, points[last], along(points[last - 1], points[last]), normals[last], radial, colour);
 }
 
 } // namespace
@@ -342,8 +350,10 @@ QSGNode *CanvasLinks::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
         return 0.5 * (std::erf((d + h) / s) - std::erf((d - h) / s));
     };
     QList<Lane> glowLanes;
-    for (double d : {-12.0, -8.0, -4.0, 0.0, 4.0, 8.0, 12.0})
-        glowLanes.append({d, std::abs(d) == 12.0 ? 0.0 : blurred(d)});
+    // Lanes closer than about a pixel and a half show nothing finer, only cost triangles.
+    const double laneStep = 4 * m_zoom >= 1.5 ? 4 : 6;
+    for (double d = -kGlowReach; d <= kGlowReach + 1e-9; d += laneStep)
+        glowLanes.append({d, std::abs(d) >= kGlowReach - 1e-9 ? 0.0 : blurred(d)});
 
     // Curves flattened into pieces of about 30 screen pixels: their bow is gentle.
     constexpr int kMaxPieces = 12;
@@ -362,8 +372,8 @@ QSGNode *CanvasLinks::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
             const double len = std::hypot(tangent.x(), tangent.y());
             normals[i] = len > 0 ? QPointF(-tangent.y() / len, tangent.x() / len) : QPointF(0, 0);
         }
-        addStroke(vertices, indices, points, normals, glowLanes, m_glow);
-        addStroke(vertices, indices, points, normals, lineLanes, m_line);
+        addStroke(vertices, indices, points, normals, glowLanes, m_glow, curve.capFrom, curve.capTo);
+        addStroke(vertices, indices, points, normals, lineLanes, m_line, curve.capFrom, curve.capTo);
     }
     if (m_source) {
         const QPointF centre = *m_source;

@@ -74,6 +74,8 @@ public:
     static constexpr double kLineWidth = 2.2;
     static constexpr double kGlowWidth = 8;
     static constexpr double kGlowSigma = 4;
+    // How far the glow reaches from the line's middle.
+    static constexpr double kGlowReach = 12;
     static constexpr double kSourceDot = 5;
 
     explicit CanvasLinks(QQuickItem *parent = nullptr);
@@ -94,6 +96,9 @@ public:
     // the shared curve's control point. Links to missing nodes are left out.
     struct Curve {
         QPointF from, control, to;
+        // Whether an end needs its round cap: one that its node's opaque box
+        // hides is left out, which saves most of a link's triangles.
+        bool capFrom = true, capTo = true;
     };
     static QList<Curve> curves(const Corvala &map);
 

@@ -574,7 +574,9 @@ QSGNode *CanvasNodes::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
     s.placed.clear();
     s.shadowNodes.clear();
     m_geometryZoom = m_zoom;
-    const double reach = 0.5;
+    // A little beyond the screen, so that small pans build nothing new; not
+    // more: what lies off screen still costs the rasteriser its triangles.
+    const double reach = 0.15;
     m_covered = m_view.adjusted(-m_view.width() * reach, -m_view.height() * reach, m_view.width() * reach,
                                 m_view.height() * reach);
     // Labels are a draw each: only those near the screen get one.
