@@ -650,6 +650,21 @@ TestCase {
         fuzzyCompare(origin.y, MapCanvas.centre, 0.5)
     }
 
+    // Only the selected node has a view of its own; it is made on selection
+    // and fades from the canvas's unselected look to the selected one.
+    function test_aNewlySelectedNodeFadesIntoItsSelectedLook() {
+        const e = openEditor(2)
+        e.editor.tapNode(nodeId(e, 1))
+        const v = nodeView(e, 1)
+        verify(v)
+        const box = findChild(v, "nodeBox")
+        verify(box.borderWidth < 1.6)
+        verify(!Qt.colorEqual(box.borderColor, Theme.colors.primary))
+        tryCompare(box, "borderWidth", 1.6)
+        tryVerify(() => Qt.colorEqual(box.borderColor, Theme.colors.primary))
+        compare(nodeView(e, 0), null)
+    }
+
     function test_undoOfADragIsOneStep() {
         const e = openEditor(1)
         const cx = e.canvas.width / 2, cy = e.canvas.height / 2

@@ -23,8 +23,13 @@ Item {
     readonly property bool linkMode: editor.linking
     readonly property bool isLinkSource: editor.linkFrom === nodeId
     readonly property bool hovered: hover.hovered
+    // A view is made when its node becomes selected, and the canvas drew it
+    // unselected until then: its look changes from that with the usual fade.
+    property bool _made: false
+    Component.onCompleted: Qt.callLater(() => _made = true)
+    readonly property bool _looksSelected: _made && selected
     readonly property color borderColor: isLinkSource ? Theme.colors.tertiary
-                                       : selected ? Theme.colors.primary : Theme.colors.outline
+                                       : _looksSelected ? Theme.colors.primary : Theme.colors.outline
     readonly property real boxRadius: Math.max(12, Math.min(22, nodeH / 2))
     // The text field while the node is being edited, else null.
     readonly property Item field: fieldLoader.item ? fieldLoader.item.field : null
@@ -88,7 +93,7 @@ Item {
         blur: 14
         color: view._glowColor
         visible: opacity > 0
-        opacity: view._glowing && !view.selected ? 1 : 0
+        opacity: view._glowing && !view._looksSelected ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 140 } }
     }
     SoftShadow {
@@ -99,7 +104,7 @@ Item {
         blur: 22
         color: view._glowColor
         visible: opacity > 0
-        opacity: view.selected ? 1 : 0
+        opacity: view._looksSelected ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 140 } }
     }
     SoftShadow {
@@ -116,7 +121,7 @@ Item {
         x: 10; y: 10; width: view.nodeW; height: view.nodeH
         zoom: view.viewport.zoom
         radius: view.boxRadius
-        borderWidth: view.selected || view.isLinkSource ? 1.6 : 1.1
+        borderWidth: view._looksSelected || view.isLinkSource ? 1.6 : 1.1
         borderColor: view.borderColor
         topLeftColor: Theme.dark ? "#1A1C28" : "#FFFFFF"
         bottomRightColor: Theme.dark ? "#14141C" : "#F3F4F8"
