@@ -234,6 +234,17 @@ struct CanvasNodes::Scene {
     }
 };
 
+namespace {
+
+// The pictures belong to the node tree: the scene graph may still hold the
+// nodes for a frame after the item is gone, and they must not outlive them.
+struct SceneRoot : QSGNode {
+    CanvasNodes::Scene *scene = nullptr;
+    ~SceneRoot() override;
+};
+
+} // namespace
+
 CanvasNodes::CanvasNodes(QQuickItem *parent) : QQuickItem(parent) {
     setFlag(ItemHasContents);
     setAcceptedMouseButtons(Qt::LeftButton);
@@ -261,24 +272,13 @@ CanvasNodes::CanvasNodes(QQuickItem *parent) : QQuickItem(parent) {
     });
 }
 
-CanvasNodes::~CanvasNodes() { delete m_scene; }
+SceneRoot::~SceneRoot() { delete scene; }
+
+CanvasNodes::~CanvasNodes() = default;
 
 void CanvasNodes::releaseResources() {
-    // The window's graphics go: the textures with them; the nodes are the scene graph's.
-    dropTextures();
-}
-
-void CanvasNodes::dropTextures() {
-    if (!m_scene)
-        return;
-    for (Label *l : std::as_const(m_scene->labelCache)) {
-        delete l->texture;
-        delete l;
-    }
-    m_scene->labelCache.clear();
-    qDeleteAll(m_scene->patches);
-    m_scene->patches.clear();
-    m_scene->root = nullptr;
+    // The scene graph deletes the nodes, and the pictures with them.
+    m_scene = nullptr;
     m_fullRebuild = true;
 }
 
@@ -475,24 +475,26 @@ CanvasNodes::Label *CanvasNodes::labelFor(const MapNode &n, bool allowRender, bo
 
 QSGNode *CanvasNodes::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
     const MapPtr map = m_editor ? m_editor->map() : nullptr;
-    if (!m_scene)
-        m_scene = new Scene;
-    if (!old || !m_scene->root) {
-        delete old;
-        old = new QSGNode;
-        m_scene->root = old;
-        m_scene->shadows = new QSGNode;
-        m_scene->glows = new QSGNode;
-        m_scene->fills = newVertexColourNode();
-        m_scene->fills->setMaterial(newOpaqueVertexColourMaterial());
-        m_scene->boxes = newVertexColourNode();
-        m_scene->labels = new QSGNode;
-        m_scene->labelNodes.clear();
-        for (QSGNode *n : {m_scene->shadows, m_scene->glows, static_cast<QSGNode *>(m_scene->fills),
-                           static_cast<QSGNode *>(m_scene->boxes), m_scene->labels})
-            old->appendChildNode(n);
+    auto *root = static_cast<SceneRoot *>(old);
+    if (!root) {
+        // A first frame, or the scene graph dropped the last tree.
+        root = new SceneRoot;
+        root->scene = new Scene;
+        Scene &n = *root->scene;
+        n.root = root;
+        n.shadows = new QSGNode;
+        n.glows = new QSGNode;
+        n.fills = newVertexColourNode();
+        n.fills->setMaterial(newOpaqueVertexColourMaterial());
+        n.boxes = newVertexColourNode();
+        n.labels = new QSGNode;
+        for (QSGNode *c :
+             {n.shadows, n.glows, static_cast<QSGNode *>(n.fills), static_cast<QSGNode *>(n.boxes), n.labels})
+            root->appendChildNode(c);
         m_fullRebuild = true;
     }
+    m_scene = root->scene;
+    old = root;
     Scene &s = *m_scene;
 
     // The glows change with the pointer, apart from the rest.

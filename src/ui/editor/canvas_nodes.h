@@ -134,10 +134,13 @@ protected:
     void hoverLeaveEvent(QHoverEvent *event) override;
     void releaseResources() override;
 
+public:
+    // What is drawn, kept with the node tree (see the .cpp).
+    struct Scene;
+
 private:
     struct Label;
     struct Slot;
-    struct Scene;
 
     template <typename T>
     void setLook(T &field, const T &value) {
@@ -154,7 +157,6 @@ private:
     void updateCursor();
     QSGTexture *shadowTexture(QColor colour, double blur, int radius, int *pad);
     Label *labelFor(const MapNode &n, bool allowRender, bool *waiting);
-    void dropTextures();
 
     QPointer<EditorController> m_editor;
     QList<QMetaObject::Connection> m_connections;
@@ -181,5 +183,5 @@ private:
     QPointF m_lastPos;
     bool m_dragging = false;
 
-    Scene *m_scene = nullptr; // render-side state, owned here
+    Scene *m_scene = nullptr; // render-side state, owned by the node tree
 };
