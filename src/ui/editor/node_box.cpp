@@ -17,16 +17,28 @@ QSGNode *NodeBox::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
         delete old;
         return nullptr;
     }
-    auto *node = static_cast<QSGGeometryNode *>(old);
-    if (!node)
-        node = newVertexColourNode();
+    // The opaque fill and the blended edge, each its own geometry.
+    QSGNode *root = old;
+    if (!root) {
+        root = new QSGNode;
+        QSGGeometryNode *fill = newVertexColourNode();
+        fill->setMaterial(newOpaqueVertexColourMaterial());
+        root->appendChildNode(fill);
+        root->appendChildNode(newVertexColourNode());
+    }
     QList<QSGGeometry::ColoredPoint2D> vertices;
     QList<quint32> indices;
-    appendBox(vertices, indices, QRectF(0, 0, width(), height()), m_look, 1.0 / m_zoom);
-    QSGGeometry *g = node->geometry();
-    g->allocate(int(vertices.size()), int(indices.size()));
-    std::copy(vertices.cbegin(), vertices.cend(), g->vertexDataAsColoredPoint2D());
-    std::copy(indices.cbegin(), indices.cend(), g->indexDataAsUInt());
-    node->markDirty(QSGNode::DirtyGeometry);
-    return node;
+    OpaqueTriangles opaque;
+    appendBox(vertices, indices, QRectF(0, 0, width(), height()), m_look, 1.0 / m_zoom, &opaque);
+    const auto put = [](QSGNode *n, const QList<QSGGeometry::ColoredPoint2D> &v, const QList<quint32> &i) {
+        auto *node = static_cast<QSGGeometryNode *>(n);
+        QSGGeometry *g = node->geometry();
+        g->allocate(int(v.size()), int(i.size()));
+        std::copy(v.cbegin(), v.cend(), g->vertexDataAsColoredPoint2D());
+        std::copy(i.cbegin(), i.cend(), g->indexDataAsUInt());
+        node->markDirty(QSGNode::DirtyGeometry);
+    };
+    put(root->firstChild(), opaque.vertices, opaque.indices);
+    put(root->lastChild(), vertices, indices);
+    return root;
 }

@@ -8,7 +8,9 @@
 #include <QtQml/qqml.h>
 
 // A node's box the size of this item: the rounded rectangle of BoxLook, its
-// gradient running corner to corner (which a Rectangle cannot do).
+// gradient running corner to corner (which a Rectangle cannot do). Its
+// opaque fill is drawn without blending, which hides what lies under it from
+// a software rasteriser; the gallery's cards are drawn by it for that too.
 class NodeBox : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT

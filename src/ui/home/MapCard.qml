@@ -41,15 +41,18 @@ Item {
         Behavior on opacity { NumberAnimation { duration: 180 } }
     }
 
-    Rectangle {
+    // Its fill is opaque: a software rasteriser then skips the background under it.
+    NodeBox {
         id: frame
+        objectName: "cardFrame"
         anchors.fill: parent
         radius: Theme.radiusCard
-        color: Theme.colors.surface
-        border.width: card.hovered ? 1.4 : 1.0
-        border.color: card.hovered ? Theme.colors.primary : Theme.colors.outline
-        Behavior on border.color { ColorAnimation { duration: 180 } }
-        Behavior on border.width { NumberAnimation { duration: 180 } }
+        topLeftColor: Theme.colors.surface
+        bottomRightColor: Theme.colors.surface
+        borderWidth: card.hovered ? 1.4 : 1.0
+        borderColor: card.hovered ? Theme.colors.primary : Theme.colors.outline
+        Behavior on borderColor { ColorAnimation { duration: 180 } }
+        Behavior on borderWidth { NumberAnimation { duration: 180 } }
     }
 
     TapHandler {
