@@ -5,6 +5,7 @@
 #include <QSGVertexColorMaterial>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -12,19 +13,41 @@ namespace {
 
 using CP = QSGGeometry::ColoredPoint2D;
 
-CP point(QPointF p, QColor c, double alpha = 1) {
-    const double a = c.alphaF() * alpha;
+// A colour as premultiplied-ready floats; boxes are built by the thousand.
+struct Rgba {
+    float r, g, b, a;
+    static Rgba of(const QColor &c) { return {c.redF(), c.greenF(), c.blueF(), c.alphaF()}; }
+    Rgba mixed(const Rgba &o, float t) const {
+        t = std::clamp(t, 0.0f, 1.0f);
+        return {r + (o.r - r) * t, g + (o.g - g) * t, b + (o.b - b) * t, a + (o.a - a) * t};
+    }
+};
+
+CP point(QPointF p, const Rgba &c, float alpha = 1) {
+    const float a = c.a * alpha;
+    const auto byte = [](float v) { return uchar(std::clamp(int(v * 255.0f + 0.5f), 0, 255)); };
     CP v;
-    v.set(float(p.x()), float(p.y()), uchar(std::lround(c.red() * a)), uchar(std::lround(c.green() * a)),
-          uchar(std::lround(c.blue() * a)), uchar(std::lround(255 * a)));
+    v.set(float(p.x()), float(p.y()), byte(c.r * a), byte(c.g * a), byte(c.b * a), byte(a));
     return v;
 }
 
-QColor mix(QColor a, QColor b, double t) {
-    t = std::clamp(t, 0.0, 1.0);
-    return QColor::fromRgbF(
-        float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
-        float(a.blueF() + (b.blueF() - a.blueF()) * t), float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
+constexpr int kMaxPerCorner = 8;
+constexpr int kMaxRing = 4 * (kMaxPerCorner + 1);
+
+// The outward directions of a ring's points, per number of points a corner
+// has: the same few sets serve every box.
+const QPointF *ringDirections(int perCorner) {
+    static const auto table = [] {
+        std::array<std::array<QPointF, kMaxRing>, kMaxPerCorner + 1> t{};
+        for (int n = 1; n <= kMaxPerCorner; ++n)
+            for (int c = 0; c < 4; ++c)
+                for (int i = 0; i <= n; ++i) {
+                    const double a = std::numbers::pi * (1 + c * 0.5 + 0.5 * i / n);
+                    t[n][c * (n + 1) + i] = QPointF(std::cos(a), std::sin(a));
+                }
+        return t;
+    }();
+    return table[perCorner].data();
 }
 
 } // namespace
@@ -41,7 +64,7 @@ void appendBox(QList<CP> &vertices, QList<quint32> &indices, const QRectF &box, 
         return;
     const double radius = std::clamp(look.radius, 0.0, std::min(box.width(), box.height()) / 2);
     // Enough points per corner for a smooth arc at the size it shows.
-    const int perCorner = std::clamp(int(std::ceil(radius / pixel / 3)), 1, 8);
+    const int perCorner = std::clamp(int(std::ceil(radius / pixel / 3)), 1, kMaxPerCorner);
     const int ring = 4 * (perCorner + 1);
     const double border = std::max(look.borderWidth, pixel);
     const double ink = look.borderWidth / border;
@@ -51,30 +74,28 @@ void appendBox(QList<CP> &vertices, QList<quint32> &indices, const QRectF &box, 
     // perpendicular to it, as a linear gradient from corner to corner is.
     const QPointF diagonal(box.width(), box.height());
     const double diagonalSq = diagonal.x() * diagonal.x() + diagonal.y() * diagonal.y();
+    const Rgba topLeft = Rgba::of(look.topLeft), bottomRight = Rgba::of(look.bottomRight);
     const auto fillAt = [&](QPointF p) {
         const QPointF d = p - box.topLeft();
-        return mix(look.topLeft, look.bottomRight, (d.x() * diagonal.x() + d.y() * diagonal.y()) / diagonalSq);
+        return topLeft.mixed(bottomRight, float((d.x() * diagonal.x() + d.y() * diagonal.y()) / diagonalSq));
     };
 
     // Each outline point, with its outward direction.
-    QList<QPointF> points, normals;
-    points.reserve(ring);
-    normals.reserve(ring);
+    const QPointF *normals = ringDirections(perCorner);
+    std::array<QPointF, kMaxRing> points;
     const QPointF centres[4] = {{box.left() + radius, box.top() + radius},
                                 {box.right() - radius, box.top() + radius},
                                 {box.right() - radius, box.bottom() - radius},
                                 {box.left() + radius, box.bottom() - radius}};
     for (int c = 0; c < 4; ++c)
         for (int i = 0; i <= perCorner; ++i) {
-            const double a = std::numbers::pi * (1 + c * 0.5 + 0.5 * i / perCorner);
-            const QPointF dir(std::cos(a), std::sin(a));
-            points.append(centres[c] + dir * radius);
-            normals.append(dir);
+            const int k = c * (perCorner + 1) + i;
+            points[k] = centres[c] + normals[k] * radius;
         }
 
     // Rings from outside in: the faded edge, the border's outer and inner
     // edges, then the fill's edge and the fill's centre.
-    const QColor borderColour = look.border;
+    const Rgba borderColour = Rgba::of(look.border);
     const quint32 base = quint32(vertices.size());
     // A border no wider than the fringe has no solid part: its two middle
     // rings would coincide, and their strip would be triangles of no area.
@@ -83,9 +104,9 @@ void appendBox(QList<CP> &vertices, QList<quint32> &indices, const QRectF &box, 
     for (int i = 0; i < ring; ++i) {
         const QPointF p = points[i], n = normals[i];
         vertices.append(point(p + n * (fringe / 2), borderColour, 0));
-        vertices.append(point(p - n * (fringe / 2), borderColour, ink));
+        vertices.append(point(p - n * (fringe / 2), borderColour, float(ink)));
         if (solid)
-            vertices.append(point(p - n * (border - fringe / 2), borderColour, ink));
+            vertices.append(point(p - n * (border - fringe / 2), borderColour, float(ink)));
         vertices.append(point(p - n * (border + fringe / 2), fillAt(p - n * border)));
     }
     if (opaque && look.topLeft.alpha() == 255 && look.bottomRight.alpha() == 255) {

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QQuickWindow>
 #include <QSGGeometryNode>
+#include <QSGOpacityNode>
 #include <QSGSimpleTextureNode>
 #include <QSGTexture>
 #include <QSGTextureMaterial>
@@ -507,7 +508,9 @@ QSGNode *CanvasNodes::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
             for (const MapNode &n : map->nodes)
                 if (n.id == id) {
                     const bool source = m_editor->linkFrom() == id;
-                    const QColor colour = withAlpha(source ? m_source : m_border, 0.45 * opacity);
+                    // One picture per colour; the fade is the node's opacity, not
+                    // a picture blurred again for every step of it.
+                    const QColor colour = withAlpha(source ? m_source : m_border, 0.45);
                     const int radius = std::max(0, int(std::lround(radiusOf(n) + kGlowSpread)));
                     int pad = 0;
                     QSGTexture *t = shadowTexture(colour, kGlowBlur, radius, &pad);
@@ -516,7 +519,10 @@ QSGNode *CanvasNodes::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
                     appendPatch(v, i, boxOf(n), pad + kGlowSpread, pad + radius);
                     QSGGeometryNode *node = texturedNode(t);
                     fill(node, v, i);
-                    s.glows->appendChildNode(node);
+                    auto *fade = new QSGOpacityNode;
+                    fade->setOpacity(std::min(1.0, opacity));
+                    fade->appendChildNode(node);
+                    s.glows->appendChildNode(fade);
                     return;
                 }
         };
@@ -634,6 +640,11 @@ QSGNode *CanvasNodes::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
             order.append(&n);
         }
         drawn = int(order.size());
+        // About what a box at full detail takes, so the lists grow once.
+        boxVertices.reserve(order.size() * 150);
+        boxIndices.reserve(order.size() * 700);
+        fills.vertices.reserve(order.size() * 40);
+        fills.indices.reserve(order.size() * 110);
         // The labels on screen are drawn first within the frame's budget,
         // then those around it.
         for (const MapNode *np : std::as_const(order))
