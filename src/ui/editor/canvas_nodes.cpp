@@ -36,7 +36,7 @@ constexpr int kGlowFadeMs = 140;
 // spreads the work over frames; the others show their old picture meanwhile.
 constexpr qint64 kRenderBudgetNs = 3'000'000;
 // Label pictures kept beyond those on screen, by total bytes.
-constexpr qint64 kTextureBytes = 48ll << 20;
+constexpr qint64 kTextureBytes = 16ll << 20;
 // Room beside a line's advance for glyphs that reach past it (italics, "f").
 constexpr double kInkSlack = 2;
 
