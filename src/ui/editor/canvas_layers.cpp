@@ -341,8 +341,14 @@ QSGNode *CanvasLinks::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
     m_builtZoom = m_zoom;
     const double fringe = 1.0 / m_zoom;
     const double half = kLineWidth / 2;
-    const QList<Lane> lineLanes{
-        {-half - fringe / 2, 0}, {-half + fringe / 2, 1}, {half - fringe / 2, 1}, {half + fringe / 2, 0}};
+    // A line thinner than a pixel is a pixel wide and as much fainter; its
+    // edges' lanes would otherwise cross and draw its middle three times.
+    const QList<Lane> lineLanes = kLineWidth * m_zoom >= 1
+                                      ? QList<Lane>{{-half - fringe / 2, 0},
+                                                    {-half + fringe / 2, 1},
+                                                    {half - fringe / 2, 1},
+                                                    {half + fringe / 2, 0}}
+                                      : QList<Lane>{{-fringe, 0}, {0, kLineWidth * m_zoom}, {fringe, 0}};
     // A stroke 8 wide blurred with sigma 4, sampled across: the fall-off of
     // a box filtered by a Gaussian.
     const auto blurred = [](double d) {
@@ -350,8 +356,9 @@ QSGNode *CanvasLinks::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
         return 0.5 * (std::erf((d + h) / s) - std::erf((d - h) / s));
     };
     QList<Lane> glowLanes;
-    // Lanes closer than about a pixel and a half show nothing finer, only cost triangles.
-    const double laneStep = 4 * m_zoom >= 1.5 ? 4 : 6;
+    // Lanes closer than about two pixels show nothing finer, only cost
+    // triangles (thin ones, the dearest to a software rasteriser).
+    const double laneStep = 4 * m_zoom >= 2 ? 4 : 6 * m_zoom >= 2 ? 6 : kGlowReach;
     for (double d = -kGlowReach; d <= kGlowReach + 1e-9; d += laneStep)
         glowLanes.append({d, std::abs(d) >= kGlowReach - 1e-9 ? 0.0 : blurred(d)});
 
