@@ -157,6 +157,31 @@ private slots:
             }
     }
 
+    // Pictures are drawn at a power of two at or above the zoom, so that a
+    // zoom re-draws them only when it crosses a level; whole-node pictures
+    // only below zoom 0.5, labels not at all where text is under ~4 px.
+    void picturesAreDrawnAtAPowerOfTwoAboveTheZoom_data() {
+        QTest::addColumn<double>("zoom");
+        QTest::addColumn<double>("label");
+        QTest::addColumn<double>("sprite");
+        QTest::newRow("4") << 4.0 << 4.0 << 0.0;
+        QTest::newRow("1.3") << 1.3 << 2.0 << 0.0;
+        QTest::newRow("1") << 1.0 << 1.0 << 0.0;
+        QTest::newRow("0.5") << 0.5 << 0.5 << 0.0;
+        QTest::newRow("0.49") << 0.49 << 0.5 << 0.5;
+        QTest::newRow("0.4") << 0.4 << 0.5 << 0.5;
+        QTest::newRow("0.3: text under 4 px") << 0.3 << 0.0 << 0.5;
+        QTest::newRow("0.25") << 0.25 << 0.0 << 0.25;
+        QTest::newRow("0.1") << 0.1 << 0.0 << 0.125;
+    }
+    void picturesAreDrawnAtAPowerOfTwoAboveTheZoom() {
+        QFETCH(double, zoom);
+        QFETCH(double, label);
+        QFETCH(double, sprite);
+        QCOMPARE(CanvasNodes::labelScale(zoom), label);
+        QCOMPARE(CanvasNodes::spriteScale(zoom), sprite);
+    }
+
     void aDragOfABoxIsOneUndoStep() {
         QTemporaryDir tmp;
         AppServices services;

@@ -9,7 +9,9 @@
 #include <QCursor>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QLinearGradient>
 #include <QPainter>
+#include <QPainterPath>
 #include <QQuickWindow>
 #include <QSGGeometryNode>
 #include <QSGOpacityNode>
@@ -37,6 +39,8 @@ constexpr int kGlowFadeMs = 140;
 constexpr qint64 kRenderBudgetNs = 3'000'000;
 // Label pictures kept beyond those on screen, by total bytes.
 constexpr qint64 kTextureBytes = 16ll << 20;
+// Below this zoom a node but its text is drawn as one picture.
+constexpr double kSpritesBelow = 0.5;
 // Room beside a line's advance for glyphs that reach past it (italics, "f").
 constexpr double kInkSlack = 2;
 
@@ -210,6 +214,16 @@ struct Placed {
     QString shadowKey;
     int shadowFirst = 0;
     int label = -1;
+    int sprite = -1; // its picture when zoomed far out
+};
+
+// A whole node but its text (shadow, box, border) as one picture, for the
+// canvas zoomed far out: two triangles in place of about eighty.
+struct CanvasNodes::Sprite {
+    QSGTexture *texture = nullptr;
+    QRectF frame; // the picture's area around the box, in canvas units from its top left
+    double scale = 0;
+    quint64 used = 0;
 };
 
 struct CanvasNodes::Scene {
@@ -218,12 +232,15 @@ struct CanvasNodes::Scene {
     QSGNode *root = nullptr;
     QSGNode *shadows = nullptr;
     QSGNode *glows = nullptr;
+    QSGNode *sprites = nullptr;
     QSGGeometryNode *fills = nullptr;
     QSGGeometryNode *boxes = nullptr;
     QSGNode *labels = nullptr;
     QHash<QString, QSGTexture *> patches;
     QHash<QString, Label *> labelCache; // by text and area
     QList<QSGSimpleTextureNode *> labelNodes;
+    QHash<QString, Sprite *> spriteCache; // by size, look and scale
+    QList<QSGSimpleTextureNode *> spriteNodes;
     quint64 generation = 0;
 
     ~Scene() {
@@ -231,6 +248,10 @@ struct CanvasNodes::Scene {
         for (Label *l : std::as_const(labelCache)) {
             delete l->texture;
             delete l;
+        }
+        for (Sprite *sp : std::as_const(spriteCache)) {
+            delete sp->texture;
+            delete sp;
         }
     }
 };
@@ -333,7 +354,7 @@ void CanvasNodes::setZoom(qreal z) {
     // The edges' fringe is one pixel at the zoom the geometry was built for;
     // within a fifth of it nothing needs building again.
     const double drift = std::abs(std::log2(z / m_geometryZoom));
-    if (drift > 0.3 || labelScale(z) != labelScale(m_geometryZoom))
+    if (drift > 0.3 || labelScale(z) != labelScale(m_geometryZoom) || spriteScale(z) != spriteScale(m_geometryZoom))
         rebuildAll();
 }
 
@@ -362,6 +383,15 @@ double CanvasNodes::labelScale(double zoom) {
     double s = 0.5;
     while (s < zoom && s < 4)
         s *= 2;
+    return s;
+}
+
+double CanvasNodes::spriteScale(double zoom) {
+    if (!(zoom < kSpritesBelow))
+        return 0;
+    double s = kSpritesBelow;
+    while (s / 2 >= zoom && s > 1.0 / 32)
+        s /= 2;
     return s;
 }
 
@@ -408,6 +438,74 @@ QSGTexture *CanvasNodes::shadowTexture(QColor colour, double blur, int radius, i
         texture->setFiltering(QSGTexture::Linear);
     }
     return texture;
+}
+
+CanvasNodes::Sprite *CanvasNodes::spriteFor(const MapNode &n, bool source, double scale, bool allowRender) {
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5").arg(n.w).arg(n.h).arg(source).arg(scale).arg(m_look);
+    Sprite *&sprite = m_scene->spriteCache[key];
+    if (sprite) {
+        sprite->used = m_scene->generation;
+        return sprite;
+    }
+    if (!allowRender) {
+        m_scene->spriteCache.remove(key);
+        return nullptr;
+    }
+    // The same shadow, box and border the triangles make, painted.
+    const double radius = std::clamp(radiusOf(n), 0.0, std::min(n.w, n.h) / 2);
+    const int r = std::max(0, int(std::lround(radiusOf(n))));
+    const double sigma = SoftShadow::sigmaFor(kShadowBlur);
+    int pad = 0;
+    const QImage patch = SoftShadow::patch(m_shadow, sigma, r, &pad);
+    const QRectF box(0, 0, n.w, n.h);
+    const QRectF frame = box.adjusted(-pad, -pad, pad, pad + kShadowDrop);
+    QImage image(QSize(int(std::ceil(frame.width() * scale)) + 2, int(std::ceil(frame.height() * scale)) + 2),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.translate(1, 1);
+        p.scale(scale, scale);
+        p.translate(-frame.topLeft());
+        // The shadow's nine-patch: corners kept, edges and middle stretched.
+        const QRectF target = box.translated(0, kShadowDrop).adjusted(-pad, -pad, pad, pad);
+        const double edge = pad + r, side = patch.width();
+        const double xs[4] = {target.left(), target.left() + edge, target.right() - edge, target.right()};
+        const double ys[4] = {target.top(), target.top() + edge, target.bottom() - edge, target.bottom()};
+        const double ss[4] = {0, edge, edge + 1, side};
+        for (int row = 0; row < 3; ++row)
+            for (int col = 0; col < 3; ++col)
+                if (xs[col + 1] > xs[col] && ys[row + 1] > ys[row])
+                    p.drawImage(QRectF(QPointF(xs[col], ys[row]), QPointF(xs[col + 1], ys[row + 1])), patch,
+                                QRectF(QPointF(ss[col], ss[row]), QPointF(ss[col + 1], ss[row + 1])));
+        QLinearGradient fill(box.topLeft(), box.bottomRight());
+        fill.setColorAt(0, m_top);
+        fill.setColorAt(1, m_bottom);
+        QPainterPath shape;
+        shape.addRoundedRect(box, radius, radius);
+        p.fillPath(shape, fill);
+        // A border under a pixel wide is a pixel wide and as much fainter.
+        const double width = source ? kSourceBorderWidth : kBorderWidth;
+        const double drawn = std::max(width, 1 / scale);
+        QColor ink = source ? m_source : m_border;
+        ink.setAlphaF(float(ink.alphaF() * width / drawn));
+        const double half = drawn / 2;
+        QPainterPath edgePath;
+        edgePath.addRoundedRect(box.adjusted(half, half, -half, -half), std::max(0.0, radius - half),
+                                std::max(0.0, radius - half));
+        p.strokePath(edgePath, QPen(ink, drawn));
+    }
+    sprite = new Sprite;
+    sprite->texture = window()->createTextureFromImage(
+        image,
+        QQuickWindow::CreateTextureOptions(QQuickWindow::TextureCanUseAtlas | QQuickWindow::TextureHasAlphaChannel));
+    sprite->texture->setFiltering(QSGTexture::Linear);
+    sprite->frame = frame;
+    sprite->scale = scale;
+    sprite->used = m_scene->generation;
+    return sprite;
 }
 
 CanvasNodes::Label *CanvasNodes::labelFor(const MapNode &n, bool allowRender, bool *waiting) {
@@ -485,12 +583,13 @@ QSGNode *CanvasNodes::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
         n.root = root;
         n.shadows = new QSGNode;
         n.glows = new QSGNode;
+        n.sprites = new QSGNode;
         n.fills = newVertexColourNode();
         n.fills->setMaterial(newOpaqueVertexColourMaterial());
         n.boxes = newVertexColourNode();
         n.labels = new QSGNode;
-        for (QSGNode *c :
-             {n.shadows, n.glows, static_cast<QSGNode *>(n.fills), static_cast<QSGNode *>(n.boxes), n.labels})
+        for (QSGNode *c : {n.shadows, n.glows, n.sprites, static_cast<QSGNode *>(n.fills),
+                           static_cast<QSGNode *>(n.boxes), n.labels})
             root->appendChildNode(c);
         m_fullRebuild = true;
     }
@@ -570,6 +669,8 @@ QSGNode *CanvasNodes::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
             }
             if (placed->label >= 0 && placed->label < s.labelNodes.size())
                 s.labelNodes[placed->label]->setRect(s.labelNodes[placed->label]->rect().translated(d));
+            if (placed->sprite >= 0 && placed->sprite < s.spriteNodes.size())
+                s.spriteNodes[placed->sprite]->setRect(s.spriteNodes[placed->sprite]->rect().translated(d));
         }
         m_dirtyRows.clear();
         for (QSGGeometryNode *node : std::as_const(touched))
@@ -607,11 +708,12 @@ QSGNode *CanvasNodes::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
     budget.start();
     bool waiting = false;
     int drawn = 0, labelsUsed = 0;
-    // The label nodes are kept from build to build; a new one gets its
+    // The picture nodes are kept from build to build; a new one gets its
     // texture before it joins the tree (a renderer may look at it then).
-    const auto placeLabel = [&](int i, QSGTexture *texture, const QRectF &rect) {
-        if (i < s.labelNodes.size()) {
-            QSGSimpleTextureNode *node = s.labelNodes[i];
+    const auto place = [](QList<QSGSimpleTextureNode *> &nodes, QSGNode *parent, int i, QSGTexture *texture,
+                          const QRectF &rect) {
+        if (i < nodes.size()) {
+            QSGSimpleTextureNode *node = nodes[i];
             if (node->texture() != texture)
                 node->setTexture(texture);
             if (node->rect() != rect)
@@ -623,9 +725,14 @@ QSGNode *CanvasNodes::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
         node->setOwnsTexture(false);
         node->setTexture(texture);
         node->setRect(rect);
-        s.labelNodes.append(node);
-        s.labels->appendChildNode(node);
+        nodes.append(node);
+        parent->appendChildNode(node);
     };
+    const auto placeLabel = [&](int i, QSGTexture *texture, const QRectF &rect) {
+        place(s.labelNodes, s.labels, i, texture, rect);
+    };
+    const double spriteAt = spriteScale(m_geometryZoom);
+    int spritesUsed = 0;
 
     if (map) {
         // Nodes on screen first, so that their labels are drawn within the budget first.
@@ -657,29 +764,46 @@ QSGNode *CanvasNodes::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
             Placed &placed = s.placed[int(np - map->nodes.constData())];
             placed.box = box;
             const bool isSource = n.id == source;
-            // The drop shadow below the box.
-            {
-                const int r = std::max(0, int(std::lround(radius)));
-                int pad = 0;
-                QSGTexture *t = shadowTexture(m_shadow, kShadowBlur, r, &pad);
-                const QString key = QString::number(quintptr(t));
-                shadowTextures.insert(key, t);
-                auto &[v, i] = shadowGeometry[key];
-                placed.shadowKey = key;
-                placed.shadowFirst = int(v.size());
-                appendPatch(v, i, box.translated(0, kShadowDrop), pad, pad + r);
+            bool sprited = false;
+            if (spriteAt > 0) {
+                if (Sprite *sp = spriteFor(n, isSource, spriteAt, budget.nsecsElapsed() < kRenderBudgetNs)) {
+                    const double px = 1 / sp->scale;
+                    const QSize size = sp->texture->textureSize();
+                    placed.sprite = spritesUsed;
+                    place(s.spriteNodes, s.sprites, spritesUsed++, sp->texture,
+                          QRectF(box.topLeft() + sp->frame.topLeft() - QPointF(px, px), QSizeF(size) * px));
+                    placed.boxFirst = int(boxVertices.size());
+                    placed.boxCount = 0;
+                    placed.fillCount = 0;
+                    sprited = true;
+                } else
+                    waiting = true; // its picture in a later frame; boxes stand in meanwhile
             }
-            BoxLook look;
-            look.topLeft = m_top;
-            look.bottomRight = m_bottom;
-            look.border = isSource ? m_source : m_border;
-            look.borderWidth = isSource ? kSourceBorderWidth : kBorderWidth;
-            look.radius = radius;
-            placed.boxFirst = int(boxVertices.size());
-            placed.fillFirst = int(fills.vertices.size());
-            appendBox(boxVertices, boxIndices, box, look, pixel, &fills);
-            placed.fillCount = int(fills.vertices.size()) - placed.fillFirst;
-            placed.boxCount = int(boxVertices.size()) - placed.boxFirst;
+            if (!sprited) {
+                // The drop shadow below the box.
+                {
+                    const int r = std::max(0, int(std::lround(radius)));
+                    int pad = 0;
+                    QSGTexture *t = shadowTexture(m_shadow, kShadowBlur, r, &pad);
+                    const QString key = QString::number(quintptr(t));
+                    shadowTextures.insert(key, t);
+                    auto &[v, i] = shadowGeometry[key];
+                    placed.shadowKey = key;
+                    placed.shadowFirst = int(v.size());
+                    appendPatch(v, i, box.translated(0, kShadowDrop), pad, pad + r);
+                }
+                BoxLook look;
+                look.topLeft = m_top;
+                look.bottomRight = m_bottom;
+                look.border = isSource ? m_source : m_border;
+                look.borderWidth = isSource ? kSourceBorderWidth : kBorderWidth;
+                look.radius = radius;
+                placed.boxFirst = int(boxVertices.size());
+                placed.fillFirst = int(fills.vertices.size());
+                appendBox(boxVertices, boxIndices, box, look, pixel, &fills);
+                placed.fillCount = int(fills.vertices.size()) - placed.fillFirst;
+                placed.boxCount = int(boxVertices.size()) - placed.boxFirst;
+            }
 
             const QPointF textAt = box.topLeft() + QPointF(NodeLabel::kMarginX, NodeLabel::kMarginY);
             const bool onScreen = box.intersects(m_view);
@@ -724,7 +848,12 @@ QSGNode *CanvasNodes::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
     }
     fill(s.fills, fills.vertices, fills.indices);
     fill(s.boxes, boxVertices, boxIndices);
-    // Label nodes beyond those used go.
+    // Picture nodes beyond those used go.
+    while (s.spriteNodes.size() > spritesUsed) {
+        QSGSimpleTextureNode *node = s.spriteNodes.takeLast();
+        s.sprites->removeChildNode(node);
+        delete node;
+    }
     while (s.labelNodes.size() > labelsUsed) {
         QSGSimpleTextureNode *node = s.labelNodes.takeLast();
         s.labels->removeChildNode(node);
@@ -742,6 +871,17 @@ QSGNode *CanvasNodes::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
                 delete (*it)->texture;
                 delete *it;
                 it = s.labelCache.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    if (s.spriteCache.size() > 512) {
+        for (auto it = s.spriteCache.begin(); it != s.spriteCache.end();) {
+            if ((*it)->used != s.generation) {
+                delete (*it)->texture;
+                delete *it;
+                it = s.spriteCache.erase(it);
             } else {
                 ++it;
             }

@@ -109,6 +109,10 @@ public:
     // or above it, so that zooming re-renders only when it crosses a level.
     // Zero below the zoom where the text is under ~4 px: lines as bars then.
     static double labelScale(double zoom);
+    // The scale a node's whole picture is drawn at when the canvas is zoomed
+    // far out, a power of two at or above `zoom`; zero when nodes are built
+    // of triangles instead.
+    static double spriteScale(double zoom);
 
 signals:
     void editorChanged();
@@ -140,6 +144,7 @@ public:
 
 private:
     struct Label;
+    struct Sprite;
     struct Slot;
 
     template <typename T>
@@ -147,6 +152,7 @@ private:
         if (field == value)
             return;
         field = value;
+        ++m_look; // pictures of the old look are not used again
         emit lookChanged();
         m_fullRebuild = true;
         update();
@@ -157,6 +163,7 @@ private:
     void updateCursor();
     QSGTexture *shadowTexture(QColor colour, double blur, int radius, int *pad);
     Label *labelFor(const MapNode &n, bool allowRender, bool *waiting);
+    Sprite *spriteFor(const MapNode &n, bool source, double scale, bool allowRender);
 
     QPointer<EditorController> m_editor;
     QList<QMetaObject::Connection> m_connections;
@@ -169,6 +176,7 @@ private:
     QColor m_top, m_bottom, m_border, m_source, m_text, m_shadow;
 
     bool m_fullRebuild = true;
+    int m_look = 0;
     QSet<int> m_dirtyRows;
     int m_drawn = 0;
 
