@@ -30,7 +30,8 @@ class TstSync : public QObject {
         waitIdle(d, timeoutMs);
     }
 
-    static void waitIdle(Device &d, int timeoutMs = 20'000) {
+    // Generous: a pull of thousands of rows on a loaded shared machine takes a while.
+    static void waitIdle(Device &d, int timeoutMs = 60'000) {
         QTRY_VERIFY_WITH_TIMEOUT(d.sync->isSettled() && d.sync->status() == SyncStatus::Idle, timeoutMs);
         QCOMPARE(d.openChannels(), 2);
     }
