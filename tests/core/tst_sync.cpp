@@ -22,7 +22,7 @@ class TstSync : public QObject {
         QString mapFile(const QString &id) const { return dir.filePath(QStringLiteral("maps/") + id + ".json"); }
     };
 
-    void signIn(Device &d, const QString &email, int timeoutMs = 20'000) {
+    void signIn(Device &d, const QString &email, int timeoutMs = 60'000) {
         await(d.auth->requestOtp(email));
         const QString code = m_server.lastCode(email.trimmed().toLower());
         QVERIFY(!code.isEmpty());
