@@ -77,6 +77,23 @@ private slots:
         QVERIFY(curves[1].capFrom && !curves[1].capTo);
     }
 
+    // At any zoom the line's cross-section runs from one side to the other
+    // (lanes that cross draw the middle more than once) and carries the ink
+    // of a line kLineWidth wide.
+    void aLineCarriesItsInkAtEveryZoom() {
+        for (const double zoom : {4.0, 1.0, 0.5, 0.45, 0.3, 0.1}) {
+            const QList<QPointF> lanes = CanvasLinks::lineProfile(zoom);
+            double ink = 0;
+            for (qsizetype i = 1; i < lanes.size(); ++i) {
+                QVERIFY2(lanes[i].x() > lanes[i - 1].x(), qPrintable(QString::number(zoom)));
+                ink += (lanes[i].x() - lanes[i - 1].x()) * (lanes[i].y() + lanes[i - 1].y()) / 2;
+            }
+            QCOMPARE(lanes.first().y(), 0.0);
+            QCOMPARE(lanes.last().y(), 0.0);
+            QVERIFY2(std::abs(ink - CanvasLinks::kLineWidth) < 1e-9, qPrintable(QString::number(zoom)));
+        }
+    }
+
     void linksUseTheFirstNodeOfAnId() {
         MapPtr map = mapWith({{0, 0}, {500, 500}, {100, 0}});
         map->nodes[1].id = map->nodes[0].id;

@@ -173,6 +173,15 @@ void CanvasLinks::setZoom(qreal z) {
         rebuild();
 }
 
+QList<QPointF> CanvasLinks::lineProfile(double zoom) {
+    const double fringe = 1.0 / zoom, half = kLineWidth / 2;
+    // A line thinner than a pixel is a pixel wide and as much fainter; its
+    // edges' lanes would otherwise cross and draw its middle three times.
+    if (kLineWidth * zoom >= 1)
+        return {{-half - fringe / 2, 0}, {-half + fringe / 2, 1}, {half - fringe / 2, 1}, {half + fringe / 2, 0}};
+    return {{-fringe, 0}, {0, kLineWidth * zoom}, {fringe, 0}};
+}
+
 QList<CanvasLinks::Curve> CanvasLinks::curves(const Corvala &map) {
     QHash<QString, const MapNode *> byId;
     byId.reserve(map.nodes.size());
@@ -340,15 +349,9 @@ QSGNode *CanvasLinks::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
     // One screen pixel of soft edge at any zoom.
     m_builtZoom = m_zoom;
     const double fringe = 1.0 / m_zoom;
-    const double half = kLineWidth / 2;
-    // A line thinner than a pixel is a pixel wide and as much fainter; its
-    // edges' lanes would otherwise cross and draw its middle three times.
-    const QList<Lane> lineLanes = kLineWidth * m_zoom >= 1
-                                      ? QList<Lane>{{-half - fringe / 2, 0},
-                                                    {-half + fringe / 2, 1},
-                                                    {half - fringe / 2, 1},
-                                                    {half + fringe / 2, 0}}
-                                      : QList<Lane>{{-fringe, 0}, {0, kLineWidth * m_zoom}, {fringe, 0}};
+    QList<Lane> lineLanes;
+    for (const QPointF lane : lineProfile(m_zoom))
+        lineLanes.append({lane.x(), lane.y()});
     // A stroke 8 wide blurred with sigma 4, sampled across: the fall-off of
     // a box filtered by a Gaussian.
     const auto blurred = [](double d) {

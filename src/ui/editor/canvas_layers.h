@@ -101,6 +101,9 @@ public:
         bool capFrom = true, capTo = true;
     };
     static QList<Curve> curves(const Corvala &map);
+    // The line's cross-section at `zoom`: (offset across the curve, share of
+    // its colour) from one side to the other, with a pixel of soft edge.
+    static QList<QPointF> lineProfile(double zoom);
 
 signals:
     void editorChanged();
