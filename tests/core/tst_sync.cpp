@@ -224,21 +224,25 @@ private slots:
         QCOMPARE(rows(a, "maps", "id").size(), before);
     }
 
-    // The merge by instants: equal changes nothing, a newer local copy stays
-    // and the pull sends it up, an older one is replaced.
-    void mergeByInstant() {
+    // The merge: the server's copy is taken wherever nothing changed here; a
+    // change made here goes up when the row is as it was when the change was
+    // made, and when both changed, the later change wins. A local copy whose
+    // time merely reads as later is not sent.
+    void mergeByOutbox() {
         const QString email = QStringLiteral("gun@example.com");
         Device a(m_server);
         signIn(a, email);
         const QString uid = a.uid();
         MapPtr same = newMap(QStringLiteral("Servern"));
-        MapPtr newer = newMap(QStringLiteral("Servern"));
-        MapPtr older = newMap(QStringLiteral("Servern"));
-        for (const MapPtr &m : {same, newer, older})
+        MapPtr stale = newMap(QStringLiteral("Servern"));
+        MapPtr edited = newMap(QStringLiteral("Servern"));
+        MapPtr bothLater = newMap(QStringLiteral("Servern"));
+        MapPtr bothEarlier = newMap(QStringLiteral("Servern"));
+        for (const MapPtr &m : {same, stale, edited, bothLater, bothEarlier})
             await(a.backend->upsert("maps", SyncRows::mapRow(*m, a.uid())));
         await(a.auth->signOut());
 
-        // Device B has its own copies, edited apart from the rows.
+        // Device B has its own copies, made apart from the rows.
         Device b(m_server);
         auto localCopy = [](const MapPtr &m, qint64 shift) {
             MapPtr c = Corvala::fromJson(m->toJson());
@@ -247,22 +251,50 @@ private slots:
             return c;
         };
         await(b.maps->save(localCopy(same, 0), {.silent = true}));
-        await(b.maps->save(localCopy(newer, 1), {.silent = true}));
-        await(b.maps->save(localCopy(older, -1), {.silent = true}));
+        // Reads as an hour later (a copy from a device in another zone), never edited here.
+        await(b.maps->save(localCopy(stale, 3'600'000'000LL), {.silent = true}));
+        // The row's own copy, then edited here.
+        MapPtr editedHere = Corvala::fromJson(edited->toJson());
+        await(b.maps->save(editedHere, {.silent = true}));
+        editedHere->title = QStringLiteral("Lokal");
+        await(b.maps->save(editedHere));
+        // Edited here on an older copy: the row changed too.
+        MapPtr laterHere = localCopy(bothLater, -1);
+        await(b.maps->save(laterHere, {.silent = true}));
+        await(b.maps->save(laterHere));
+        MapPtr earlierHere = localCopy(bothEarlier, -1);
+        await(b.maps->save(earlierHere, {.silent = true}));
+        DateTime::setClockSkew(-3'600'000'000LL);
+        await(b.maps->save(earlierHere));
+        DateTime::setClockSkew(0);
+        QCOMPARE(b.maps->outbox().size(), 3);
+
         const QByteArray sameFile = readFile(b.mapFile(same->id));
         signIn(b, email);
         QCOMPARE(b.uid(), uid);
 
-        QCOMPARE(b.maps->byId(same->id)->title, QStringLiteral("Lokal"));
+        struct Case {
+            const char *name;
+            MapPtr map;
+            const char *expected; // on both sides
+        };
+        for (const Case &c :
+             {Case{"same", same, "Lokal"}, Case{"stale", stale, "Servern"}, Case{"edited", edited, "Lokal"},
+              Case{"both, later here", bothLater, "Lokal"}, Case{"both, earlier here", bothEarlier, "Servern"}}) {
+            QVERIFY2(b.maps->byId(c.map->id)->title == QLatin1String(c.expected), c.name);
+            const QJsonObject r = row(b, "maps", c.map->id);
+            if (c.map != same)
+                QVERIFY2(r.value("title").toString() == QLatin1String(c.expected), c.name);
+            // The local copy has the row's instant, so that the next pull finds them equal.
+            QVERIFY2(DateTime::parse(r.value("updated_at").toString())
+                             == std::optional(b.maps->byId(c.map->id)->updatedAt)
+                         || c.map == same,
+                     c.name);
+        }
         QCOMPARE(readFile(b.mapFile(same->id)), sameFile);
         QCOMPARE(row(b, "maps", same->id).value("title").toString(), QStringLiteral("Servern"));
-        QCOMPARE(b.maps->byId(newer->id)->title, QStringLiteral("Lokal"));
-        const QJsonObject sent = row(b, "maps", newer->id);
-        QCOMPARE(sent.value("title").toString(), QStringLiteral("Lokal"));
-        QCOMPARE(DateTime::parse(sent.value("updated_at").toString()),
-                 std::optional(b.maps->byId(newer->id)->updatedAt));
-        QCOMPARE(b.maps->byId(older->id)->title, QStringLiteral("Servern"));
-        QCOMPARE(row(b, "maps", older->id).value("title").toString(), QStringLiteral("Servern"));
+        QCOMPARE(b.maps->outbox().size(), 0);
+        QCOMPARE(b.sync->unsent(), QStringList());
     }
 
     // More rows than one read answers with: every row arrives, every local-only
@@ -351,20 +383,26 @@ private slots:
         QCOMPARE(row(a, "user_templates", tpl->id).value("name").toString(), QStringLiteral("Efter"));
     }
 
-    // A pull that meets a row it cannot read stops there: every local file
-    // stays, the status names the reason, and the next auth-state event pulls
-    // again. Sign-out then clears the error.
-    void failedPullAndSignOut() {
+    // A row that cannot be read is passed over: the pull goes on with every
+    // other row, the local copy stays as it is, and the status names the map
+    // once. Sign-out then clears the error.
+    void unreadableRowIsPassedOver() {
         const QString email = QStringLiteral("hugo@example.com");
         Device a(m_server);
         signIn(a, email);
-        QJsonObject bad = SyncRows::mapRow(*newMap(QStringLiteral("Trasig")), a.uid());
-        bad.insert("data", QJsonObject{{"title", 7}});
+        MapPtr broken = newMap(QStringLiteral("Trasig"));
+        QJsonObject bad = SyncRows::mapRow(*broken, a.uid());
+        QJsonObject data = bad.value("data").toObject();
+        data.remove("nodes");
+        bad.insert("data", data);
+        // Its id sorts first, so that every other row comes after it.
+        bad.insert("id", "0000bad");
+        MapPtr good = newMap(QStringLiteral("Hel"));
         await(a.backend->upsert("maps", bad));
+        await(a.backend->upsert("maps", SyncRows::mapRow(*good, a.uid())));
         // The feed brings it first: refused, nothing saved.
         QTRY_COMPARE_WITH_TIMEOUT(a.sync->status(), SyncStatus::Error, 10'000);
-        QVERIFY(!a.sync->lastError().isEmpty());
-        QVERIFY(!a.maps->byId(bad.value("id").toString()));
+        QVERIFY(!a.maps->byId("0000bad"));
 
         Device b(m_server);
         MapPtr local = newMap(QStringLiteral("Lokal"));
@@ -372,30 +410,30 @@ private slots:
         const QByteArray file = readFile(b.mapFile(local->id));
         await(b.auth->requestOtp(email));
         await(b.auth->verifyOtp(email, m_server.lastCode(email)));
-        QTRY_VERIFY_WITH_TIMEOUT(b.sync->isSettled() && b.sync->status() == SyncStatus::Error, 20'000);
-        const QString reason = b.sync->lastError();
-        QCOMPARE(reason, a.sync->lastError());
-        QCOMPARE(b.openChannels(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(b.sync->isSettled() && b.sync->status() == SyncStatus::Error, 60'000);
+        QVERIFY2(b.sync->lastError().startsWith(QStringLiteral("Kartan ”Trasig” på servern kunde inte läsas: ")),
+                 qPrintable(b.sync->lastError()));
+        QVERIFY(b.sync->lastError().contains(QStringLiteral("nodes")));
+        QCOMPARE(b.openChannels(), 2);
         QCOMPARE(readFile(b.mapFile(local->id)), file);
-        QCOMPARE(b.maps->all().size(), 1);
-        // Not uploaded: no pull has completed.
-        await(b.state->save(newMap(QStringLiteral("Väntar"))));
-        QTest::qWait(200);
-        QCOMPARE(rows(a, "maps", "id").size(), 1);
+        QVERIFY(b.maps->byId(good->id));
+        QVERIFY(!b.maps->byId("0000bad"));
+        QCOMPARE(rows(a, "maps", "id").size(), 3);
 
-        // Mended elsewhere; the next auth-state event pulls again.
-        await(a.backend->remove("maps", {{QStringLiteral("id"), bad.value("id").toString()}}));
+        // Told once: the next pull meets it again and says nothing.
         await(b.backend->refreshSession());
         waitIdle(b);
-        QCOMPARE(rows(a, "maps", "id").size(), 2);
+        QCOMPARE(b.sync->lastError(), QString());
 
+        // Edited elsewhere, still unreadable: a new row, told again.
+        bad.insert("updated_at", SyncRows::utcText(DateTime::nowUtc()));
         await(a.backend->upsert("maps", bad));
         QTRY_COMPARE_WITH_TIMEOUT(b.sync->status(), SyncStatus::Error, 10'000);
         await(b.auth->signOut());
         QTRY_VERIFY_WITH_TIMEOUT(b.sync->isSettled() && b.sync->status() == SyncStatus::Offline, 10'000);
         QCOMPARE(b.sync->lastError(), QString());
         QCOMPARE(b.openChannels(), 0);
-        await(a.backend->remove("maps", {{QStringLiteral("id"), bad.value("id").toString()}}));
+        await(a.backend->remove("maps", {{QStringLiteral("id"), QStringLiteral("0000bad")}}));
     }
 
     // Rows from the feed: what the rule table says for each kind.
@@ -418,7 +456,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(b.templates->byId("tplnull1"), 10'000);
         QCOMPARE(b.templates->byId("tplnull1")->description, QString());
         QCOMPARE(b.templates->byId("tplnull1")->updatedAt, *DateTime::parse(u"2025-03-07T08:05:03.5Z"));
-        // An older row for it is ignored.
+        // An older row for it is taken too: nothing changed here, so the
+        // server's copy is the truth, whatever the clocks say.
         QJsonObject older = tplRow;
         older.insert("name", "Äldre");
         older.insert("updated_at", "2025-03-07T08:05:03.4Z");
@@ -430,7 +469,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(b.sync->status(), SyncStatus::Error, 10'000);
         QVERIFY(b.sync->lastError().contains(QStringLiteral("Ogiltigt id")));
         QVERIFY(!QFile::exists(b.dir.filePath("../evil.json")));
-        QCOMPARE(b.templates->byId("tplnull1")->name, QStringLiteral("Utan"));
+        QTRY_COMPARE_WITH_TIMEOUT(b.templates->byId("tplnull1")->name, QStringLiteral("Äldre"), 10'000);
         await(a.backend->remove("maps", {{QStringLiteral("id"), evil->id}}));
         await(a.backend->remove("user_templates", {{QStringLiteral("id"), QStringLiteral("tplnull1")}}));
         QTRY_VERIFY_WITH_TIMEOUT(!b.templates->byId("tplnull1"), 10'000);
@@ -481,7 +520,10 @@ private slots:
                          .arg(meanwhile->id, uid, data)));
         QVERIFY(m_server.restart());
         QTRY_VERIFY_WITH_TIMEOUT(b.maps->byId(meanwhile->id), 30'000);
+        // Stored with the row's instant as its change time.
+        meanwhile->updatedAt = b.maps->byId(meanwhile->id)->updatedAt;
         QCOMPARE(*b.maps->byId(meanwhile->id), *meanwhile);
+        QVERIFY(DateTime::nowLocal().microsSinceEpoch() - meanwhile->updatedAt.microsSinceEpoch() < 600'000'000LL);
         waitIdle(b);
     }
 };

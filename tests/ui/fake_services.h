@@ -64,6 +64,8 @@ class FakeSyncService : public SyncService {
     Q_OBJECT
     Q_PROPERTY(SyncService::Status status MEMBER m_fakeStatus NOTIFY fakeChanged)
     Q_PROPERTY(QString lastError MEMBER m_fakeError NOTIFY fakeChanged)
+    Q_PROPERTY(QString errorDetail MEMBER m_fakeDetail NOTIFY fakeChanged)
+    Q_PROPERTY(QStringList unsent MEMBER m_fakeUnsent NOTIFY fakeChanged)
 
 public:
     explicit FakeSyncService(QObject *parent = nullptr) : FakeSyncService(new InertSyncBackend, parent) {}
@@ -80,6 +82,8 @@ private:
 
     SyncService::Status m_fakeStatus = SyncService::Status::Offline;
     QString m_fakeError;
+    QString m_fakeDetail;
+    QStringList m_fakeUnsent;
 };
 
 // As FakeAuthService and FakeSyncService in `import Corvala.Testing`.

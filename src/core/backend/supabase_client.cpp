@@ -200,7 +200,7 @@ QCoro::Task<SupabaseClient::Response> SupabaseClient::send(QByteArray method, QN
     const QString transportError = reply->errorString();
     reply->deleteLater();
     if (r.status == 0)
-        throw CorvalaError(transportError);
+        throw BackendError(transportError, 0);
     co_return r;
 }
 
@@ -209,9 +209,9 @@ void SupabaseClient::raise(const Response &r) const {
     for (const char *field : {"msg", "message", "error_description", "error"}) {
         const QJsonValue v = o.value(QLatin1String(field));
         if (v.isString() && !v.toString().isEmpty())
-            throw CorvalaError(v.toString());
+            throw BackendError(v.toString(), r.status);
     }
-    throw CorvalaError(QStringLiteral("Servern svarade med HTTP-status %1.").arg(r.status));
+    throw BackendError(QStringLiteral("Servern svarade med HTTP-status %1.").arg(r.status), r.status);
 }
 
 QCoro::Task<> SupabaseClient::signInWithOtp(QString email) {

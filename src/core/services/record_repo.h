@@ -3,6 +3,7 @@
 #pragma once
 
 #include "services/file_queue.h"
+#include "services/outbox.h"
 #include "util/corvala_error.h"
 #include "util/data_file.h"
 #include "util/json_tree.h"
@@ -50,11 +51,12 @@ public:
         if (base.isEmpty())
             throw CorvalaError(QStringLiteral("Hittar ingen plats att spara data på för den här användaren."));
         const QString dir = QDir(base).filePath(m_subdir);
-        if (!QDir().mkpath(dir))
+        if (!makePrivateDir(base) || !makePrivateDir(dir))
             throw CorvalaError(QStringLiteral("Kunde inte skapa mappen %1.").arg(QDir::toNativeSeparators(dir)));
         if (!QDir(dir).isReadable())
             throw CorvalaError(QStringLiteral("Kan inte läsa mappen %1.").arg(QDir::toNativeSeparators(dir)));
         m_dir = dir;
+        m_outbox.open(QDir(base).filePath(QStringLiteral("outbox/") + m_subdir), &m_files);
         _loadAll();
         co_return;
     }
@@ -72,9 +74,15 @@ public:
     }
 
     QCoro::Task<> save(Ptr record, SaveOptions options = {}) {
-        if (!options.silent)
-            record->updatedAt = DateTime::nowLocal();
         const QString path = fileFor(record->id);
+        if (!options.silent) {
+            // Queued before the record's own write, so that no crash can
+            // leave a change on disk that the outbox does not know of.
+            const Ptr held = byId(record->id);
+            m_outbox.record(record->id, Outbox::Op::Save,
+                            held ? std::optional<DateTime>(held->updatedAt) : std::nullopt);
+            record->updatedAt = DateTime::nowLocal();
+        }
         const std::shared_ptr<bool> alive = m_alive;
         co_await m_files.write(path, record->toJson());
         // The file is written; a repository closed meanwhile has no list to update.
@@ -94,8 +102,53 @@ public:
             startHook(onSaved, record);
     }
 
+    // Many records from elsewhere at once, as silent saves: one write to the
+    // disk for all and one published list. Those whose file could not be
+    // written are left out of the list; the first failure is then raised.
+    QCoro::Task<> saveMany(List records) {
+        if (records.isEmpty())
+            co_return;
+        QList<QPair<QString, QByteArray>> files;
+        files.reserve(records.size());
+        for (const Ptr &record : records)
+            files.append({fileFor(record->id), record->toJson()});
+        const std::shared_ptr<bool> alive = m_alive;
+        auto writing = m_files.writeMany(std::move(files));
+        const QStringList errors = co_await writing;
+        if (!*alive)
+            co_return;
+        QHash<QString, qsizetype> rows;
+        // Backwards, so that of repeated ids the first is replaced, as save() does.
+        for (qsizetype i = m_records.size() - 1; i >= 0; --i)
+            rows.insert(m_records[i]->id, i);
+        QString failure;
+        for (qsizetype i = 0; i < records.size(); ++i) {
+            if (!errors.value(i).isNull()) {
+                if (failure.isNull())
+                    failure = errors[i];
+                continue;
+            }
+            const auto row = rows.constFind(records[i]->id);
+            if (row != rows.cend()) {
+                m_records[*row] = records[i];
+            } else {
+                rows.insert(records[i]->id, m_records.size());
+                m_records.append(records[i]);
+            }
+        }
+        sortRecords();
+        ++m_revision;
+        publish();
+        if (!failure.isNull())
+            throw CorvalaError(failure);
+    }
+
     QCoro::Task<> remove(QString id, SaveOptions options = {}) {
         const QString path = fileFor(id);
+        if (!options.silent) {
+            const Ptr held = byId(id);
+            m_outbox.record(id, Outbox::Op::Remove, held ? std::optional<DateTime>(held->updatedAt) : std::nullopt);
+        }
         const std::shared_ptr<bool> alive = m_alive;
         co_await m_files.remove(path);
         if (!*alive)
@@ -122,6 +175,10 @@ public:
     // The directory in use; empty before init.
     QString directory() const { return m_dir; }
 
+    // What was changed here and not yet accepted by the server.
+    Outbox &outbox() { return m_outbox; }
+    const Outbox &outbox() const { return m_outbox; }
+
     // Blocks until every file operation already asked for has reached the disk.
     void waitForFiles() { m_files.waitForIdle(); }
 
@@ -141,6 +198,15 @@ protected:
 private:
     void sortRecords() { sortRecords(m_records); }
 
+    // Made when missing; tightened to the owner alone when it is the user's
+    // own folder, whatever an older version or a copy left.
+    static bool makePrivateDir(const QString &dir) {
+        if (!QDir().mkpath(dir))
+            return false;
+        tightenIfOwn(dir, true);
+        return true;
+    }
+
     void _loadAll() {
         m_records.clear();
         const QDir dir(m_dir);
@@ -155,6 +221,7 @@ private:
             const auto text = readDataFile(dir.filePath(name));
             if (!text)
                 continue;
+            tightenIfOwn(dir.filePath(name), false);
             const auto tree = JsonTree::parse(withoutByteOrderMark(*text));
             if (!tree || !tree->root().isObject())
                 continue;
@@ -183,6 +250,7 @@ private:
         }
     }
 
+    Outbox m_outbox;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     QString m_subdir;
     QString m_baseDir;

@@ -42,7 +42,12 @@ DateTime rowTime(const QJsonObject &row) {
 
 MapPtr mapFromRow(const QJsonObject &row) {
     const QJsonObject data = requireObject(row, QStringLiteral("data"));
-    return Corvala::fromJson(QJsonDocument(data).toJson(QJsonDocument::Compact));
+    MapPtr map = Corvala::fromJson(QJsonDocument(data).toJson(QJsonDocument::Compact));
+    // The time inside `data` is the wall-clock time of the device that wrote
+    // it, in a zone nobody recorded; the row's own time is the instant. Kept
+    // as this device's local time, like every time in the files.
+    map->updatedAt = rowTime(row).toLocal();
+    return map;
 }
 
 TemplatePtr templateFromRow(const QJsonObject &row) {

@@ -20,7 +20,8 @@ QString utcText(const DateTime &t);
 QString rowId(const QJsonObject &row);
 DateTime rowTime(const QJsonObject &row);
 
-// A map is rebuilt from its `data` alone, the change time inside included.
+// A map is rebuilt from its `data`, with the row's `updated_at` as its change
+// time: the time inside `data` is a local time of an unknown zone.
 MapPtr mapFromRow(const QJsonObject &row);
 // A template takes the row's `updated_at` as its change time.
 TemplatePtr templateFromRow(const QJsonObject &row);

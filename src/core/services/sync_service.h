@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <functional>
 
 class AuthService;
@@ -17,11 +18,15 @@ class SupabaseClient;
 struct RowChange;
 
 // Keeps this device's maps and templates and the signed-in user's backend
-// rows in step. Nothing is sent while nobody is signed in.
+// rows in step. What changed here goes up until the server has taken it (the
+// repositories' outboxes); everything else follows the server. Nothing is sent
+// while nobody is signed in.
 class SyncService : public QObject {
     Q_OBJECT
     Q_PROPERTY(Status status READ status NOTIFY changed)
     Q_PROPERTY(QString lastError READ lastError NOTIFY changed)
+    Q_PROPERTY(QString errorDetail READ errorDetail NOTIFY changed)
+    Q_PROPERTY(QStringList unsent READ unsent NOTIFY changed)
 
 public:
     enum class Status { Offline, Connecting, Syncing, Idle, Error };
@@ -33,10 +38,21 @@ public:
     ~SyncService() override;
 
     Status status() const { return m_status; }
+    // What went wrong, in a line; with errorDetail, the first reason below it
+    // when the line counts what could not be sent.
     QString lastError() const { return m_lastError; }
+    QString errorDetail() const { return m_errorDetail; }
+    // What was changed here and is not yet on the server, by title.
+    QStringList unsent() const;
 
-    // True while no reconnect or pull is running or waiting to run.
-    bool isSettled() const { return !m_reconnecting; }
+    // True while no reconnect, pull or upload is running or waiting to run.
+    bool isSettled() const { return !m_reconnecting && m_active == 0; }
+    // True while a failure is waiting for its retry.
+    bool retryPending() const { return m_retryTimer.isActive(); }
+
+    // After a failure that may pass (no answer, a server error), the next
+    // attempt waits first, then twice as long each time up to last (ms).
+    void setRetryDelays(int firstMs, int lastMs);
 
 signals:
     void changed();
@@ -49,7 +65,7 @@ private:
     QCoro::Task<> _runReconnects();
     QCoro::Task<> _reconnect();
     QCoro::Task<> _pullAgain();
-    QCoro::Task<> _pull(bool thenSubscribe);
+    QCoro::Task<> _pull();
     QCoro::Task<> _disconnect();
     QCoro::Task<> _initialPull();
     void _subscribeRealtime();
@@ -62,16 +78,21 @@ private:
     template <typename Record>
     RealtimeChannel *_openChannel(SyncTable<Record> &table, const QString &uid);
     template <typename Record>
-    QCoro::Task<> _push(SyncTable<Record> &table, std::shared_ptr<Record> record);
+    QCoro::Task<> _push(SyncTable<Record> &table, QString id);
     template <typename Record>
-    QCoro::Task<> _upload(SyncTable<Record> &table, std::shared_ptr<Record> record);
+    QCoro::Task<bool> _send(SyncTable<Record> &table, QString id);
+    template <typename Record>
+    QCoro::Task<bool> _sendOnce(SyncTable<Record> &table, QString id);
     template <typename Record>
     QCoro::Task<> _onChange(SyncTable<Record> &table, RowChange change);
-    QCoro::Task<> _upsertRow(QString table, QJsonObject row);
-    QCoro::Task<> _deleteRemote(QString table, QString id);
+    template <typename Record>
+    void _reportUnreadable(SyncTable<Record> &table, const QJsonObject &row, const QString &id, const QString &reason);
 
-    void _setStatus(Status status, const QString &error = {});
-    void _endStep(const QString &failure);
+    // The status from what is going on and what failed; notifies.
+    void _refreshStatus();
+    void _setStatus(Status status, const QString &error = {}, const QString &detail = {});
+    void _scheduleRetry();
+    void _forgetFailures();
     QString _userId() const;
     SupabaseClient &_sb() const;
 
@@ -80,13 +101,24 @@ private:
     SyncTable<UserTemplate> m_templatesTable;
     Status m_status = Status::Offline;
     QString m_lastError;
+    QString m_errorDetail;
     QPointer<RealtimeChannel> m_mapsChannel;
     QPointer<RealtimeChannel> m_templatesChannel;
     bool m_pullDone = false;
 
     bool m_reconnecting = false;
+    bool m_connecting = false;
+    int m_active = 0;    // pulls and sends under way
+    int m_pulls = 0;     // pulls under way
+    QString m_pullError; // why the last pull failed; null once one succeeds
+    QString m_notice;    // a failure told once (a change from the feed, an unreadable row)
     Wanted m_wanted = Wanted::Nothing;
     quint64 m_generation = 0; // counts the reconnects asked for
+
+    QTimer m_retryTimer;
+    int m_firstRetryMs = 1000;
+    int m_lastRetryMs = 60'000;
+    int m_nextRetryMs = 1000;
 };
 
 using SyncStatus = SyncService::Status;

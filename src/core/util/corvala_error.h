@@ -19,3 +19,18 @@ private:
     QString m_message;
     QByteArray m_utf8;
 };
+
+// A failure of a request to the backend. The status is the server's HTTP
+// answer, or 0 when none came (no connection, a time-out, a dropped reply).
+class BackendError : public CorvalaError {
+public:
+    BackendError(QString message, int httpStatus) : CorvalaError(std::move(message)), m_status(httpStatus) {}
+
+    int httpStatus() const noexcept { return m_status; }
+    // The server answered and refused this request: sending it again
+    // unchanged would be refused again. Anything else may pass later.
+    bool isRefusal() const noexcept { return m_status >= 400 && m_status < 500 && m_status != 408 && m_status != 429; }
+
+private:
+    int m_status = 0;
+};

@@ -57,3 +57,14 @@ QByteArray withoutByteOrderMark(QByteArray text) {
         text.remove(0, 3);
     return text;
 }
+
+void tightenIfOwn(const QString &path, bool directory) {
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info {};
+    if (::lstat(native.constData(), &info) != 0 || info.st_uid != ::geteuid())
+        return;
+    const bool fits = directory ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode);
+    if (!fits || (info.st_mode & (S_IRWXG | S_IRWXO)) == 0)
+        return;
+    ::chmod(native.constData(), info.st_mode & ~mode_t(S_IRWXG | S_IRWXO) & 07777);
+}

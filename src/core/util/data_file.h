@@ -17,3 +17,8 @@ std::optional<QByteArray> readDataFile(const QString &path, qint64 maxBytes = kM
 
 // The text without a leading UTF-8 byte-order mark, which many editors write.
 QByteArray withoutByteOrderMark(QByteArray text);
+
+// Takes the rights of the group and of others away from the user's own
+// folder (directory true) or regular file. A link, anything of another kind
+// or another owner's is left as it is.
+void tightenIfOwn(const QString &path, bool directory);

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QTime>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <limits>
@@ -91,9 +92,11 @@ qint64 instantToLocalWall(qint64 instant) {
     return *joinWall(local.date(), t.hour(), t.minute(), t.second(), t.msec() * 1000) + floorMod(instant, 1000);
 }
 
+std::atomic<qint64> clockSkew{0};
+
 qint64 nowMicros() {
     using namespace std::chrono;
-    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count() + clockSkew.load();
 }
 
 // A small cursor over the text; each reader consumes only on success.
@@ -127,6 +130,8 @@ struct Scanner {
 } // namespace
 
 DateTime DateTime::nowLocal() { return fromLocalMicros(nowMicros()); }
+
+void DateTime::setClockSkew(qint64 micros) { clockSkew = micros; }
 
 DateTime DateTime::nowUtc() { return fromUtcMicros(nowMicros()); }
 

@@ -18,6 +18,9 @@ public:
 
     static DateTime nowLocal();
     static DateTime nowUtc();
+    // Sets this process's clock off by the given time, as a device whose
+    // clock is wrong would be; for the tests of sync between such devices.
+    static void setClockSkew(qint64 micros);
     static DateTime fromUtcMicros(qint64 microsSinceEpoch);
     static DateTime fromLocalMicros(qint64 microsSinceEpoch);
     // Calendar fields; nullopt when they name no real date or time.

@@ -265,10 +265,21 @@ private:
                 if (m_p >= m_end || *m_p != '"')
                     return fail("expected a key");
                 JsonTree::Key key;
+                const char *keyStart = m_p;
                 key.offset = quint32(m_p + 1 - m_begin);
                 if (!parseString(nullptr, &key.escaped))
                     return false;
                 key.length = quint32(m_p - 1 - m_begin) - key.offset;
+                if (key.escaped) {
+                    // Decoded once here, so that a lookup never parses it again.
+                    const char *keyEnd = m_p;
+                    m_p = keyStart;
+                    QString decoded;
+                    parseString(&decoded, &key.escaped);
+                    m_p = keyEnd;
+                    key.offset = quint32(m_tree.m_strings.size());
+                    m_tree.m_strings.append(std::move(decoded));
+                }
                 m_scratch.push_back(quint32(m_tree.m_keys.size()));
                 m_tree.m_keys.push_back(key);
                 skipSpace();
@@ -345,12 +356,9 @@ QString JsonTree::Value::keyAt(qsizetype i) const {
     if (!isObject() || i < 0 || i >= qsizetype(node().count))
         return {};
     const Key &k = m_tree->m_keys[m_tree->m_children[node().first + 2 * quint32(i)]];
-    if (!k.escaped)
-        return QString::fromUtf8(m_tree->m_text.constData() + k.offset, k.length);
-    // Escaped keys are rare; let the parser decode this one.
-    const QByteArray quoted = '"' + m_tree->m_text.mid(k.offset, k.length) + '"';
-    auto tree = JsonTree::parse(quoted);
-    return tree ? tree->root().toString() : QString();
+    if (k.escaped)
+        return m_tree->m_strings[k.offset];
+    return QString::fromUtf8(m_tree->m_text.constData() + k.offset, k.length);
 }
 
 JsonTree::Value JsonTree::Value::value(QLatin1StringView key) const {
@@ -361,7 +369,7 @@ JsonTree::Value JsonTree::Value::value(QLatin1StringView key) const {
     for (qsizetype i = qsizetype(node().count) - 1; i >= 0; --i) {
         const Key &k = m_tree->m_keys[members[2 * i]];
         const bool same =
-            k.escaped ? keyAt(i) == key
+            k.escaped ? m_tree->m_strings[k.offset] == key
                       : (k.length == quint32(key.size())
                          && std::memcmp(m_tree->m_text.constData() + k.offset, key.data(), size_t(key.size())) == 0);
         if (same)

@@ -32,7 +32,7 @@ private:
     };
     // Keys stay in the text; most are compared, few are ever needed as strings.
     struct Key {
-        quint32 offset = 0;
+        quint32 offset = 0; // in the text; for an escaped key, its decoded form's index in m_strings
         quint32 length = 0;
         bool escaped = false;
     };

@@ -13,6 +13,7 @@ BottomSheet {
     property SyncService sync: AppState.sync
 
     readonly property int status: sync ? sync.status : SyncService.Offline
+    readonly property var unsent: sync && auth && auth.isLoggedIn ? sync.unsent : []
     readonly property string stateLine: {
         switch (status) {
         case SyncService.Connecting: return "Ansluter…"
@@ -72,6 +73,38 @@ BottomSheet {
                     Layout.fillWidth: true
                     text: sheet.stateLine
                     wrapMode: Text.WordWrap
+                }
+                MutedText {
+                    objectName: "errorDetail"
+                    Layout.fillWidth: true
+                    visible: sheet.status === SyncService.Error && text !== ""
+                    text: sheet.sync ? sheet.sync.errorDetail : ""
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 4
+                    elide: Text.ElideRight
+                }
+            }
+        }
+
+        // What was changed here and the server does not have yet.
+        ColumnLayout {
+            objectName: "unsentList"
+            Layout.fillWidth: true
+            visible: sheet.unsent.length > 0
+            spacing: 4
+            Text {
+                Layout.fillWidth: true
+                text: qsTr("Inte skickat än")
+                font: Qt.font({ pixelSize: 13, weight: Font.DemiBold })
+                color: Theme.colors.onSurface
+            }
+            Repeater {
+                model: sheet.unsent
+                MutedText {
+                    required property string modelData
+                    Layout.fillWidth: true
+                    text: "• " + modelData
+                    elide: Text.ElideRight
                 }
             }
         }

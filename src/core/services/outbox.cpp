@@ -1,0 +1,127 @@
+// SPDX-License-Identifier: Apache-2.0
+
+#include "outbox.h"
+
+#include "services/file_queue.h"
+#include "util/data_file.h"
+#include "util/start_detached.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+const QLatin1String kOp("op"), kBase("base"), kSave("save"), kRemove("remove");
+
+// Every record id that reaches here passed the repository's plain-name check;
+// anything else read from the folder is ignored.
+bool plainName(const QString &id) {
+    return !id.isEmpty() && id != u"." && id != u".." && !id.contains(u'/') && !id.contains(u'\\')
+           && !id.endsWith(QLatin1String(".part"));
+}
+
+// A failed write leaves the entry in memory for this run; the next change of
+// the record writes it again.
+QCoro::Task<> quietly(QCoro::Task<> task) {
+    try {
+        co_await task;
+    } catch (...) {
+    }
+}
+} // namespace
+
+void Outbox::open(QString dir, FileQueue *files) {
+    m_dir = std::move(dir);
+    m_files = files;
+    m_entries.clear();
+    QDir().mkpath(m_dir);
+    QFile::setPermissions(m_dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QStringList names = QDir(m_dir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
+    for (const QString &name : names) {
+        if (!plainName(name))
+            continue;
+        const auto text = readDataFile(QDir(m_dir).filePath(name), 64 * 1024);
+        if (!text)
+            continue;
+        const QJsonObject o = QJsonDocument::fromJson(*text).object();
+        Entry e;
+        const QString op = o.value(kOp).toString();
+        if (op == kRemove)
+            e.op = Op::Remove;
+        else if (op != kSave)
+            continue;
+        if (o.value(kBase).isString())
+            e.base = DateTime::parse(o.value(kBase).toString());
+        e.change = ++m_changes;
+        m_entries.insert(name, e);
+    }
+}
+
+std::optional<Outbox::Entry> Outbox::entry(const QString &id) const {
+    const auto it = m_entries.constFind(id);
+    if (it == m_entries.cend())
+        return std::nullopt;
+    return *it;
+}
+
+QString Outbox::pathFor(const QString &id) const { return m_dir + u'/' + id; }
+
+QByteArray Outbox::encode(const Entry &e) const {
+    QJsonObject o{{kOp, e.op == Op::Save ? kSave : kRemove}};
+    if (e.base)
+        o.insert(kBase, e.base->toUtc().toString());
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+void Outbox::persist(const QString &id) {
+    if (!m_files || !plainName(id))
+        return;
+    const auto it = m_entries.constFind(id);
+    if (it == m_entries.cend())
+        startDetached(quietly(m_files->remove(pathFor(id))));
+    else
+        startDetached(quietly(m_files->write(pathFor(id), encode(*it))));
+}
+
+void Outbox::record(const QString &id, Op op, std::optional<DateTime> base) {
+    auto it = m_entries.find(id);
+    if (it == m_entries.end())
+        it = m_entries.insert(id, Entry{.op = op, .base = base});
+    it->op = op;
+    it->change = ++m_changes;
+    persist(id);
+}
+
+void Outbox::recordMany(const QStringList &ids) {
+    QList<QPair<QString, QByteArray>> files;
+    for (const QString &id : ids) {
+        if (m_entries.contains(id))
+            continue;
+        const Entry e{.op = Op::Save, .base = std::nullopt, .change = ++m_changes};
+        m_entries.insert(id, e);
+        if (plainName(id))
+            files.append({pathFor(id), encode(e)});
+    }
+    if (!m_files || files.isEmpty())
+        return;
+    auto ignore = [](QCoro::Task<QStringList> t) -> QCoro::Task<> { co_await t; };
+    startDetached(quietly(ignore(m_files->writeMany(std::move(files)))));
+}
+
+void Outbox::accepted(const QString &id, quint64 change, std::optional<DateTime> rowTime) {
+    const auto it = m_entries.find(id);
+    if (it == m_entries.end())
+        return;
+    if (it->change == change) {
+        m_entries.erase(it);
+    } else {
+        it->base = rowTime;
+    }
+    persist(id);
+}
+
+void Outbox::drop(const QString &id) {
+    if (m_entries.remove(id))
+        persist(id);
+}
