@@ -8,6 +8,7 @@
 
 #include "util/json_tree.h"
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -32,6 +33,35 @@ int readAndParse(const QString &dir) {
         objects += tree && tree->root().isObject();
     }
     return objects;
+}
+
+// The same maps with every key written in \u escapes, as some tools write
+// them: valid JSON that must not cost more to start with.
+void escapeKeys(const QString &from, const QString &to) {
+    QDir().mkpath(to);
+    static const QRegularExpression key(QStringLiteral("\"([A-Za-z]+)\":"));
+    const QDir d(from);
+    for (const QString &name : d.entryList(QDir::Files)) {
+        QFile in(d.filePath(name));
+        if (!in.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromUtf8(in.readAll());
+        QString out;
+        qsizetype last = 0;
+        for (auto it = key.globalMatch(text); it.hasNext();) {
+            const auto m = it.next();
+            out += QStringView(text).mid(last, m.capturedStart() - last);
+            out += u'"';
+            for (QChar c : m.capturedView(1))
+                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            out += QStringLiteral("\":");
+            last = m.capturedEnd();
+        }
+        out += QStringView(text).mid(last);
+        QFile o(QDir(to).filePath(name));
+        if (o.open(QIODevice::WriteOnly))
+            o.write(out.toUtf8());
+    }
 }
 
 int loadRepo(const QString &base) {
@@ -79,6 +109,25 @@ int main(int argc, char *argv[]) {
     std::printf("floor (read + parse): median %.1f ms\n", median(floorTimes) * 1e3);
     std::printf("MapsRepo.init: median %.1f ms, %.1f us per map\n", median(initTimes) * 1e3,
                 median(initTimes) * 1e6 / kMaps);
+    // Escaped keys against plain ones, the same maps, alternating.
+    QTemporaryDir escapedBase;
+    escapeKeys(mapsDir, escapedBase.path() + QStringLiteral("/maps"));
+    std::vector<double> escapedRatios;
+    for (int run = 0; run < kRuns; ++run) {
+        double plain = 0, escaped = 0;
+        for (int half = 0; half < 2; ++half) {
+            const bool plainNow = (run + half) % 2 == 0;
+            const auto start = std::chrono::steady_clock::now();
+            const int n = loadRepo(plainNow ? tmp.path() : escapedBase.path());
+            (plainNow ? plain : escaped) = secondsSince(start);
+            if (n != kMaps) {
+                std::fprintf(stderr, "expected %d maps with escaped keys, got %d\n", kMaps, n);
+                return 1;
+            }
+        }
+        escapedRatios.push_back(escaped / plain);
+    }
+    std::printf("escaped_keys_ratio %.3f (escaped keys / plain keys, MapsRepo.init)\n", median(escapedRatios));
     std::printf("peak memory: %.1f MiB\n", peakMemoryMiB());
     std::printf("load_ratio %.3f\n", median(ratios));
     return 0;

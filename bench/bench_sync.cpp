@@ -36,27 +36,30 @@ bool signIn(Device &d, LocalbaseProcess &server, const QString &email) {
     return waitUntil([&] { return d.idle(); }, 120'000);
 }
 
+// Three times the server's row cap, so that the pull reads in pages.
+constexpr int kMaps = 3000;
+
 int run(LocalbaseProcess &server) {
     const QString email = QStringLiteral("bench@example.com");
     Device a(server);
     QRandomGenerator rng(7);
-    for (int i = 0; i < 1000; ++i)
+    for (int i = 0; i < kMaps; ++i)
         await(a.maps->save(generatedMap(i, 12, rng), {.silent = true}));
     auto t0 = std::chrono::steady_clock::now();
     if (!signIn(a, server, email)) {
         std::fprintf(stderr, "device A never reached idle: %s\n", qPrintable(a.sync->lastError()));
         return 1;
     }
-    std::printf("first_upload_1000_maps_s %.3f\n", secondsSince(t0));
+    std::printf("first_upload_%d_maps_s %.3f\n", kMaps, secondsSince(t0));
 
     Device b(server);
     t0 = std::chrono::steady_clock::now();
-    if (!signIn(b, server, email) || b.maps->all().size() != 1000) {
+    if (!signIn(b, server, email) || b.maps->all().size() != kMaps) {
         std::fprintf(stderr, "device B pulled %d maps: %s\n", int(b.maps->all().size()),
                      qPrintable(b.sync->lastError()));
         return 1;
     }
-    std::printf("pull_1000_maps_s %.3f\n", secondsSince(t0));
+    std::printf("pull_%d_maps_s %.3f\n", kMaps, secondsSince(t0));
 
     std::vector<double> times;
     const MapList maps = a.maps->all();

@@ -609,6 +609,34 @@ private slots:
         QCOMPARE(title.size(), 2);
     }
 
+    // The history is bounded by steps and by memory; what it keeps still
+    // undoes exactly, the oldest steps are the ones let go.
+    void historyIsBounded() {
+        Fixture f({{0, 0}});
+        const qsizetype steps = EditorController::kMaxUndoSteps;
+        QByteArray afterFirstHalf;
+        for (qsizetype i = 0; i < steps + steps / 2; ++i) {
+            f.editor.setTags({QStringLiteral("t%1").arg(i)});
+            if (i == steps / 2 - 1)
+                afterFirstHalf = content(*f.map);
+        }
+        QCOMPARE(f.editor.undoCount(), steps);
+        for (qsizetype i = 0; i < steps; ++i)
+            f.editor.undo();
+        QVERIFY(!f.editor.canUndo());
+        QCOMPARE(content(*f.map), afterFirstHalf);
+
+        // Large texts: the memory bound comes first.
+        const QString big(4 * 1024 * 1024, u'x');
+        for (int i = 0; i < 20; ++i) {
+            f.editor.setNodeText(f.id(0), big + QString::number(i));
+            f.editor.endTextRun();
+        }
+        QVERIFY(f.editor.historyBytes() <= EditorController::kMaxUndoBytes);
+        QVERIFY(f.editor.undoCount() < 20);
+        QVERIFY(f.editor.undoCount() >= 3);
+    }
+
     void nonNumbersNeverReachTheMap() {
         LinkedFixture f;
         const QByteArray before = content(*f.map);

@@ -439,6 +439,80 @@ private slots:
         QVERIFY(failureOf(repo.remove("m")).isNull());
     }
 
+    // Other local users can read nothing: folders 0700 and files 0600 when
+    // made or written, and older ones tightened at start when they are the
+    // user's own. A link is left as it is, and so is what it points to.
+    void filesAndFoldersArePrivate() {
+        const mode_t oldMask = ::umask(022);
+        QDir().mkpath(mapsDir());
+        QFile::setPermissions(base(), QFileDevice::Permissions(0x7755));
+        writeFile(mapsDir() + "/old.json", mapJson("old", "2025-01-01T00:00:00.000"));
+        QTemporaryDir outside;
+        writeFile(outside.filePath("shared.json"), mapJson("shared", "2025-01-01T00:00:00.000"));
+        ::chmod(QFile::encodeName(outside.filePath("shared.json")).constData(), 0644);
+        QFile::link(outside.filePath("shared.json"), mapsDir() + "/shared.json");
+        auto mode = [](const QString &path) {
+            struct stat st {};
+            ::lstat(QFile::encodeName(path).constData(), &st);
+            return st.st_mode & 07777;
+        };
+        QCOMPARE(mode(mapsDir() + "/old.json"), mode_t(0644));
+
+        {
+            MapsRepo repo(base());
+            await(repo.init());
+            QCOMPARE(repo.all().size(), 2);
+            await(repo.save(mapAt("new", "2025-01-01T00:00:00.000")));
+            repo.waitForFiles();
+        }
+        ::umask(oldMask);
+        QCOMPARE(mode(base()), mode_t(0700));
+        QCOMPARE(mode(mapsDir()), mode_t(0700));
+        QCOMPARE(mode(mapsDir() + "/old.json"), mode_t(0600));
+        QCOMPARE(mode(mapsDir() + "/new.json"), mode_t(0600));
+        QCOMPARE(mode(base() + "/outbox/maps"), mode_t(0700));
+        QCOMPARE(mode(base() + "/outbox/maps/new"), mode_t(0600));
+        QCOMPARE(mode(outside.filePath("shared.json")), mode_t(0644));
+    }
+
+    // What was changed here is kept until the server takes it, across
+    // restarts; the answer to an older upload does not clear a newer change.
+    void outboxKeepsChangesAcrossRestarts() {
+        const DateTime rowTime = *DateTime::parse(u"2025-01-01T00:00:00.000Z");
+        {
+            MapsRepo repo(base());
+            await(repo.init());
+            const MapPtr synced = mapAt("synced", "2025-01-01T00:00:00.000Z");
+            await(repo.save(synced, {.silent = true}));
+            QCOMPARE(repo.outbox().size(), 0);
+            await(repo.save(synced));
+            await(repo.save(mapAt("fresh", "2025-01-01T00:00:00.000")));
+            await(repo.save(mapAt("gone", "2025-01-01T00:00:00.000"), {.silent = true}));
+            await(repo.remove("gone"));
+            QCOMPARE(repo.outbox().entry("synced")->base, std::optional(rowTime));
+            QCOMPARE(repo.outbox().entry("fresh")->base, std::nullopt);
+            QCOMPARE(repo.outbox().entry("gone")->op, Outbox::Op::Remove);
+
+            // Two changes; the first one's upload is answered after the second.
+            const quint64 first = repo.outbox().entry("synced")->change;
+            await(repo.save(synced));
+            repo.outbox().accepted("synced", first, synced->updatedAt);
+            QVERIFY(repo.outbox().contains("synced"));
+            repo.outbox().accepted("fresh", repo.outbox().entry("fresh")->change, DateTime::nowUtc());
+            QVERIFY(!repo.outbox().contains("fresh"));
+            repo.waitForFiles();
+        }
+        MapsRepo again(base());
+        await(again.init());
+        const QStringList waiting = again.outbox().ids();
+        QCOMPARE(QSet<QString>(waiting.cbegin(), waiting.cend()), (QSet<QString>{"synced", "gone"}));
+        QCOMPARE(again.outbox().entry("gone")->op, Outbox::Op::Remove);
+        // Now made on the copy the first upload left on the server.
+        QVERIFY(again.outbox().entry("synced")->base != std::optional(rowTime));
+        // Nothing of the outbox is taken for a map.
+        QCOMPARE(again.all().size(), 2);
+    }
+
     void useBeforeInitIsAnError() {
         MapsRepo repo(base());
         QVERIFY(!failureOf(repo.save(mapAt("m", "2025-01-01T00:00:00.000"))).isNull());

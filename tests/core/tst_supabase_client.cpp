@@ -146,11 +146,19 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(ch->state(), RealtimeChannel::State::Joined, 10'000);
         QSignalSpy channelStates(ch, &RealtimeChannel::stateChanged);
         QSignalSpy events(c.get(), &SupabaseClient::authStateChanged);
+        // The moment of the renewal itself, not of the test's next look at it,
+        // which a loaded machine can delay past the old token's end.
+        qint64 renewedAtMs = 0;
+        connect(c.get(), &SupabaseClient::authStateChanged, this, [&] {
+            if (!renewedAtMs)
+                renewedAtMs = QDateTime::currentMSecsSinceEpoch();
+        });
 
         // Renewed halfway through its four seconds, before it runs out.
         QTRY_VERIFY_WITH_TIMEOUT(!events.isEmpty(), 10'000);
         QCOMPARE(events.first().first().value<AuthEvent>(), AuthEvent::TokenRefreshed);
-        QVERIFY(QDateTime::currentSecsSinceEpoch() < first.expiresAt);
+        QVERIFY2(renewedAtMs < first.expiresAt * 1000,
+                 qPrintable(QString::number(first.expiresAt * 1000 - renewedAtMs)));
         const BackendSession second = *c->session();
         QVERIFY(second.accessToken != first.accessToken);
         QVERIFY(second.refreshToken != first.refreshToken);

@@ -383,6 +383,95 @@ private slots:
         QCOMPARE(row(a, "user_templates", tpl->id).value("name").toString(), QStringLiteral("Efter"));
     }
 
+    // Uploads the server refuses leave the status in error, counted, with
+    // the first reason below; they stay in the outbox and are sent again,
+    // and the error clears only when nothing is left unsent.
+    void refusedUploadsStayUnsent() {
+        const QString email = QStringLiteral("olle@example.com");
+        // Another account owns this id already.
+        MapPtr taken = newMap(QStringLiteral("Upptagen"));
+        {
+            Device other(m_server);
+            signIn(other, QStringLiteral("annan@example.com"));
+            await(other.backend->upsert("maps", SyncRows::mapRow(*taken, other.uid())));
+        }
+        Device d(m_server);
+        MapPtr zero = newMap(QStringLiteral("Noll"));
+        zero->nodes.append(
+            MapNode{zero->newNodeId(), QStringLiteral("a") + QChar(0) + QStringLiteral("b"), 0, 0, 140, 64});
+        MapPtr mine = Corvala::fromJson(taken->toJson());
+        for (const MapPtr &m :
+             {newMap(QStringLiteral("Ett")), zero, newMap(QStringLiteral("Två")), mine, newMap(QStringLiteral("Tre"))})
+            await(d.state->save(m));
+        await(d.auth->requestOtp(email));
+        await(d.auth->verifyOtp(email, m_server.lastCode(email)));
+        QTRY_VERIFY_WITH_TIMEOUT(d.sync->isSettled() && d.sync->status() == SyncStatus::Error, 60'000);
+        QCOMPARE(d.sync->status(), SyncStatus::Error);
+        QCOMPARE(d.sync->lastError(), QStringLiteral("Kunde inte synka 2 kartor"));
+        QVERIFY(!d.sync->errorDetail().isEmpty());
+        const QStringList unsent = d.sync->unsent();
+        QCOMPARE(QSet<QString>(unsent.cbegin(), unsent.cend()),
+                 (QSet<QString>{QStringLiteral("Noll"), QStringLiteral("Upptagen")}));
+        QCOMPARE(rows(d, "maps", "id").size(), 3);
+        QCOMPARE(d.openChannels(), 2);
+
+        // Mended here: the next save sends it, one is left.
+        zero->nodes[0].text = QStringLiteral("ab");
+        await(d.state->save(zero));
+        QTRY_COMPARE_WITH_TIMEOUT(d.sync->lastError(), QStringLiteral("Kunde inte synka 1 karta"), 10'000);
+        QCOMPARE(d.sync->unsent(), QStringList{QStringLiteral("Upptagen")});
+
+        // A later pull tries the rest again; still refused, still told.
+        await(d.backend->refreshSession());
+        QTRY_VERIFY_WITH_TIMEOUT(d.sync->isSettled() && d.sync->status() == SyncStatus::Error, 30'000);
+        QCOMPARE(d.sync->lastError(), QStringLiteral("Kunde inte synka 1 karta"));
+        // Gone here: nothing is left unsent, and the status says so.
+        await(d.state->deleteMap(mine->id));
+        QTRY_VERIFY_WITH_TIMEOUT(d.sync->isSettled() && d.sync->status() == SyncStatus::Idle, 10'000);
+        QCOMPARE(d.sync->unsent(), QStringList());
+    }
+
+    // The server goes away in the middle of a first pull's uploads and comes
+    // back: the service tries again by itself, and everything arrives within
+    // one retry delay of the server's return, the local-only maps included.
+    void recoversWhenTheServerReturns() {
+        const QString email = QStringLiteral("pia@example.com");
+        constexpr int count = 400;
+        Device d(m_server);
+        d.close();
+        QVERIFY(QDir().mkpath(d.dir.filePath(QStringLiteral("maps"))));
+        for (int i = 0; i < count; ++i) {
+            const MapPtr m = newMap(QStringLiteral("Karta %1").arg(i));
+            writeFile(d.mapFile(m->id), m->toJson());
+        }
+        d.open(m_server);
+        constexpr int lastDelayMs = 2'000;
+        d.sync->setRetryDelays(250, lastDelayMs);
+        await(d.auth->requestOtp(email));
+        await(d.auth->verifyOtp(email, m_server.lastCode(email)));
+        // Some have gone up when the server stops.
+        QTRY_VERIFY_WITH_TIMEOUT(psql(QStringLiteral("select count(*) > 20 from public.maps m join auth.users u on "
+                                                     "u.id = m.user_id where u.email = '%1';")
+                                          .arg(email))
+                                         .value_or(QString())
+                                     == QStringLiteral("t"),
+                                 60'000);
+        m_server.stop();
+        QTRY_COMPARE_WITH_TIMEOUT(d.sync->status(), SyncStatus::Error, 30'000);
+        QVERIFY(d.sync->retryPending() || !d.sync->isSettled());
+        QVERIFY(d.maps->outbox().size() > 0);
+        QTest::qWait(3 * lastDelayMs);
+
+        QVERIFY(m_server.restart());
+        QElapsedTimer back;
+        back.start();
+        QTRY_VERIFY_WITH_TIMEOUT(d.sync->isSettled() && d.sync->status() == SyncStatus::Idle, 60'000);
+        qInfo("idle %lld ms after the server's return", back.elapsed());
+        QCOMPARE(rows(d, "maps", "id").size(), count);
+        QCOMPARE(d.maps->outbox().size(), 0);
+        QCOMPARE(d.openChannels(), 2);
+    }
+
     // A row that cannot be read is passed over: the pull goes on with every
     // other row, the local copy stays as it is, and the status names the map
     // once. Sign-out then clears the error.

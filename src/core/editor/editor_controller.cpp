@@ -345,17 +345,40 @@ QCoro::Task<> EditorController::saveAsTemplateTask(QString name, QString descrip
         emit self->message(QStringLiteral("Sparad som template: ") + name);
 }
 
+qsizetype EditorController::Step::bytes() const {
+    const auto text = [](const QString &t) { return t.size() * qsizetype(sizeof(QChar)); };
+    const auto node = [&](const MapNode &n) { return text(n.id) + text(n.text); };
+    qsizetype n = qsizetype(sizeof(Step)) + node(this->node) + node(after) + text(titleBefore) + text(titleAfter);
+    for (const QStringList *tags : {&tagsBefore, &tagsAfter})
+        for (const QString &t : *tags)
+            n += qsizetype(sizeof(QString)) + text(t);
+    for (const auto &[row, edge] : edges)
+        n += qsizetype(sizeof(QPair<int, MapEdge>)) + text(edge.from) + text(edge.to);
+    return n;
+}
+
 void EditorController::record(Step step) {
     const bool continues =
         step.kind == Step::Kind::Move || step.kind == Step::Kind::Resize || step.kind == Step::Kind::Text;
     if (continues && m_stepOpen && !m_undo.isEmpty() && m_undo.last().kind == step.kind
         && m_undo.last().row == step.row) {
+        m_historyBytes -= m_undo.last().bytes();
         m_undo.last().after = step.after;
+        m_historyBytes += m_undo.last().bytes();
         return;
     }
     const bool couldUndo = canUndo(), couldRedo = canRedo();
+    m_historyBytes += step.bytes();
     m_undo.append(std::move(step));
+    for (const Step &dropped : std::as_const(m_redo))
+        m_historyBytes -= dropped.bytes();
     m_redo.clear();
+    // The oldest steps go first once the history is long or large: a long
+    // session must not grow without end.
+    while (m_undo.size() > 1 && (m_undo.size() > kMaxUndoSteps || m_historyBytes > kMaxUndoBytes)) {
+        m_historyBytes -= m_undo.first().bytes();
+        m_undo.removeFirst();
+    }
     m_stepOpen = continues;
     if (!couldUndo || couldRedo)
         emit historyChanged();
@@ -365,6 +388,7 @@ void EditorController::clearHistory() {
     const bool had = canUndo() || canRedo();
     m_undo.clear();
     m_redo.clear();
+    m_historyBytes = 0;
     m_stepOpen = false;
     if (had)
         emit historyChanged();

@@ -105,8 +105,12 @@ public:
     bool canRedo() const { return !m_redo.isEmpty(); }
     Q_INVOKABLE void undo();
     Q_INVOKABLE void redo();
+    // The history keeps at most this many steps, or this much memory.
+    static constexpr qsizetype kMaxUndoSteps = 1000;
+    static constexpr qsizetype kMaxUndoBytes = 64 * 1024 * 1024;
     // Steps kept for undo and for redo (tests).
     int undoCount() const { return int(m_undo.size()); }
+    qsizetype historyBytes() const { return m_historyBytes; }
     int redoCount() const { return int(m_redo.size()); }
     // Consecutive moves or resizes of one node, and consecutive text changes
     // of one node, make one step until a break: another kind of change, a
@@ -157,6 +161,9 @@ private:
         QString titleBefore, titleAfter;
         // The selection before the change, given back when it is undone.
         std::optional<QString> selectedBefore;
+
+        // About what it holds in memory.
+        qsizetype bytes() const;
     };
 
     // Records a change just made; merges it into the open step when it
@@ -184,5 +191,6 @@ private:
     int m_pendingSaves = 0;
     QList<Step> m_undo;
     QList<Step> m_redo;
+    qsizetype m_historyBytes = 0; // of both lists
     bool m_stepOpen = false;
 };
