@@ -470,6 +470,7 @@ private slots:
         QCOMPARE(mode(mapsDir()), mode_t(0700));
         QCOMPARE(mode(mapsDir() + "/old.json"), mode_t(0600));
         QCOMPARE(mode(mapsDir() + "/new.json"), mode_t(0600));
+        QCOMPARE(mode(base() + "/outbox"), mode_t(0700));
         QCOMPARE(mode(base() + "/outbox/maps"), mode_t(0700));
         QCOMPARE(mode(base() + "/outbox/maps/new"), mode_t(0600));
         QCOMPARE(mode(outside.filePath("shared.json")), mode_t(0644));

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -36,7 +37,8 @@ void Outbox::open(QString dir, FileQueue *files) {
     m_files = files;
     m_entries.clear();
     QDir().mkpath(m_dir);
-    QFile::setPermissions(m_dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    tightenIfOwn(QFileInfo(m_dir).absolutePath(), true);
+    tightenIfOwn(m_dir, true);
     const QStringList names = QDir(m_dir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
     for (const QString &name : names) {
         if (!plainName(name))
