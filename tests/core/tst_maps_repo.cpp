@@ -464,6 +464,7 @@ private slots:
             QCOMPARE(repo.all().size(), 2);
             await(repo.save(mapAt("new", "2025-01-01T00:00:00.000")));
             repo.waitForFiles();
+            QTest::qWait(50);
         }
         ::umask(oldMask);
         QCOMPARE(mode(base()), mode_t(0700));
@@ -501,7 +502,9 @@ private slots:
             QVERIFY(repo.outbox().contains("synced"));
             repo.outbox().accepted("fresh", repo.outbox().entry("fresh")->change, DateTime::nowUtc());
             QVERIFY(!repo.outbox().contains("fresh"));
+            // The outbox's own writes end on the worker and resume from the event loop.
             repo.waitForFiles();
+            QTest::qWait(50);
         }
         MapsRepo again(base());
         await(again.init());
@@ -512,6 +515,7 @@ private slots:
         QVERIFY(again.outbox().entry("synced")->base != std::optional(rowTime));
         // Nothing of the outbox is taken for a map.
         QCOMPARE(again.all().size(), 2);
+        QTest::qWait(50);
     }
 
     void useBeforeInitIsAnError() {
