@@ -120,6 +120,8 @@ private slots:
         QDir().mkpath(mapsDir() + "/old.json");
         writeFile(mapsDir() + "/old.json/inner.json", mapJson("nested", "2025-01-01T00:00:00.000"));
         const auto before = snapshotTree(mapsDir());
+        // What a write cut off by a crash leaves: its own file is whole, and this goes.
+        writeFile(mapsDir() + "/.corvala-00000000deadbeef.part", "{\"id\":");
 
         MapsRepo repo(base());
         QSignalSpy changes(&repo, &MapsRepo::changes);
@@ -376,10 +378,10 @@ private slots:
         setrlimit(RLIMIT_FSIZE, &old);
         std::signal(SIGXFSZ, oldHandler);
 
-        QVERIFY(!error.isNull());
+        QCOMPARE(error, QStringLiteral("Kunde inte spara m.json: filen blev för stor för platsen"));
         QCOMPARE(readFile(mapsDir() + "/m.json"), good);
         // Nothing half-written is left beside it.
-        QCOMPARE(QDir(mapsDir()).entryList(QDir::Files), QStringList({"m.json"}));
+        QCOMPARE(QDir(mapsDir()).entryList(QDir::Files | QDir::Hidden), QStringList({"m.json"}));
     }
 
     void savesInFlightEndWithTheLastOneAsked() {

@@ -214,6 +214,19 @@ private slots:
         QCOMPARE(exporter.suggestedFileName("svg"), QStringLiteral("Projekt.svg"));
         editor.rename(QStringLiteral("../a/b: c?"));
         QCOMPARE(exporter.suggestedFileName("png"), QStringLiteral("-a-b- c-.png"));
+        // A title longer than a file name may be: cut by whole characters, and
+        // the default export of that map works.
+        const QString emoji = QString::fromUcs4(U"\U0001F600");
+        for (const QString &title : {QString(300, u'å'), QString(200, u'a') + emoji.repeated(30),
+                                     QStringLiteral("Tre ") + QString(400, u'x')}) {
+            editor.rename(title);
+            const QString name = exporter.suggestedFileName("svg");
+            QVERIFY2(name.toUtf8().size() <= 255, qPrintable(QString::number(name.toUtf8().size())));
+            QVERIFY(name.endsWith(QStringLiteral(".svg")));
+            QVERIFY(title.startsWith(name.chopped(4)));
+            QVERIFY(!name.back().isHighSurrogate() && !name.chopped(4).back().isHighSurrogate());
+            QCOMPARE(exporter.exportSvg(QUrl::fromLocalFile(tmp.filePath(name))), QString());
+        }
         editor.leave();
         (void)QTest::qWaitFor([&] { return editor.pendingSaves() == 0; }, 10000);
     }
@@ -232,13 +245,19 @@ private slots:
         editor.open(map->id);
         exporter.setEditor(&editor);
 
+        // The reasons in Swedish, not the system's English.
         const QUrl missingDir = QUrl::fromLocalFile(tmp.filePath("finns-inte/karta.png"));
-        QVERIFY(exporter.exportPng(missingDir).startsWith(QStringLiteral("Kunde inte spara karta.png: ")));
-        QVERIFY(exporter.exportSvg(missingDir).startsWith(QStringLiteral("Kunde inte spara karta.png: ")));
+        QCOMPARE(exporter.exportPng(missingDir), QStringLiteral("Kunde inte spara karta.png: mappen finns inte"));
+        QCOMPARE(exporter.exportSvg(missingDir), QStringLiteral("Kunde inte spara karta.png: mappen finns inte"));
         // A directory where the file should be.
         QVERIFY(QDir(tmp.path()).mkdir("upptagen.canvas"));
-        QVERIFY(exporter.exportJsonCanvas(QUrl::fromLocalFile(tmp.filePath("upptagen.canvas")))
-                    .startsWith(QStringLiteral("Kunde inte spara upptagen.canvas: ")));
+        QCOMPARE(exporter.exportJsonCanvas(QUrl::fromLocalFile(tmp.filePath("upptagen.canvas"))),
+                 QStringLiteral("Kunde inte spara upptagen.canvas: det finns redan en mapp med det namnet"));
+        const QString tooLong = QString(300, u'x') + QStringLiteral(".png");
+        QCOMPARE(exporter.exportPng(QUrl::fromLocalFile(tmp.filePath(tooLong))),
+                 QStringLiteral("Kunde inte spara %1: filnamnet är för långt").arg(tooLong));
+        // No part of a failed write is left behind.
+        QCOMPARE(QDir(tmp.path()).entryList(QStringList{"*.part"}, QDir::Files | QDir::Hidden), QStringList());
         QVERIFY(!exporter.exportSvg(QUrl("https://example.org/a.svg")).isEmpty());
         // A file that is there is replaced whole.
         const QString kept = tmp.filePath("kept.svg");

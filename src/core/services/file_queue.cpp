@@ -3,6 +3,7 @@
 #include "file_queue.h"
 
 #include "util/corvala_error.h"
+#include "util/data_file.h"
 #include "util/system_error.h"
 
 #include <QDir>
@@ -16,62 +17,10 @@
 #include <unistd.h>
 
 namespace {
-// Written next to its file, and never taken for a record: it does not end in ".json".
-QString partPath(const QString &path) { return path + QStringLiteral(".part"); }
-
-// The content in a new file beside the target, private; flushed to the disk
-// when asked. A null text on success, else the reason.
-QString writePart(const QString &path, const QByteArray &content, bool flush) {
-    const QByteArray part = QFile::encodeName(partPath(path));
-    const int fd = ::open(part.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
-    if (fd < 0)
-        return systemErrorText(errno);
-    // A part left by a crash may have other rights.
-    ::fchmod(fd, S_IRUSR | S_IWUSR);
-    auto fail = [&](int error) {
-        ::close(fd);
-        ::unlink(part.constData());
-        return systemErrorText(error);
-    };
-    qint64 done = 0;
-    while (done < content.size()) {
-        const ssize_t n = ::write(fd, content.constData() + done, size_t(content.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return fail(n < 0 ? errno : ENOSPC);
-        done += n;
-    }
-    if (flush && ::fsync(fd) != 0)
-        return fail(errno);
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(part.constData());
-        return systemErrorText(error);
-    }
-    return {};
-}
-
-// Puts the written part in the file's place, in one step.
-QString commitPart(const QString &path) {
-    if (::rename(QFile::encodeName(partPath(path)).constData(), QFile::encodeName(path).constData()) == 0)
-        return {};
-    const QString why = systemErrorText(errno);
-    ::unlink(QFile::encodeName(partPath(path)).constData());
-    return why;
-}
+constexpr unsigned kPrivate = 0600;
 
 int openDirectory(const QString &dir) {
     return ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-}
-
-// So that the renames themselves survive a power cut.
-void syncDirectory(const QString &dir) {
-    const int fd = openDirectory(dir);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
 }
 } // namespace
 
@@ -85,14 +34,7 @@ QCoro::Task<> FileQueue::write(QString path, QByteArray content) {
     // The job and its future are named locals: g++ 12 destroys a capturing
     // lambda written inside a co_await expression twice. A failure, a full
     // disk or a killed process leaves the old file as it was.
-    auto job = [path, content]() -> QString {
-        QString error = writePart(path, content, true);
-        if (error.isNull())
-            error = commitPart(path);
-        if (error.isNull())
-            syncDirectory(QFileInfo(path).absolutePath());
-        return error;
-    };
+    auto job = [path, content]() -> QString { return replaceFile(path, content, kPrivate); };
     QFuture<QString> done = QtConcurrent::run(&m_pool, std::move(job));
     const QString error = co_await done;
     if (!error.isNull())
@@ -105,9 +47,11 @@ QCoro::Task<QStringList> FileQueue::writeMany(QList<QPair<QString, QByteArray>> 
     auto job = [files]() -> QStringList {
         QStringList errors;
         errors.reserve(files.size());
+        QList<FilePart> parts;
         QStringList dirs;
         for (const auto &[path, content] : files) {
-            errors.append(writePart(path, content, false));
+            parts.append(FilePart{path, {}});
+            errors.append(writeFilePart(parts.last(), content, kPrivate, false));
             const QString dir = QFileInfo(path).absolutePath();
             if (!dirs.contains(dir))
                 dirs.append(dir);
@@ -123,9 +67,14 @@ QCoro::Task<QStringList> FileQueue::writeMany(QList<QPair<QString, QByteArray>> 
         }
         for (qsizetype i = 0; i < files.size(); ++i)
             if (errors[i].isNull())
-                errors[i] = commitPart(files[i].first);
-        for (const QString &dir : dirs)
-            syncDirectory(dir);
+                errors[i] = commitFilePart(parts[i]);
+        for (const QString &dir : dirs) {
+            const int fd = openDirectory(dir);
+            if (fd >= 0) {
+                ::fsync(fd);
+                ::close(fd);
+            }
+        }
         return errors;
     };
     QFuture<QStringList> done = QtConcurrent::run(&m_pool, std::move(job));

@@ -216,6 +216,11 @@ private:
         // would stall start-up, a link to a device would never end).
         const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
         for (const QString &name : names) {
+            // What a write cut off by a crash left beside its file, which is whole.
+            if (name.startsWith(u".corvala-") && name.endsWith(u".part")) {
+                QFile::remove(dir.filePath(name));
+                continue;
+            }
             if (!name.endsWith(u".json", Qt::CaseSensitive))
                 continue;
             const auto text = readDataFile(dir.filePath(name));

@@ -2,7 +2,11 @@
 
 #include "data_file.h"
 
+#include "util/system_error.h"
+
 #include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -67,4 +71,67 @@ void tightenIfOwn(const QString &path, bool directory) {
     if (!fits || (info.st_mode & (S_IRWXG | S_IRWXO)) == 0)
         return;
     ::chmod(native.constData(), info.st_mode & ~mode_t(S_IRWXG | S_IRWXO) & 07777);
+}
+
+QString writeFilePart(FilePart &into, const QByteArray &content, unsigned mode, bool flush) {
+    // Named apart from the file, so that a name near the system's limit
+    // still leaves room, and never taken for a record (no ".json" at its end).
+    const QFileInfo target(into.path);
+    into.part =
+        target.absolutePath()
+        + QStringLiteral("/.corvala-%1.part").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+    const QByteArray part = QFile::encodeName(into.part);
+    const int fd = ::open(part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode_t(mode));
+    if (fd < 0)
+        return systemErrorText(errno);
+    auto fail = [&](int error) {
+        ::close(fd);
+        ::unlink(part.constData());
+        return systemErrorText(error);
+    };
+    // The program's own files get exactly their rights, whatever the umask.
+    if ((mode & 077) == 0 && ::fchmod(fd, mode_t(mode)) != 0)
+        return fail(errno);
+    qint64 done = 0;
+    while (done < content.size()) {
+        const ssize_t n = ::write(fd, content.constData() + done, size_t(content.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return fail(n < 0 ? errno : ENOSPC);
+        done += n;
+    }
+    if (flush && ::fsync(fd) != 0)
+        return fail(errno);
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(part.constData());
+        return systemErrorText(error);
+    }
+    return {};
+}
+
+QString commitFilePart(const FilePart &part) {
+    if (::rename(QFile::encodeName(part.part).constData(), QFile::encodeName(part.path).constData()) == 0)
+        return {};
+    const QString why = systemErrorText(errno);
+    ::unlink(QFile::encodeName(part.part).constData());
+    return why;
+}
+
+QString replaceFile(const QString &path, const QByteArray &content, unsigned mode) {
+    FilePart part{path, {}};
+    QString error = writeFilePart(part, content, mode, true);
+    if (error.isNull())
+        error = commitFilePart(part);
+    if (error.isNull()) {
+        // So that the rename itself survives a power cut.
+        const int dir =
+            ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+    }
+    return error;
 }

@@ -22,3 +22,20 @@ QByteArray withoutByteOrderMark(QByteArray text);
 // folder (directory true) or regular file. A link, anything of another kind
 // or another owner's is left as it is.
 void tightenIfOwn(const QString &path, bool directory);
+
+// How a file is written by writeFileParts() and commitFilePart().
+struct FilePart {
+    QString path; // the file to replace
+    QString part; // the new content's file beside it, until it takes the place
+};
+
+// Writes the content into a new file beside path (a hidden ".part"), with
+// the given rights, flushed to the disk when asked; nothing of path itself
+// changes yet. The reason in the user's words on failure, else a null text.
+QString writeFilePart(FilePart &into, const QByteArray &content, unsigned mode, bool flush);
+// Puts the written part in the file's place, in one step.
+QString commitFilePart(const FilePart &part);
+// Replaces the file's content in one step: a failure, a full disk or a killed
+// process leaves the old file as it was. mode: the rights of a new file
+// (0600 for the program's own data; 0666 for a file of the user's, less the umask).
+QString replaceFile(const QString &path, const QByteArray &content, unsigned mode);

@@ -10,6 +10,7 @@ QString systemErrorText(int error) {
     switch (error) {
     case ENOSPC:
     case EDQUOT: return QCoreApplication::translate("SystemError", "det finns inte plats kvar på disken");
+    case EFBIG: return QCoreApplication::translate("SystemError", "filen blev för stor för platsen");
     case EROFS: return QCoreApplication::translate("SystemError", "platsen går bara att läsa, inte skriva till");
     case EACCES:
     case EPERM: return QCoreApplication::translate("SystemError", "du har inte behörighet att skriva där");

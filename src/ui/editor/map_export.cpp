@@ -2,6 +2,8 @@
 
 #include "map_export.h"
 
+#include "util/data_file.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -14,6 +16,7 @@
 #include "util/corvala_error.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -21,7 +24,6 @@
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTextLayout>
 #include <cmath>
@@ -544,21 +546,11 @@ QByteArray svg(const Corvala &map, const ExportPalette &palette) {
 }
 
 QString writeFile(const QString &path, const QByteArray &content) {
-    const QString name = QFileInfo(path).fileName();
-    QSaveFile file(path);
-    const auto failed = [&](const QString &why) {
-        return QStringLiteral("Kunde inte spara %1: %2").arg(name, why.isEmpty() ? QStringLiteral("okänt fel") : why);
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        return failed(file.errorString());
-    if (file.write(content) != content.size()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        return failed(why);
-    }
-    if (!file.commit())
-        return failed(file.errorString());
-    return {};
+    // A picture or a canvas file is the user's own: the usual rights.
+    const QString why = replaceFile(path, content, 0666);
+    if (why.isNull())
+        return {};
+    return QCoreApplication::translate("MapExport", "Kunde inte spara %1: %2").arg(QFileInfo(path).fileName(), why);
 }
 
 } // namespace MapExport
@@ -648,5 +640,13 @@ QString MapExporter::suggestedFileName(const QString &suffix) const {
         name.remove(0, 1);
     if (name.isEmpty())
         name = Corvala::kDefaultTitle;
-    return name + u'.' + suffix;
+    // A file name holds at most 255 bytes: a long title is cut, by whole
+    // characters, so that the default name can always be written.
+    const qsizetype room = kMaxFileNameBytes - 1 - suffix.toUtf8().size();
+    while (name.toUtf8().size() > room) {
+        name.chop(1);
+        if (!name.isEmpty() && name.back().isHighSurrogate())
+            name.chop(1);
+    }
+    return name.trimmed() + u'.' + suffix;
 }
