@@ -609,6 +609,39 @@ private slots:
         QCOMPARE(title.size(), 2);
     }
 
+    // A repeated id names its first node, however the rows have changed.
+    void repeatedIdsNameTheFirstNodeAfterEveryChange() {
+        Fixture f({{0, 0}, {100, 0}, {200, 0}});
+        f.map->nodes[2].id = f.id(0); // rows 0 and 2 share an id
+        const QString twin = f.id(0);
+        auto xs = [&] {
+            QList<double> out;
+            for (const MapNode &n : f.map->nodes)
+                out.append(n.x);
+            return out;
+        };
+        f.editor.tapNode(twin);
+        f.editor.moveNode(twin, 1, 0);
+        QCOMPARE(xs(), (QList<double>{1, 100, 200}));
+        // Added nodes keep the first one found, and link from it.
+        for (int i = 0; i < 3; ++i) {
+            f.editor.tapNode(twin);
+            f.editor.addNode();
+        }
+        QCOMPARE(f.map->nodes.size(), 6);
+        QCOMPARE(f.map->edges.first().from, twin);
+        // The first goes: the other is now the one named.
+        f.editor.tapNode(twin);
+        f.editor.deleteSelected();
+        f.editor.moveNode(twin, 1, 0);
+        QCOMPARE(xs().mid(0, 2), (QList<double>{100, 201}));
+        // And back by undo, in its old row.
+        f.editor.undo();
+        f.editor.undo();
+        f.editor.moveNode(twin, 1, 0);
+        QCOMPARE(xs().mid(0, 3), (QList<double>{2, 100, 200}));
+    }
+
     // The history is bounded by steps and by memory; what it keeps still
     // undoes exactly, the oldest steps are the ones let go.
     void historyIsBounded() {

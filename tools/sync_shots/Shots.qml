@@ -13,7 +13,7 @@ ApplicationWindow {
     color: Theme.colors.windowBackground
 
     readonly property var scenes: ["login-email", "login-email-error", "login-code-busy", "login-code-error",
-                                   "indicators", "account-sheet", "account-sheet-error"]
+                                   "indicators", "account-sheet", "account-sheet-error", "account-sheet-unsent"]
     readonly property int sceneCount: scenes.length
     property string sceneName: ""
 
@@ -98,9 +98,16 @@ ApplicationWindow {
             stack.push(indicatorsPage, {}, StackView.Immediate)
             break
         case "account-sheet":
-        case "account-sheet-error": {
+        case "account-sheet-error":
+        case "account-sheet-unsent": {
             fakeSync.status = sceneName === "account-sheet" ? SyncService.Idle : SyncService.Error
-            fakeSync.lastError = sceneName === "account-sheet" ? "" : "Connection refused"
+            fakeSync.lastError = sceneName === "account-sheet" ? ""
+                               : sceneName === "account-sheet-error" ? "Connection refused"
+                               : "Kunde inte synka 2 kartor"
+            fakeSync.errorDetail = sceneName === "account-sheet-unsent"
+                    ? "new row violates row-level security policy for table \"maps\"" : ""
+            fakeSync.unsent = sceneName === "account-sheet-unsent"
+                    ? ["Noll", "Upptagen", "Projektplan för hösten med en mycket lång titel som inte får plats"] : []
             const p = stack.push(sheetPage, {}, StackView.Immediate)
             p.indicator._onTap()
             break

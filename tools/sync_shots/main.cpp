@@ -24,7 +24,7 @@ int main(int argc, char *argv[]) {
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     const QStringList args = app.arguments();
     if (args.size() < 2) {
-        qWarning("usage: sync_shots OUT_DIR [--light]");
+        qWarning("usage: sync_shots OUT_DIR [--light] [--narrow]");
         return 2;
     }
     const QString outDir = args.at(1);
@@ -53,6 +53,8 @@ int main(int argc, char *argv[]) {
     if (engine.rootObjects().isEmpty())
         return 1;
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    if (args.contains(QStringLiteral("--narrow")))
+        window->setWidth(420);
 
     // Each scene is set up by QML, then grabbed once it has settled.
     int scene = 0;

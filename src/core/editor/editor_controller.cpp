@@ -16,6 +16,10 @@ EditorController::EditorController(QObject *parent) : QObject(parent) {
     m_saveTimer.setInterval(kSaveDelayMs);
     connect(&m_saveTimer, &QTimer::timeout, this, &EditorController::flushSave);
     randomFraction = [] { return QRandomGenerator::global()->generateDouble(); };
+    connect(&m_nodes, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex &, int first, int last) { rowsChanged(first, first == last); });
+    connect(&m_nodes, &QAbstractItemModel::rowsRemoved, this, [this] { rowsChanged(0, false); });
+    connect(&m_nodes, &QAbstractItemModel::modelReset, this, [this] { rowsChanged(0, false); });
 }
 
 // However the screen goes away, even with the window closing, the map is saved.
@@ -62,13 +66,36 @@ bool EditorController::open(const QString &mapId) {
     return bool(m_map);
 }
 
+// The first row of each id, kept while nodes are only appended (adding is
+// the common change, and a long session adds many), made again after any
+// other change of the rows.
 int EditorController::indexOf(const QString &id) const {
     if (!m_map)
         return -1;
-    for (int i = 0; i < m_map->nodes.size(); ++i)
-        if (m_map->nodes[i].id == id)
-            return i;
-    return -1;
+    const QList<MapNode> &nodes = m_map->nodes;
+    if (m_rowsOf != m_map.get() || m_rowsCount != nodes.size()) {
+        m_rows.clear();
+        m_rows.reserve(nodes.size());
+        for (qsizetype i = nodes.size() - 1; i >= 0; --i)
+            m_rows.insert(nodes[i].id, int(i));
+        m_rowsOf = m_map.get();
+        m_rowsCount = nodes.size();
+    }
+    const auto it = m_rows.constFind(id);
+    return it == m_rows.cend() ? -1 : *it;
+}
+
+void EditorController::rowsChanged(int first, bool appended) {
+    if (!m_map || m_rowsOf != m_map.get())
+        return;
+    if (appended && first == m_rowsCount && first < m_map->nodes.size()) {
+        // An earlier row of the same id stays the one found.
+        if (!m_rows.contains(m_map->nodes[first].id))
+            m_rows.insert(m_map->nodes[first].id, first);
+        ++m_rowsCount;
+    } else {
+        m_rowsOf = nullptr;
+    }
 }
 
 void EditorController::setSelection(std::optional<QString> selected, std::optional<QString> linkFrom) {

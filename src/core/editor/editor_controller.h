@@ -5,6 +5,7 @@
 #include "editor/node_list_model.h"
 #include "models/corvala.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
@@ -177,6 +178,8 @@ private:
     void changeNode(int row, const MapNode &value, bool geometry);
 
     int indexOf(const QString &id) const;
+    // Keeps indexOf's rows after a change of the node list.
+    void rowsChanged(int first, bool appended);
     QCoro::Task<> reportFailure(QCoro::Task<> task);
     void setSelection(std::optional<QString> selected, std::optional<QString> linkFrom);
 
@@ -192,5 +195,9 @@ private:
     QList<Step> m_undo;
     QList<Step> m_redo;
     qsizetype m_historyBytes = 0; // of both lists
+    // indexOf's first row of each id, for the map and row count it was made for.
+    mutable QHash<QString, int> m_rows;
+    mutable const Corvala *m_rowsOf = nullptr;
+    mutable qsizetype m_rowsCount = 0;
     bool m_stepOpen = false;
 };
