@@ -115,4 +115,35 @@ TestCase {
         tryCompare(sheet, "visible", false)
         compare(part(indicator, "label").text, "Logga in för sync")
     }
+
+    // What could not be sent: the count, the first reason below it and the
+    // titles waiting; gone once nothing is left or nobody is signed in.
+    function test_sheetListsWhatIsUnsent() {
+        auth.isLoggedIn = true
+        sync.status = SyncService.Error
+        sync.lastError = "Kunde inte synka 2 kartor"
+        sync.errorDetail = "permission denied"
+        sync.unsent = ["Noll", "Upptagen"]
+        mouseClick(part(indicator, "pill"))
+        const sheet = part(indicator, "accountSheet")
+        tryCompare(sheet, "opened", true)
+        compare(findChild(sheet.contentItem, "stateLine").text, "Kunde inte synka 2 kartor")
+        const detail = findChild(sheet.contentItem, "errorDetail")
+        verify(detail.visible)
+        compare(detail.text, "permission denied")
+        const list = findChild(sheet.contentItem, "unsentList")
+        verify(list.visible)
+        compare(sheet.unsent.length, 2)
+
+        sync.status = SyncService.Idle
+        sync.errorDetail = ""
+        sync.unsent = []
+        verify(!detail.visible)
+        verify(!list.visible)
+
+        sync.unsent = ["Noll"]
+        auth.isLoggedIn = false
+        verify(!list.visible)
+        sheet.close()
+    }
 }
