@@ -112,13 +112,17 @@ int main(int argc, char *argv[]) {
     // Escaped keys against plain ones, the same maps, alternating.
     QTemporaryDir escapedBase;
     escapeKeys(mapsDir, escapedBase.path() + QStringLiteral("/maps"));
-    std::vector<double> escapedRatios;
+    std::vector<double> escapedRatios, plainFloors, escapedFloors;
     for (int run = 0; run < kRuns; ++run) {
         double plain = 0, escaped = 0;
         for (int half = 0; half < 2; ++half) {
             const bool plainNow = (run + half) % 2 == 0;
+            const QString base = plainNow ? tmp.path() : escapedBase.path();
+            const auto floorStart = std::chrono::steady_clock::now();
+            readAndParse(base + QStringLiteral("/maps"));
+            (plainNow ? plainFloors : escapedFloors).push_back(secondsSince(floorStart));
             const auto start = std::chrono::steady_clock::now();
-            const int n = loadRepo(plainNow ? tmp.path() : escapedBase.path());
+            const int n = loadRepo(base);
             (plainNow ? plain : escaped) = secondsSince(start);
             if (n != kMaps) {
                 std::fprintf(stderr, "expected %d maps with escaped keys, got %d\n", kMaps, n);
@@ -127,6 +131,9 @@ int main(int argc, char *argv[]) {
         }
         escapedRatios.push_back(escaped / plain);
     }
+    // The escaped files are larger; reading and parsing them alone costs this much more.
+    std::printf("escaped_floor_ratio %.3f (read + parse, escaped / plain)\n",
+                median(escapedFloors) / median(plainFloors));
     std::printf("escaped_keys_ratio %.3f (escaped keys / plain keys, MapsRepo.init)\n", median(escapedRatios));
     std::printf("peak memory: %.1f MiB\n", peakMemoryMiB());
     std::printf("load_ratio %.3f\n", median(ratios));

@@ -106,7 +106,7 @@ QVariant MapListModel::data(const QModelIndex &index, int role) const {
     const Corvala &map = *m_maps.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
-    case TitleRole: return map.title;
+    case TitleRole: return Corvala::shown(map.title);
     case IdRole: return map.id;
     case NodeCountRole: return int(map.nodes.size());
     case EdgeCountRole: return int(map.edges.size());

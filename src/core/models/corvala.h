@@ -62,6 +62,12 @@ public:
     bool trashed = false;
 
     static inline const QString kDefaultTitle = QStringLiteral("Ny map");
+    // The most of a title or a node's text that any view shows: a card, a
+    // title bar or the largest box holds far fewer characters, so laying out
+    // only these looks the same and keeps a huge text from freezing the
+    // window. The whole text stays in the map and in the editing field.
+    static constexpr qsizetype kShownChars = 20'000;
+    static QString shown(const QString &text) { return text.size() > kShownChars ? text.left(kShownChars) : text; }
 
     // A fresh map: new id, both times now, nothing in it.
     static MapPtr empty(const QString &title);

@@ -172,7 +172,8 @@ Item {
                     objectName: "editorTitle"
                     anchors.verticalCenter: parent.verticalCenter
                     width: Math.min(implicitWidth, titleButton.width - 32)
-                    text: controller.title
+                    // More than a title bar shows; a huge title is not laid out whole.
+                    text: controller.title.length > 20000 ? controller.title.slice(0, 20000) : controller.title
                     elide: Text.ElideRight
                     // The app bar's title style, in bold.
                     font.pixelSize: Theme.font("appBarTitle").pixelSize

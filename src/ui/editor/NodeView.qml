@@ -161,7 +161,8 @@ Item {
             wrapMode: Text.Wrap
             elide: Text.ElideRight
             textFormat: Text.PlainText
-            text: view.text
+            // As much as the largest box shows: a huge text is not laid out whole.
+            text: view.text.length > 20000 ? view.text.slice(0, 20000) : view.text
             font: view.textFont
             lineHeightMode: Text.FixedHeight
             lineHeight: view.lineHeight

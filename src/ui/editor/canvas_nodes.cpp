@@ -141,7 +141,7 @@ NodeLabel NodeLabel::layout(const QString &text, QSizeF area) {
         out.lines.append({hint, (area.width() - width) / 2, (area.height() - kLineHeight) / 2, width});
         return out;
     }
-    QString plain = text;
+    QString plain = Corvala::shown(text);
     plain.replace(u'\n', QChar::LineSeparator);
     const QFont f = font();
     QTextLayout layout(plain, f);

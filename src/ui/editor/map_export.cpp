@@ -287,8 +287,7 @@ QList<TextLine> layoutText(const MapNode &node, const QFont &font) {
     const QRectF box = boxOf(node);
     const QRectF inner = box.adjusted(kPadX, kPadY, -kPadX, -kPadY);
     const double width = std::max(1.0, inner.width());
-    // Far more than any box shows, so that a huge text is not laid out whole.
-    QString text = node.text.left(20000);
+    QString text = Corvala::shown(node.text);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(u'\n', QChar::LineSeparator);
     if (text.isEmpty())
