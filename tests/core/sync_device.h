@@ -24,7 +24,7 @@ struct SyncDevice : AppServices {
 
     // False when the sync did not settle in time; everything is closed anyway.
     bool close() {
-        const bool settled = !sync || QTest::qWaitFor([this] { return sync->isSettled(); }, 20'000);
+        const bool settled = !sync || QTest::qWaitFor([this] { return sync->isSettled(); }, kEventGuardMs);
         shutdown();
         return settled;
     }

@@ -14,6 +14,11 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+// How long a test waits for an event it expects before it gives up. Only a
+// guard against hanging: a loaded machine running the sanitizers can take many
+// seconds for what takes milliseconds when quiet, so waits never assume a pace.
+inline constexpr int kEventGuardMs = 60'000;
+
 // Runs a task to completion inside a test, turning the event loop meanwhile,
 // and passes on its exception. (QCoro::waitFor never returns when the task
 // throws.)

@@ -130,7 +130,7 @@ private slots:
 
     void refreshBeforeExpiry() {
         LocalbaseProcess server;
-        QVERIFY(server.start(QStringLiteral("tst_supabase_client_short"), {"--jwt-expiry", "4"}));
+        QVERIFY(server.start(QStringLiteral("tst_supabase_client_short"), {"--jwt-expiry", "10"}));
         QTemporaryDir dir;
         auto c = makeClient(server, dir.path());
         signIn(*c, server, QStringLiteral("cleo@example.com"));
@@ -143,7 +143,7 @@ private slots:
                               QStringLiteral("user_id=eq.") + first.user.id,
                               [&](const RowChange &rc) { changes << rc; });
         ch->subscribe();
-        QTRY_COMPARE_WITH_TIMEOUT(ch->state(), RealtimeChannel::State::Joined, 10'000);
+        QTRY_COMPARE_WITH_TIMEOUT(ch->state(), RealtimeChannel::State::Joined, kEventGuardMs);
         QSignalSpy channelStates(ch, &RealtimeChannel::stateChanged);
         QSignalSpy events(c.get(), &SupabaseClient::authStateChanged);
         // The moment of the renewal itself, not of the test's next look at it,
@@ -154,8 +154,9 @@ private slots:
                 renewedAtMs = QDateTime::currentMSecsSinceEpoch();
         });
 
-        // Renewed halfway through its four seconds, before it runs out.
-        QTRY_VERIFY_WITH_TIMEOUT(!events.isEmpty(), 10'000);
+        // Renewed halfway through its ten seconds, before it runs out: five
+        // seconds of slack for a loaded machine to answer the renewal.
+        QTRY_VERIFY_WITH_TIMEOUT(!events.isEmpty(), kEventGuardMs);
         QCOMPARE(events.first().first().value<AuthEvent>(), AuthEvent::TokenRefreshed);
         QVERIFY2(renewedAtMs < first.expiresAt * 1000,
                  qPrintable(QString::number(first.expiresAt * 1000 - renewedAtMs)));
@@ -166,14 +167,14 @@ private slots:
         QCOMPARE(second.user.id, first.user.id);
 
         // It goes on renewing: past the first token's end the tables answer.
-        QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentSecsSinceEpoch() > first.expiresAt + 1, 10'000);
+        QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentSecsSinceEpoch() > first.expiresAt + 1, kEventGuardMs);
         QVERIFY(events.size() >= 2);
         const QJsonArray rows = await(
             c->select(QStringLiteral("maps"), QStringLiteral("id"), {{QStringLiteral("user_id"), first.user.id}}));
         QCOMPARE(rows.size(), 0);
         QCOMPARE(channelStates.size(), 0);
         await(c->upsert(QStringLiteral("maps"), mapRow(QStringLiteral("late1"), first.user.id, QStringLiteral("L"))));
-        QTRY_COMPARE_WITH_TIMEOUT(changes.size(), 1, 10'000);
+        QTRY_COMPARE_WITH_TIMEOUT(changes.size(), 1, kEventGuardMs);
 
         // The spent refresh token is refused, and a client holding it is
         // signed out by its own refresh.
@@ -271,7 +272,7 @@ private slots:
         auto c = makeClient(server, dir.path());
         QVERIFY(c->session().has_value());
         QSignalSpy events(c.get(), &SupabaseClient::authStateChanged);
-        QTRY_VERIFY_WITH_TIMEOUT(!events.isEmpty(), 10'000);
+        QTRY_VERIFY_WITH_TIMEOUT(!events.isEmpty(), kEventGuardMs);
         QCOMPARE(events.first().first().value<AuthEvent>(), AuthEvent::TokenRefreshed);
         QVERIFY(c->session()->expiresAt > QDateTime::currentSecsSinceEpoch());
     }
@@ -380,7 +381,7 @@ private slots:
                               QStringLiteral("user_id=eq.") + uid, [&](const RowChange &c) { changes << c; });
         QSignalSpy system(ch, &RealtimeChannel::systemMessage);
         ch->subscribe();
-        QTRY_COMPARE_WITH_TIMEOUT(ch->state(), RealtimeChannel::State::Joined, 10'000);
+        QTRY_COMPARE_WITH_TIMEOUT(ch->state(), RealtimeChannel::State::Joined, kEventGuardMs);
         QTRY_VERIFY(!system.isEmpty());
         QCOMPARE(system.first().at(1).toString(), QStringLiteral("Subscribed to PostgreSQL"));
 
@@ -388,9 +389,9 @@ private slots:
         // localbase drops an insert or update whose row is gone by the time
         // it looks.
         await(b->upsert(QStringLiteral("maps"), mapRow(QStringLiteral("rt1"), uid, QStringLiteral("Ny"))));
-        QTRY_COMPARE_WITH_TIMEOUT(changes.size(), 1, 10'000);
+        QTRY_COMPARE_WITH_TIMEOUT(changes.size(), 1, kEventGuardMs);
         await(b->upsert(QStringLiteral("maps"), mapRow(QStringLiteral("rt1"), uid, QStringLiteral("Ändrad"))));
-        QTRY_COMPARE_WITH_TIMEOUT(changes.size(), 2, 10'000);
+        QTRY_COMPARE_WITH_TIMEOUT(changes.size(), 2, kEventGuardMs);
         // Somebody else's row is none of this channel's business.
         const QString otherUid = stranger->session()->user.id;
         await(stranger->upsert(QStringLiteral("maps"),
@@ -400,7 +401,7 @@ private slots:
         await(b->remove(QStringLiteral("maps"),
                         {{QStringLiteral("id"), QStringLiteral("rt1")}, {QStringLiteral("user_id"), uid}}));
 
-        QTRY_COMPARE_WITH_TIMEOUT(changes.size(), 3, 10'000);
+        QTRY_COMPARE_WITH_TIMEOUT(changes.size(), 3, kEventGuardMs);
         QCOMPARE(changes[0].kind, RowChange::Kind::Insert);
         QCOMPARE(changes[0].table, QStringLiteral("maps"));
         QCOMPARE(changes[0].newRow.value(QLatin1String("data")).toObject(),
@@ -431,10 +432,10 @@ private slots:
         ch->onPostgresChanges(QStringLiteral("*"), QStringLiteral("public"), QStringLiteral("user_templates"),
                               QStringLiteral("user_id=eq.") + uid, [&](const RowChange &c) { changes << c; });
         ch->subscribe();
-        QTRY_COMPARE_WITH_TIMEOUT(ch->state(), RealtimeChannel::State::Joined, 10'000);
+        QTRY_COMPARE_WITH_TIMEOUT(ch->state(), RealtimeChannel::State::Joined, kEventGuardMs);
 
         server.stop();
-        QTRY_COMPARE_WITH_TIMEOUT(ch->state(), RealtimeChannel::State::Errored, 10'000);
+        QTRY_COMPARE_WITH_TIMEOUT(ch->state(), RealtimeChannel::State::Errored, kEventGuardMs);
         // Long enough for attempts to reconnect to be refused.
         QTest::qWait(3500);
         QVERIFY(server.restart());
@@ -450,7 +451,7 @@ private slots:
                               {"snapshot", mapJson(QStringLiteral("cut1"), QStringLiteral("S"))},
                               {"updated_at", "2025-03-07T08:05:03.5Z"}};
         await(b->upsert(QStringLiteral("user_templates"), tpl));
-        QTRY_COMPARE_WITH_TIMEOUT(changes.size(), 1, 10'000);
+        QTRY_COMPARE_WITH_TIMEOUT(changes.size(), 1, kEventGuardMs);
         QCOMPARE(changes[0].kind, RowChange::Kind::Insert);
         QCOMPARE(changes[0].newRow.value(QLatin1String("id")).toString(), QStringLiteral("cut1"));
     }
@@ -467,7 +468,7 @@ private slots:
                               QStringLiteral("user_id=eq.x"), [](const RowChange &) {});
         a->realtime()->setHeartbeatInterval(300);
         ch->subscribe();
-        QTRY_COMPARE_WITH_TIMEOUT(ch->state(), RealtimeChannel::State::Joined, 10'000);
+        QTRY_COMPARE_WITH_TIMEOUT(ch->state(), RealtimeChannel::State::Joined, kEventGuardMs);
         QSignalSpy closed(a->realtime(), &RealtimeConnection::closed);
         const qint64 pid = server.pid();
         ::kill(pid_t(pid), SIGSTOP);
@@ -506,7 +507,7 @@ private slots:
                               QStringLiteral("user_id=eq.x"), [](const RowChange &) {});
         QSignalSpy system(ch, &RealtimeChannel::systemMessage);
         ch->subscribe();
-        QTRY_VERIFY_WITH_TIMEOUT(!system.isEmpty(), 10'000);
+        QTRY_VERIFY_WITH_TIMEOUT(!system.isEmpty(), kEventGuardMs);
         QCOMPARE(system.first().at(0).toString(), QStringLiteral("error"));
         QCOMPARE(system.first().at(1).toString(),
                  QStringLiteral("InvalidJWTToken: The token provided is not a valid JWT"));

@@ -22,7 +22,7 @@ class TstSync : public QObject {
         QString mapFile(const QString &id) const { return dir.filePath(QStringLiteral("maps/") + id + ".json"); }
     };
 
-    void signIn(Device &d, const QString &email, int timeoutMs = 60'000) {
+    void signIn(Device &d, const QString &email, int timeoutMs = kEventGuardMs) {
         await(d.auth->requestOtp(email));
         const QString code = m_server.lastCode(email.trimmed().toLower());
         QVERIFY(!code.isEmpty());
@@ -31,7 +31,7 @@ class TstSync : public QObject {
     }
 
     // Generous: a pull of thousands of rows on a loaded shared machine takes a while.
-    static void waitIdle(Device &d, int timeoutMs = 60'000) {
+    static void waitIdle(Device &d, int timeoutMs = kEventGuardMs) {
         QTRY_VERIFY_WITH_TIMEOUT(d.sync->isSettled() && d.sync->status() == SyncStatus::Idle, timeoutMs);
         QCOMPARE(d.openChannels(), 2);
     }
@@ -57,7 +57,7 @@ class TstSync : public QObject {
         // On standard input: the statement may be longer than one argument may be.
         p.write(sql.toUtf8());
         p.closeWriteChannel();
-        if (!p.waitForFinished(60'000) || p.exitCode() != 0) {
+        if (!p.waitForFinished(kEventGuardMs) || p.exitCode() != 0) {
             qWarning() << p.readAllStandardError();
             return std::nullopt;
         }
@@ -174,18 +174,18 @@ private slots:
         // A new map, an edit, a trash, a restore, a delete for good.
         MapPtr fresh = newMap(QStringLiteral("Ny"));
         await(a.state->save(fresh));
-        QTRY_VERIFY_WITH_TIMEOUT(b.maps->byId(fresh->id), 10'000);
+        QTRY_VERIFY_WITH_TIMEOUT(b.maps->byId(fresh->id), kEventGuardMs);
         fresh->title = QStringLiteral("Ändrad");
         fresh->nodes.append(MapNode{fresh->newNodeId(), QStringLiteral("Hej \"du\""), 10, 20, 140, 64});
         await(a.state->save(fresh));
-        QTRY_VERIFY_WITH_TIMEOUT(b.maps->byId(fresh->id)->title == QStringLiteral("Ändrad"), 10'000);
+        QTRY_VERIFY_WITH_TIMEOUT(b.maps->byId(fresh->id)->title == QStringLiteral("Ändrad"), kEventGuardMs);
         QCOMPARE(*b.maps->byId(fresh->id), *fresh);
         await(a.state->sendToTrash(fresh->id));
-        QTRY_VERIFY_WITH_TIMEOUT(b.maps->byId(fresh->id)->trashed, 10'000);
+        QTRY_VERIFY_WITH_TIMEOUT(b.maps->byId(fresh->id)->trashed, kEventGuardMs);
         await(a.state->restoreFromTrash(fresh->id));
-        QTRY_VERIFY_WITH_TIMEOUT(!b.maps->byId(fresh->id)->trashed, 10'000);
+        QTRY_VERIFY_WITH_TIMEOUT(!b.maps->byId(fresh->id)->trashed, kEventGuardMs);
         await(a.state->deleteMap(fresh->id));
-        QTRY_VERIFY_WITH_TIMEOUT(!b.maps->byId(fresh->id), 10'000);
+        QTRY_VERIFY_WITH_TIMEOUT(!b.maps->byId(fresh->id), kEventGuardMs);
         QVERIFY(!QFile::exists(b.mapFile(fresh->id)));
         QVERIFY(row(a, "maps", fresh->id).isEmpty());
 
@@ -193,10 +193,10 @@ private slots:
         auto tpl2 = std::make_shared<UserTemplate>(AppState::generateId(), QStringLiteral("Andra"),
                                                    QStringLiteral("Beskrivning"), newMap(QStringLiteral("S")));
         await(b.state->saveTemplate(tpl2));
-        QTRY_VERIFY_WITH_TIMEOUT(a.templates->byId(tpl2->id), 10'000);
+        QTRY_VERIFY_WITH_TIMEOUT(a.templates->byId(tpl2->id), kEventGuardMs);
         QCOMPARE(a.templates->byId(tpl2->id)->description, QStringLiteral("Beskrivning"));
         await(a.state->deleteTemplate(tpl->id));
-        QTRY_VERIFY_WITH_TIMEOUT(!b.templates->byId(tpl->id), 10'000);
+        QTRY_VERIFY_WITH_TIMEOUT(!b.templates->byId(tpl->id), kEventGuardMs);
 
         // The echoes of A's own changes left A as it was.
         QCOMPARE(a.state->allMaps().size(), 2);
@@ -209,7 +209,7 @@ private slots:
         QCOMPARE(c.state->userTemplates().size(), 0);
         MapPtr other = newMap(QStringLiteral("Frans"));
         await(c.state->save(other));
-        QTRY_COMPARE_WITH_TIMEOUT(rows(c, "maps", "id").size(), 1, 10'000);
+        QTRY_COMPARE_WITH_TIMEOUT(rows(c, "maps", "id").size(), 1, kEventGuardMs);
         QTest::qWait(300);
         QVERIFY(!a.maps->byId(other->id));
         QCOMPARE(rows(a, "maps", "id").size(), 2);
@@ -217,7 +217,7 @@ private slots:
         // Sign-out closes the channels and shows offline; saves stay local.
         const int before = int(rows(a, "maps", "id").size());
         await(b.auth->signOut());
-        QTRY_VERIFY_WITH_TIMEOUT(b.sync->isSettled() && b.sync->status() == SyncStatus::Offline, 10'000);
+        QTRY_VERIFY_WITH_TIMEOUT(b.sync->isSettled() && b.sync->status() == SyncStatus::Offline, kEventGuardMs);
         QCOMPARE(b.openChannels(), 0);
         await(b.state->save(newMap(QStringLiteral("Offline"))));
         QTest::qWait(300);
@@ -367,18 +367,18 @@ private slots:
                                                   newMap(QStringLiteral("M")));
         await(a.state->saveTemplate(tpl));
         QTRY_VERIFY_WITH_TIMEOUT(!row(a, "maps", map->id).isEmpty() && !row(a, "user_templates", tpl->id).isEmpty(),
-                                 10'000);
+                                 kEventGuardMs);
         RealtimeChannel *ch = a.backend->realtime()->channels().first();
-        QTRY_COMPARE_WITH_TIMEOUT(ch->state(), RealtimeChannel::State::Joined, 10'000);
+        QTRY_COMPARE_WITH_TIMEOUT(ch->state(), RealtimeChannel::State::Joined, kEventGuardMs);
 
         m_server.stop();
         await(a.state->sendToTrash(map->id));
         tpl->name = QStringLiteral("Efter");
         await(a.state->saveTemplate(tpl));
-        QTRY_COMPARE_WITH_TIMEOUT(a.sync->status(), SyncStatus::Error, 10'000);
+        QTRY_COMPARE_WITH_TIMEOUT(a.sync->status(), SyncStatus::Error, kEventGuardMs);
 
         QVERIFY(m_server.restart());
-        QTRY_VERIFY_WITH_TIMEOUT(a.sync->isSettled() && a.sync->status() == SyncStatus::Idle, 30'000);
+        QTRY_VERIFY_WITH_TIMEOUT(a.sync->isSettled() && a.sync->status() == SyncStatus::Idle, kEventGuardMs);
         QCOMPARE(row(a, "maps", map->id).value("data").toObject().value("trashed").toBool(), true);
         QCOMPARE(row(a, "user_templates", tpl->id).value("name").toString(), QStringLiteral("Efter"));
     }
@@ -405,7 +405,7 @@ private slots:
             await(d.state->save(m));
         await(d.auth->requestOtp(email));
         await(d.auth->verifyOtp(email, m_server.lastCode(email)));
-        QTRY_VERIFY_WITH_TIMEOUT(d.sync->isSettled() && d.sync->status() == SyncStatus::Error, 60'000);
+        QTRY_VERIFY_WITH_TIMEOUT(d.sync->isSettled() && d.sync->status() == SyncStatus::Error, kEventGuardMs);
         QCOMPARE(d.sync->status(), SyncStatus::Error);
         QCOMPARE(d.sync->lastError(), QStringLiteral("Kunde inte synka 2 kartor"));
         QVERIFY(!d.sync->errorDetail().isEmpty());
@@ -418,16 +418,16 @@ private slots:
         // Mended here: the next save sends it, one is left.
         zero->nodes[0].text = QStringLiteral("ab");
         await(d.state->save(zero));
-        QTRY_COMPARE_WITH_TIMEOUT(d.sync->lastError(), QStringLiteral("Kunde inte synka 1 karta"), 10'000);
+        QTRY_COMPARE_WITH_TIMEOUT(d.sync->lastError(), QStringLiteral("Kunde inte synka 1 karta"), kEventGuardMs);
         QCOMPARE(d.sync->unsent(), QStringList{QStringLiteral("Upptagen")});
 
         // A later pull tries the rest again; still refused, still told.
         await(d.backend->refreshSession());
-        QTRY_VERIFY_WITH_TIMEOUT(d.sync->isSettled() && d.sync->status() == SyncStatus::Error, 30'000);
+        QTRY_VERIFY_WITH_TIMEOUT(d.sync->isSettled() && d.sync->status() == SyncStatus::Error, kEventGuardMs);
         QCOMPARE(d.sync->lastError(), QStringLiteral("Kunde inte synka 1 karta"));
         // Gone here: nothing is left unsent, and the status says so.
         await(d.state->deleteMap(mine->id));
-        QTRY_VERIFY_WITH_TIMEOUT(d.sync->isSettled() && d.sync->status() == SyncStatus::Idle, 10'000);
+        QTRY_VERIFY_WITH_TIMEOUT(d.sync->isSettled() && d.sync->status() == SyncStatus::Idle, kEventGuardMs);
         QCOMPARE(d.sync->unsent(), QStringList());
     }
 
@@ -455,9 +455,9 @@ private slots:
                                           .arg(email))
                                          .value_or(QString())
                                      == QStringLiteral("t"),
-                                 60'000);
+                                 kEventGuardMs);
         m_server.stop();
-        QTRY_COMPARE_WITH_TIMEOUT(d.sync->status(), SyncStatus::Error, 30'000);
+        QTRY_COMPARE_WITH_TIMEOUT(d.sync->status(), SyncStatus::Error, kEventGuardMs);
         QVERIFY(d.sync->retryPending() || !d.sync->isSettled());
         QVERIFY(d.maps->outbox().size() > 0);
         QTest::qWait(3 * lastDelayMs);
@@ -465,7 +465,7 @@ private slots:
         QVERIFY(m_server.restart());
         QElapsedTimer back;
         back.start();
-        QTRY_VERIFY_WITH_TIMEOUT(d.sync->isSettled() && d.sync->status() == SyncStatus::Idle, 60'000);
+        QTRY_VERIFY_WITH_TIMEOUT(d.sync->isSettled() && d.sync->status() == SyncStatus::Idle, kEventGuardMs);
         qInfo("idle %lld ms after the server's return", back.elapsed());
         QCOMPARE(rows(d, "maps", "id").size(), count);
         QCOMPARE(d.maps->outbox().size(), 0);
@@ -490,7 +490,7 @@ private slots:
         await(a.backend->upsert("maps", bad));
         await(a.backend->upsert("maps", SyncRows::mapRow(*good, a.uid())));
         // The feed brings it first: refused, nothing saved.
-        QTRY_COMPARE_WITH_TIMEOUT(a.sync->status(), SyncStatus::Error, 10'000);
+        QTRY_COMPARE_WITH_TIMEOUT(a.sync->status(), SyncStatus::Error, kEventGuardMs);
         QVERIFY(!a.maps->byId("0000bad"));
 
         Device b(m_server);
@@ -499,7 +499,7 @@ private slots:
         const QByteArray file = readFile(b.mapFile(local->id));
         await(b.auth->requestOtp(email));
         await(b.auth->verifyOtp(email, m_server.lastCode(email)));
-        QTRY_VERIFY_WITH_TIMEOUT(b.sync->isSettled() && b.sync->status() == SyncStatus::Error, 60'000);
+        QTRY_VERIFY_WITH_TIMEOUT(b.sync->isSettled() && b.sync->status() == SyncStatus::Error, kEventGuardMs);
         QVERIFY2(b.sync->lastError().startsWith(QStringLiteral("Kartan ”Trasig” på servern kunde inte läsas: ")),
                  qPrintable(b.sync->lastError()));
         QVERIFY(b.sync->lastError().contains(QStringLiteral("nodes")));
@@ -517,9 +517,9 @@ private slots:
         // Edited elsewhere, still unreadable: a new row, told again.
         bad.insert("updated_at", SyncRows::utcText(DateTime::nowUtc()));
         await(a.backend->upsert("maps", bad));
-        QTRY_COMPARE_WITH_TIMEOUT(b.sync->status(), SyncStatus::Error, 10'000);
+        QTRY_COMPARE_WITH_TIMEOUT(b.sync->status(), SyncStatus::Error, kEventGuardMs);
         await(b.auth->signOut());
-        QTRY_VERIFY_WITH_TIMEOUT(b.sync->isSettled() && b.sync->status() == SyncStatus::Offline, 10'000);
+        QTRY_VERIFY_WITH_TIMEOUT(b.sync->isSettled() && b.sync->status() == SyncStatus::Offline, kEventGuardMs);
         QCOMPARE(b.sync->lastError(), QString());
         QCOMPARE(b.openChannels(), 0);
         await(a.backend->remove("maps", {{QStringLiteral("id"), QStringLiteral("0000bad")}}));
@@ -542,7 +542,7 @@ private slots:
                                  {"snapshot", QJsonDocument::fromJson(snap->toJson()).object()},
                                  {"updated_at", "2025-03-07T08:05:03.5Z"}};
         await(a.backend->upsert("user_templates", tplRow));
-        QTRY_VERIFY_WITH_TIMEOUT(b.templates->byId("tplnull1"), 10'000);
+        QTRY_VERIFY_WITH_TIMEOUT(b.templates->byId("tplnull1"), kEventGuardMs);
         QCOMPARE(b.templates->byId("tplnull1")->description, QString());
         QCOMPARE(b.templates->byId("tplnull1")->updatedAt, *DateTime::parse(u"2025-03-07T08:05:03.5Z"));
         // An older row for it is taken too: nothing changed here, so the
@@ -555,17 +555,17 @@ private slots:
         MapPtr evil = newMap(QStringLiteral("Ond"));
         evil->id = QStringLiteral("../../evil");
         await(a.backend->upsert("maps", SyncRows::mapRow(*evil, a.uid())));
-        QTRY_COMPARE_WITH_TIMEOUT(b.sync->status(), SyncStatus::Error, 10'000);
+        QTRY_COMPARE_WITH_TIMEOUT(b.sync->status(), SyncStatus::Error, kEventGuardMs);
         QVERIFY(b.sync->lastError().contains(QStringLiteral("Ogiltigt id")));
         QVERIFY(!QFile::exists(b.dir.filePath("../evil.json")));
-        QTRY_COMPARE_WITH_TIMEOUT(b.templates->byId("tplnull1")->name, QStringLiteral("Äldre"), 10'000);
+        QTRY_COMPARE_WITH_TIMEOUT(b.templates->byId("tplnull1")->name, QStringLiteral("Äldre"), kEventGuardMs);
         await(a.backend->remove("maps", {{QStringLiteral("id"), evil->id}}));
         await(a.backend->remove("user_templates", {{QStringLiteral("id"), QStringLiteral("tplnull1")}}));
-        QTRY_VERIFY_WITH_TIMEOUT(!b.templates->byId("tplnull1"), 10'000);
+        QTRY_VERIFY_WITH_TIMEOUT(!b.templates->byId("tplnull1"), kEventGuardMs);
 
         // The next successful upload turns the status back.
         await(b.state->save(newMap(QStringLiteral("Bra"))));
-        QTRY_COMPARE_WITH_TIMEOUT(b.sync->status(), SyncStatus::Idle, 10'000);
+        QTRY_COMPARE_WITH_TIMEOUT(b.sync->status(), SyncStatus::Idle, kEventGuardMs);
         QCOMPARE(b.sync->lastError(), QString());
     }
 
@@ -586,7 +586,7 @@ private slots:
         auto out = a.auth->signOut();
         emit a.backend->authStateChanged(AuthEvent::TokenRefreshed);
         await(std::move(out));
-        QTRY_VERIFY_WITH_TIMEOUT(a.sync->isSettled() && a.sync->status() == SyncStatus::Offline, 10'000);
+        QTRY_VERIFY_WITH_TIMEOUT(a.sync->isSettled() && a.sync->status() == SyncStatus::Offline, kEventGuardMs);
         QCOMPARE(a.openChannels(), 0);
     }
 
@@ -598,17 +598,17 @@ private slots:
         signIn(b, email);
         const QString uid = b.uid();
         RealtimeChannel *ch = b.backend->realtime()->channels().first();
-        QTRY_COMPARE_WITH_TIMEOUT(ch->state(), RealtimeChannel::State::Joined, 10'000);
+        QTRY_COMPARE_WITH_TIMEOUT(ch->state(), RealtimeChannel::State::Joined, kEventGuardMs);
 
         m_server.stop();
-        QTRY_COMPARE_WITH_TIMEOUT(ch->state(), RealtimeChannel::State::Errored, 10'000);
+        QTRY_COMPARE_WITH_TIMEOUT(ch->state(), RealtimeChannel::State::Errored, kEventGuardMs);
         MapPtr meanwhile = newMap(QStringLiteral("Under avbrottet"));
         const QString data = QString::fromUtf8(meanwhile->toJson()).replace('\'', QStringLiteral("''"));
         QVERIFY(psql(QStringLiteral("insert into public.maps (id, user_id, title, data, updated_at) "
                                     "values ('%1', '%2', 't', '%3'::jsonb, now());")
                          .arg(meanwhile->id, uid, data)));
         QVERIFY(m_server.restart());
-        QTRY_VERIFY_WITH_TIMEOUT(b.maps->byId(meanwhile->id), 30'000);
+        QTRY_VERIFY_WITH_TIMEOUT(b.maps->byId(meanwhile->id), kEventGuardMs);
         // Stored with the row's instant as its change time.
         meanwhile->updatedAt = b.maps->byId(meanwhile->id)->updatedAt;
         QCOMPARE(*b.maps->byId(meanwhile->id), *meanwhile);

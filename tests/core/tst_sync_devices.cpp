@@ -183,8 +183,7 @@ private slots:
                 Peer &other = *peers[name];
                 if (name == who || !other.running() || offline.contains(name) || offline.contains(who))
                     continue;
-                QTRY_COMPARE_WITH_TIMEOUT(other.ask(QStringLiteral("title ") + mapId), std::optional(lastTitle),
-                                          20'000);
+                QTRY_COMPARE_WITH_TIMEOUT(other.ask(QStringLiteral("title ") + mapId), std::optional(lastTitle), kEventGuardMs);
                 settle(other);
             }
         }
