@@ -6,7 +6,9 @@
 // and (c) it zooms out to 0.25 and back. First it times the floor: a plain
 // window of the same size that changes all over every frame. Prints median,
 // 95th percentile and its ratio to the floor's per phase, the peak memory,
-// and last `editor_ratio <worst phase at 2,000 / floor>`.
+// and last `editor_ratio <worst phase at 2,000 / floor>`. Then it times how
+// long a map of three nodes holding 10 MB of text each takes to open, against
+// an empty map (`open_huge_ms`, `open_empty_ms`).
 //
 //   xvfb-run -a -s "-screen 0 1280x800x24" build/bench/bench_editor
 //
@@ -21,6 +23,7 @@
 #include "services/map_templates.h"
 
 #include <QCommandLineParser>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QMouseEvent>
@@ -133,6 +136,16 @@ int main(int argc, char *argv[]) {
             map->nodes[0].y = 0;
             write(map);
         }
+        write(Corvala::empty(QStringLiteral("Tom")));
+        MapPtr huge = Corvala::empty(QStringLiteral("Långa texter"));
+        for (int i = 0; i < 3; ++i) {
+            MapNode n;
+            n.id = huge->newNodeId();
+            n.text = QStringLiteral("ord ").repeated(2'500'000);
+            n.x = i * 300;
+            huge->nodes.append(n);
+        }
+        write(huge);
     }
 
     AppServices services;
@@ -169,7 +182,10 @@ int main(int argc, char *argv[]) {
     }
 
     // Opens a map as the gallery does and waits until its canvas is centred.
+    qint64 openedInMs = 0;
     const auto openEditor = [&](const QString &id) -> QQuickItem * {
+        QElapsedTimer opening;
+        opening.start();
         auto *home = stack->property("currentItem").value<QQuickItem *>();
         QVariantMap ref;
         ref.insert(QStringLiteral("id"), id);
@@ -182,6 +198,7 @@ int main(int argc, char *argv[]) {
                 return canvas && canvas->property("centred").toBool() && !stack->property("busy").toBool();
             },
             30000);
+        openedInMs = opening.elapsed();
         if (canvas && parser.isSet(hide)) {
             auto *screen = stack->property("currentItem").value<QQuickItem *>();
             for (const QString &name : parser.value(hide).split(u',', Qt::SkipEmptyParts))
@@ -228,7 +245,7 @@ int main(int argc, char *argv[]) {
 
     double worst = 0;
     const char *worstPhase = "";
-    for (int which = 0; which < ids.size(); ++which) {
+    for (int which = 0; which < 2; ++which) {
         QQuickItem *canvas = openEditor(ids[which]);
         if (!canvas) {
             std::fprintf(stderr, "the editor did not open\n");
@@ -285,6 +302,19 @@ int main(int argc, char *argv[]) {
         waitUntil([&] { return !stack->property("busy").toBool(); }, 5000);
         settle(300);
     }
+    qint64 openMs[2] = {};
+    for (int which : {2, 3}) {
+        if (!openEditor(ids[which])) {
+            std::fprintf(stderr, "the editor did not open\n");
+            return 1;
+        }
+        openMs[which - 2] = openedInMs;
+        auto *top = stack->property("currentItem").value<QQuickItem *>();
+        QMetaObject::invokeMethod(findItem(top, QStringLiteral("backButton")), "clicked");
+        waitUntil([&] { return !stack->property("busy").toBool(); }, 5000);
+        settle(300);
+    }
+    std::printf("open_empty_ms %lld\nopen_huge_ms %lld\n", openMs[0], openMs[1]);
     std::printf("load average at the end: %.2f\n", loadAverage());
     std::printf("peak memory: %.1f MiB\n", peakMemoryMiB());
     std::printf("editor_p95_ms %.2f (%s)\n", worst, worstPhase);

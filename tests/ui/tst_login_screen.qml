@@ -48,6 +48,14 @@ TestCase {
 
     function lastRequest() { return auth.requests.length - 1 }
 
+    // The column lays out fields and messages that appear at its next
+    // polish: a click before it lands where a button was, not where it is.
+    function click(name) {
+        const button = part(name)
+        waitForItemPolished(button.parent)
+        mouseClick(button)
+    }
+
     function typeInto(field, text) {
         field.forceActiveFocus()
         for (const c of text)
@@ -56,7 +64,7 @@ TestCase {
 
     function toPhase2(email) {
         part("emailField").text = email
-        mouseClick(part("sendButton"))
+        click("sendButton")
         auth.finishRequest(lastRequest(), true)
         tryCompare(part("codeField"), "visible", true)
     }
@@ -66,7 +74,7 @@ TestCase {
     }
     function test_invalidAddressSendsNothing(data) {
         part("emailField").text = data.email
-        mouseClick(part("sendButton"))
+        click("sendButton")
         compare(errorShown(), "Skriv en giltig email-adress")
         compare(auth.requests.length, 0)
         verify(part("sendButton").enabled)
@@ -74,10 +82,10 @@ TestCase {
 
     function test_codeRequested() {
         // A message from an earlier attempt goes when the next one starts.
-        mouseClick(part("sendButton"))
+        click("sendButton")
         compare(errorShown(), "Skriv en giltig email-adress")
         part("emailField").text = "  Ada@Example.com "
-        mouseClick(part("sendButton"))
+        click("sendButton")
         compare(auth.requests, ["Ada@Example.com"])
         compare(errorShown(), "")
         verify(!part("sendButton").enabled)
@@ -94,13 +102,13 @@ TestCase {
 
     function test_atSignAloneIsSent() {
         part("emailField").text = "@"
-        mouseClick(part("sendButton"))
+        click("sendButton")
         compare(auth.requests, ["@"])
     }
 
     function test_requestFails() {
         part("emailField").text = "ada@example.com"
-        mouseClick(part("sendButton"))
+        click("sendButton")
         auth.finishRequest(0, false, "Connection refused")
         compare(errorShown(), "Kunde inte skicka kod: Connection refused")
         verify(part("sendButton").enabled)
@@ -149,7 +157,7 @@ TestCase {
     function test_verifyFails() {
         toPhase2("ada@example.com")
         typeInto(part("codeField"), "123456")
-        mouseClick(part("verifyButton"))
+        click("verifyButton")
         auth.finishVerify(0, false, "Token has expired or is invalid")
         compare(errorShown(), "Felaktig eller utgången kod")
         verify(part("verifyButton").enabled)
@@ -158,7 +166,7 @@ TestCase {
     function test_signedInClosesScreen() {
         toPhase2("ada@example.com")
         typeInto(part("codeField"), "123456")
-        mouseClick(part("verifyButton"))
+        click("verifyButton")
         compare(stack.depth, 2)
         auth.finishVerify(0, true)
         tryCompare(stack, "depth", 1)
@@ -167,14 +175,14 @@ TestCase {
     function test_changeEmail() {
         toPhase2("ada@example.com")
         typeInto(part("codeField"), "12")
-        mouseClick(part("verifyButton"))
+        click("verifyButton")
         compare(errorShown(), "Skriv hela koden från mailet")
-        mouseClick(part("changeEmailButton"))
+        click("changeEmailButton")
         verify(part("emailField").visible)
         compare(part("emailField").text, "ada@example.com")
         compare(part("codeField").text, "")
         compare(errorShown(), "")
-        mouseClick(part("sendButton"))
+        click("sendButton")
         compare(auth.requests.length, 2)
     }
 
@@ -188,13 +196,13 @@ TestCase {
     function test_backWhileBusy(data) {
         if (data.phase === 1) {
             part("emailField").text = "ada@example.com"
-            mouseClick(part("sendButton"))
+            click("sendButton")
         } else {
             toPhase2("ada@example.com")
             typeInto(part("codeField"), "123456")
-            mouseClick(part("verifyButton"))
+            click("verifyButton")
         }
-        mouseClick(part("backButton"))
+        click("backButton")
         tryCompare(stack, "depth", 1)
         tryVerify(() => !stack.busy)
         if (data.phase === 1)
