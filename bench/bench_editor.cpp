@@ -2,7 +2,8 @@
 
 // How long the editor takes to produce each frame with a big map: a map of
 // 2,000 nodes and 2,000 links (and one of 200) in the real application shell
-// at 1280×800, while (a) one node is dragged in a circle, (b) the view pans
+// at 1280×800, while (a) one node is dragged in a circle and then to and fro
+// over its neighbours, (b) the view pans
 // and (c) it zooms out to 0.25 and back. First it times the floor: a plain
 // window of the same size that changes all over every frame. Prints median,
 // 95th percentile and its ratio to the floor's per phase, the peak memory,
@@ -262,6 +263,14 @@ int main(int argc, char *argv[]) {
                               const double a = t * 2 * std::numbers::pi / 1.5;
                               const QPointF p =
                                   centre + QPointF(radius * std::sin(a), radius * (1 - std::cos(a)) * 0.6);
+                              sendMouse(window, QEvent::MouseMove, p, Qt::LeftButton);
+                          })});
+        sendMouse(window, QEvent::MouseButtonRelease, centre, Qt::NoButton);
+        // (a2) the same node dragged to and fro along its row, over and under
+        // the nodes it meets, which lie above or below it by their order.
+        sendMouse(window, QEvent::MouseButtonPress, centre, Qt::LeftButton);
+        phases.push_back({"over", measureFrames(clock, 3, kTickMs, [&](double t) {
+                              const QPointF p = centre + QPointF(350 * std::sin(t * 2 * std::numbers::pi / 1.5), 0);
                               sendMouse(window, QEvent::MouseMove, p, Qt::LeftButton);
                           })});
         sendMouse(window, QEvent::MouseButtonRelease, centre, Qt::NoButton);

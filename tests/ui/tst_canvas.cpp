@@ -199,6 +199,70 @@ private slots:
         QCOMPARE(CanvasNodes::spriteScale(zoom), sprite);
     }
 
+    // Boxes that overlap lie in increasing levels in the order of the list;
+    // boxes that do not may share one, so that a level draws as one batch.
+    void levelsKeepOverlappingBoxesInOrder_data() {
+        QTest::addColumn<QList<QRectF>>("boxes");
+        QTest::addColumn<QList<int>>("levels");
+        const QRectF a(0, 0, 100, 50);
+        QTest::newRow("apart") << QList<QRectF>{a, a.translated(200, 0), a.translated(0, 200)} << QList<int>{0, 0, 0};
+        QTest::newRow("a chain") << QList<QRectF>{a, a.translated(80, 0), a.translated(160, 0)} << QList<int>{0, 1, 2};
+        QTest::newRow("on the first only")
+            << QList<QRectF>{a, a.translated(80, 0), a.translated(-80, 0)} << QList<int>{0, 1, 1};
+        QTest::newRow("above the highest it meets")
+            << QList<QRectF>{a, a.translated(80, 0), a.translated(1000, 0), a.translated(40, 20)}
+            << QList<int>{0, 1, 0, 2};
+        QTest::newRow("touching edges do not overlap")
+            << QList<QRectF>{a, a.translated(100, 0)} << QList<int>{0, 0};
+        QTest::newRow("wider than the grid")
+            << QList<QRectF>{a, QRectF(-1e6, 20, 2e6, 10), a.translated(5e5, 0), a.translated(5e5, 100)}
+            << QList<int>{0, 1, 2, 0};
+    }
+    void levelsKeepOverlappingBoxesInOrder() {
+        QFETCH(QList<QRectF>, boxes);
+        QFETCH(QList<int>, levels);
+        QCOMPARE(CanvasNodes::levelsOf(boxes), levels);
+    }
+
+    // Selection, link source and hover fade both ways over 140 ms: the
+    // border's colour and width, and the glows.
+    void fadesRunBothWays() {
+        NodeFades fades;
+        const auto look = [&](qint64 t) { return fades.lookOf(QStringLiteral("a"), t); };
+        fades.sync("a", {}, {}, 1000);
+        QCOMPARE(look(1000).strong, 0.0);
+        QCOMPARE(look(1070).strong, 0.5);
+        QCOMPARE(look(1070).selected, 0.5);
+        QCOMPARE(look(1070).selectedGlow, 0.5);
+        QCOMPARE(look(1140).strong, 1.0);
+        QVERIFY(fades.running(1100) && !fades.running(1140));
+        // Deselected: the same way back, not in one frame.
+        fades.sync({}, {}, {}, 2000);
+        QCOMPARE(look(2035).strong, 0.75);
+        QCOMPARE(look(2035).selectedGlow, 0.75);
+        QCOMPARE(look(2140).strong, 0.0);
+        QVERIFY(fades.special(2100).contains("a"));
+        QVERIFY(!fades.special(2140).contains("a"));
+        // Turned round halfway, a fade goes back from where it is, over the
+        // whole 140 ms as an animation started anew does.
+        fades.sync({}, {}, "a", 3000);
+        QCOMPARE(look(3070).glow, 0.5);
+        fades.sync({}, {}, {}, 3070);
+        QCOMPARE(look(3070).glow, 0.5);
+        QCOMPARE(look(3105).glow, 0.375);
+        QCOMPARE(look(3210).glow, 0.0);
+        // The link source: its colour and the narrow glow, also when hovered.
+        fades.sync({}, "a", "a", 4000);
+        QCOMPARE(look(4140).source, 1.0);
+        QCOMPARE(look(4140).glow, 1.0);
+        QCOMPARE(look(4140).selectedGlow, 0.0);
+        // Selected as well: the wide glow takes the narrow one's place.
+        fades.sync("a", "a", {}, 5000);
+        QCOMPARE(look(5140).glow, 0.0);
+        QCOMPARE(look(5140).selectedGlow, 1.0);
+        QCOMPARE(look(5140).source, 1.0);
+    }
+
     void aDragOfABoxIsOneUndoStep() {
         QTemporaryDir tmp;
         AppServices services;

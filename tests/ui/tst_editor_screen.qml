@@ -420,12 +420,13 @@ TestCase {
         compare(drawn.cut, data.cut)
         if (data.cut)
             verify(drawn.lines[drawn.lines.length - 1].endsWith("…"), drawn.lines)
+        // Selected, the node keeps the same lines: the canvas draws its text
+        // either way, and its own view draws none.
         e.editor.tapNode(id)
         const v = nodeView(e, 0)
-        const label = findChild(v, "nodeLabel")
-        tryCompare(label, "text", data.text)
-        compare(label.lineCount, data.lines)
-        compare(label.truncated, data.cut)
+        verify(v)
+        compare(findChild(v, "nodeLabel"), null)
+        compare(findChild(e.canvas, "canvasNodes").labelInfo(id), drawn)
     }
 
     // Pixels of `image` and `other` inside `rect` that differ.
@@ -650,19 +651,22 @@ TestCase {
         fuzzyCompare(origin.y, MapCanvas.centre, 0.5)
     }
 
-    // Only the selected node has a view of its own; it is made on selection
-    // and fades from the canvas's unselected look to the selected one.
-    function test_aNewlySelectedNodeFadesIntoItsSelectedLook() {
+    // The canvas draws the selected node too, fading into its selected look
+    // and back out of it; only its handles and field are a view of its own.
+    function test_selectionFadesInAndOut() {
         const e = openEditor(2)
-        e.editor.tapNode(nodeId(e, 1))
-        const v = nodeView(e, 1)
-        verify(v)
-        const box = findChild(v, "nodeBox")
-        verify(box.borderWidth < 1.6)
-        verify(!Qt.colorEqual(box.borderColor, Theme.colors.primary))
-        tryCompare(box, "borderWidth", 1.6)
-        tryVerify(() => Qt.colorEqual(box.borderColor, Theme.colors.primary))
+        const nodes = findChild(e.canvas, "canvasNodes")
+        const id = nodeId(e, 1)
+        e.editor.tapNode(id)
+        verify(nodeView(e, 1))
         compare(nodeView(e, 0), null)
+        tryVerify(() => nodes.lookOf(id).borderWidth === 1.6)
+        tryVerify(() => Qt.colorEqual(nodes.lookOf(id).borderColor, Theme.colors.primary))
+        compare(nodes.lookOf(id).selectedGlow, 1)
+        e.editor.tapCanvas()
+        tryVerify(() => nodes.lookOf(id).borderWidth === 1.1)
+        tryVerify(() => Qt.colorEqual(nodes.lookOf(id).borderColor, Theme.colors.outline))
+        compare(nodes.lookOf(id).selectedGlow, 0)
     }
 
     function test_undoOfADragIsOneStep() {

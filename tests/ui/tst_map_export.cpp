@@ -4,6 +4,7 @@
 #include "app_services.h"
 #include "corvala_theme.h"
 #include "map_export.h"
+#include "node_style.h"
 #include "models/json_canvas.h"
 #include "services/map_templates.h"
 
@@ -137,50 +138,175 @@ private slots:
         QVERIFY(svg.contains("<title>Titel &lt;&amp;&gt; &quot;med&quot; &apos;tecken&apos;</title>"));
     }
 
+    // The one layout of a node's text, which the canvas, the selected node's
+    // view and the exports all draw.
     void textWrapsInsideTheBoxAndElides() {
-        const QFont font = MapExport::nodeFont();
-        const QFontMetricsF metrics(font);
-        const MapNode small = node("a", 0, 0, "kort");
-        const QList<MapExport::TextLine> one = MapExport::layoutText(small, font);
-        QCOMPARE(one.size(), 1);
-        QVERIFY(qAbs(one[0].left + one[0].width / 2) < 1e-9); // centred on the box
-        QVERIFY(MapExport::layoutText(node("e", 0, 0), font).isEmpty());
-        // A node of the standard height holds two lines of 13 × 1.35 px, as
-        // in the editor; a third ends the second with an ellipsis.
-        const QList<MapExport::TextLine> two = MapExport::layoutText(node("f", 0, 0, "rad ett\nrad två"), font);
-        QCOMPARE(two.size(), 2);
-        QCOMPARE(two[0].text, QStringLiteral("rad ett"));
-        QCOMPARE(two[1].text, QStringLiteral("rad två"));
-        QCOMPARE(two[1].baseline - two[0].baseline, std::round(13 * 1.35 * 64) / 64);
-        const QList<MapExport::TextLine> three =
-            MapExport::layoutText(node("h", 0, 0, "rad ett\nrad två\nrad tre"), font);
-        QCOMPARE(three.size(), 2);
-        QCOMPARE(three[1].text, QStringLiteral("rad två") + QChar(0x2026));
+        const QFontMetricsF metrics(NodeStyle::font());
+        const auto area = [](double w, double h) { return NodeStyle::textArea(QRectF(0, 0, w, h)).size(); };
+        const NodeLabel one = NodeLabel::layout("kort", area(140, 64));
+        QCOMPARE(one.lines.size(), 1);
+        QVERIFY(qAbs(one.lines[0].x + one.lines[0].width / 2 - (140 - 28) / 2.0) < 1e-9); // centred
+        const NodeLabel empty = NodeLabel::layout("", area(140, 64));
+        QVERIFY(empty.hint);
+        QCOMPARE(empty.lines.size(), 1);
+        QCOMPARE(empty.lines[0].text, QStringLiteral("Skriv…"));
+        // A node of the standard height holds two lines of 13 × 1.35 px; a
+        // third ends the second with an ellipsis.
+        const NodeLabel two = NodeLabel::layout("rad ett\nrad två", area(140, 64));
+        QCOMPARE(two.lines.size(), 2);
+        QCOMPARE(two.lines[0].text, QStringLiteral("rad ett"));
+        QCOMPARE(two.lines[1].text, QStringLiteral("rad två"));
+        QCOMPARE(two.lines[1].top - two.lines[0].top, std::round(13 * 1.35 * 64) / 64);
+        const NodeLabel three = NodeLabel::layout("rad ett\nrad två\nrad tre", area(140, 64));
+        QCOMPARE(three.lines.size(), 2);
+        QVERIFY(three.cut);
+        QCOMPARE(three.lines[1].text, QStringLiteral("rad två") + QChar(0x2026));
 
         const QString words = QStringLiteral("Ett par ord som inte ryms på en rad i en smal nod");
-        const QList<MapExport::TextLine> wrapped = MapExport::layoutText(node("b", 0, 0, words, 140, 200), font);
-        QVERIFY(wrapped.size() > 2);
+        const NodeLabel wrapped = NodeLabel::layout(words, area(140, 200));
+        QVERIFY(wrapped.lines.size() > 2);
         QStringList texts;
-        for (const auto &line : wrapped) {
+        for (const auto &line : wrapped.lines) {
             QVERIFY(line.width <= 140 - 28 + 0.5);
             texts.append(line.text);
         }
         QCOMPARE(texts.join(u' '), words);
-        for (int i = 1; i < wrapped.size(); ++i)
-            QVERIFY(wrapped[i].baseline > wrapped[i - 1].baseline);
 
         // More than fits: the last line that fits ends in an ellipsis, and
-        // nothing leaves the box.
-        const MapNode full = node("c", 0, 0, words + u' ' + words + u' ' + words, 140, 64);
-        const QList<MapExport::TextLine> elided = MapExport::layoutText(full, font);
-        QVERIFY(!elided.isEmpty());
-        QVERIFY(elided.last().text.endsWith(QChar(0x2026)));
-        QVERIFY(elided.first().baseline - metrics.ascent() >= -32 + 10 - 4);
-        QVERIFY(elided.last().baseline + metrics.descent() <= 32 - 10 + 4);
+        // nothing leaves the text area.
+        const NodeLabel elided = NodeLabel::layout(words + u' ' + words + u' ' + words, area(140, 64));
+        QVERIFY(elided.lines.last().text.endsWith(QChar(0x2026)));
+        QVERIFY(!elided.overflows());
         // A paragraph of a million characters costs no more than a short one.
-        const QList<MapExport::TextLine> huge = MapExport::layoutText(node("g", 0, 0, QString(1'000'000, u'x')), font);
-        QCOMPARE(huge.size(), 2);
-        QVERIFY(huge[1].text.endsWith(QChar(0x2026)) && huge[1].width <= 140 - 28);
+        const NodeLabel huge = NodeLabel::layout(QString(1'000'000, u'x'), area(140, 64));
+        QCOMPARE(huge.lines.size(), 2);
+        QVERIFY(huge.lines[1].text.endsWith(QChar(0x2026)) && huge.lines[1].width <= 140 - 28);
+    }
+
+    // Boxes of any height the file allows: a box lower than a line shows
+    // its first line centred and clipped; with no text area, no text.
+    void lowBoxesClipTheirText_data() {
+        QTest::addColumn<double>("height");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<bool>("overflows");
+        QTest::newRow("two lines") << 64.0 << 2 << false;
+        QTest::newRow("one line exactly") << 20 + 13 * 1.35 << 1 << false;
+        QTest::newRow("under a line") << 30.0 << 1 << true;
+        QTest::newRow("no text area") << 20.0 << 0 << false;
+        QTest::newRow("flat") << 1.0 << 0 << false;
+    }
+    void lowBoxesClipTheirText() {
+        QFETCH(double, height);
+        QFETCH(int, lines);
+        QFETCH(bool, overflows);
+        const QSizeF area = NodeStyle::textArea(QRectF(0, 0, 140, height)).size();
+        const NodeLabel label = NodeLabel::layout(QStringLiteral("rad ett\nrad två\nrad tre"), area);
+        QCOMPARE(label.lines.size(), lines);
+        QCOMPARE(label.overflows(), overflows);
+        if (lines)
+            QVERIFY(qAbs(label.lines[0].top + NodeStyle::kLineHeight * lines / 2 - area.height() / 2) < 1e-6);
+        // The export and the canvas paint the same clipped line: nothing
+        // of it lands outside the box's text area.
+        Corvala map = *Corvala::empty("m");
+        map.nodes = {node("a", 0, 0, "rad ett\nrad två\nrad tre", 140, height)};
+        const QImage png = MapExport::renderPng(map, palette(true));
+        const QRect a = MapExport::area(map);
+        const double s = MapExport::pngScale(a.size());
+        const QRectF box = QRectF(-70, -height / 2, 140, height);
+        const QRectF text = NodeStyle::textArea(box).adjusted(-2, 0, 2, 0);
+        const QColor ink = palette(true).onSurface;
+        int inkOutside = 0;
+        for (int y = 0; y < png.height(); ++y)
+            for (int x = 0; x < png.width(); ++x) {
+                const QPointF at(a.left() + (x + 0.5) / s, a.top() + (y + 0.5) / s);
+                if (text.adjusted(-1, -1, 1, 1).contains(at))
+                    continue;
+                const QColor c = png.pixelColor(x, y);
+                // Inside the border, text is the only light ink on a dark map.
+                if (c.lightness() > ink.lightness() / 2 && box.adjusted(2, 2, -2, -2).contains(at))
+                    ++inkOutside;
+            }
+        QCOMPARE(inkOutside, 0);
+    }
+
+    // The SVG puts each line where the canvas puts it.
+    void svgTextSitsWhereTheCanvasPutsIt_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("space before the cut") << QStringLiteral("text som bryts och fortsätter efter raden");
+        QTest::newRow("newline") << QStringLiteral("första\nandra");
+        QTest::newRow("word longer than the box") << QStringLiteral("Donaudampfschiffahrtsgesellschaft");
+        QTest::newRow("one word") << QStringLiteral("Idé");
+    }
+    void svgTextSitsWhereTheCanvasPutsIt() {
+        QFETCH(QString, text);
+        Corvala map = *Corvala::empty("m");
+        map.nodes = {node("a", 10, 20, text, 140, 64)};
+        const QRectF box(10 - 70, 20 - 32, 140, 64);
+        const NodeLabel label = NodeLabel::layout(text, NodeStyle::textArea(box).size());
+        QXmlStreamReader xml(MapExport::svg(map, palette(false)));
+        QPointF origin;
+        QList<std::tuple<QString, double, double>> spans;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (!xml.isStartElement())
+                continue;
+            const auto attrs = xml.attributes();
+            if (xml.name() == u"g" && attrs.value("transform").startsWith(u"translate(")) {
+                const QStringList xy = attrs.value("transform").mid(10).chopped(1).toString().split(u' ');
+                origin = QPointF(xy[0].toDouble(), xy[1].toDouble());
+            } else if (xml.name() == u"tspan") {
+                const double x = attrs.value("x").toDouble(), y = attrs.value("y").toDouble();
+                spans.append({xml.readElementText(), origin.x() + x, origin.y() + y});
+            }
+        }
+        QCOMPARE(origin, box.topLeft());
+        QCOMPARE(spans.size(), label.lines.size());
+        const QPointF area = NodeStyle::textArea(box).topLeft();
+        const double baseline = NodeLabel::baseline(NodeStyle::font());
+        for (int i = 0; i < spans.size(); ++i) {
+            const auto &[t, x, y] = spans[i];
+            const NodeLabel::Line &line = label.lines[i];
+            QCOMPARE(t, line.text);
+            QVERIFY(qAbs(x - (area.x() + line.x + line.width / 2)) < 0.01);
+            QVERIFY(qAbs(y - (area.y() + line.top + baseline)) < 0.01);
+        }
+    }
+
+    // Each box's gradient runs from its own top-left to its own bottom-right
+    // corner, in its own coordinates, and filters blend in sRGB.
+    void svgGradientRunsCornerToCornerOfEachBox() {
+        Corvala map = *Corvala::empty("m");
+        map.nodes = {node("a", 0, 0, "", 600, 64), node("b", 0, 200, "", 140, 64), node("c", 0, 400, "", 600, 64)};
+        const QByteArray svg = MapExport::svg(map, palette(true));
+        QXmlStreamReader xml(svg);
+        QHash<QString, QRectF> gradients;
+        QStringList used;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (!xml.isStartElement())
+                continue;
+            const auto attrs = xml.attributes();
+            if (xml.name() == u"linearGradient") {
+                QCOMPARE(attrs.value("gradientUnits").toString(), QStringLiteral("userSpaceOnUse"));
+                gradients.insert(attrs.value("id").toString(),
+                                 QRectF(QPointF(attrs.value("x1").toDouble(), attrs.value("y1").toDouble()),
+                                        QPointF(attrs.value("x2").toDouble(), attrs.value("y2").toDouble())));
+            } else if (xml.name() == u"filter") {
+                QCOMPARE(attrs.value("color-interpolation-filters").toString(), QStringLiteral("sRGB"));
+            } else if (xml.name() == u"rect" && attrs.value("class") == u"node") {
+                used.append(attrs.value("fill").toString());
+            }
+        }
+        QVERIFY(!xml.hasError());
+        QCOMPARE(gradients.size(), 2); // one per size
+        QCOMPARE(used.size(), 3);
+        QCOMPARE(used[0], used[2]);
+        for (const QString &fill : used) {
+            const QRectF g = gradients.value(fill.mid(5).chopped(1));
+            QCOMPARE(g.topLeft(), QPointF(0, 0));
+        }
+        QCOMPARE(gradients.value(used[0].mid(5).chopped(1)).size(), QSizeF(600, 64));
+        QCOMPARE(gradients.value(used[1].mid(5).chopped(1)).size(), QSizeF(140, 64));
     }
 
     void exportsTheEditedMapWithoutChangingIt() {

@@ -49,33 +49,29 @@ PanZoomView {
             glowColor: Qt.alpha(Theme.colors.primary, 0.35)
             viewRect: visibleNodes.viewRect
         }
-        // Every node but the selected one, drawn in a few batches; they
-        // take taps, drags and hovering as a node view does.
+        // The nodes up to and including the selected one, whole and in the
+        // map's order, in a few batches; they take taps, drags and hovering
+        // as a node view does.
         CanvasNodes {
+            id: below
             objectName: "canvasNodes"
             anchors.fill: parent
             editor: panZoom.editor
             zoom: panZoom.zoom
             viewRect: visibleNodes.viewRect
-            liveId: panZoom.editor.selectedId
-            topColor: Theme.dark ? "#1A1C28" : "#FFFFFF"
-            bottomColor: Theme.dark ? "#14141C" : "#F3F4F8"
+            part: CanvasNodes.UpToSplit
+            splitId: panZoom.editor.selectedId
+            partner: above
+            editingId: panZoom.editingId
+            dark: Theme.dark
             borderColor: Theme.colors.outline
+            selectedColor: Theme.colors.primary
             sourceColor: Theme.colors.tertiary
             textColor: Theme.colors.onSurface
-            shadowColor: Qt.rgba(0, 0, 0, Theme.dark ? 0.35 : 0.07)
-            // A tap on a node's text: the node is selected now, and its view edits.
-            onEditRequested: (id, point) => {
-                for (let i = 0; i < nodeViews.count; ++i) {
-                    const v = nodeViews.itemAt(i)
-                    if (v && v.nodeId === id) {
-                        v.edit(point)
-                        return
-                    }
-                }
-            }
+            onEditRequested: (id, point) => panZoom._edit(id, point)
         }
-        // A live view, which can edit, for the selected node only.
+        // The selected node's own view, at its place in the order: its
+        // handles, and its text field while it is edited.
         Repeater {
             id: nodeViews
             objectName: "nodeViews"
@@ -93,6 +89,42 @@ PanZoomView {
                 viewport: panZoom
             }
         }
+        // The nodes after the selected one, above its view.
+        CanvasNodes {
+            id: above
+            objectName: "canvasNodesAbove"
+            anchors.fill: parent
+            editor: panZoom.editor
+            zoom: panZoom.zoom
+            viewRect: visibleNodes.viewRect
+            part: CanvasNodes.AfterSplit
+            splitId: panZoom.editor.selectedId
+            partner: below
+            editingId: panZoom.editingId
+            dark: Theme.dark
+            borderColor: Theme.colors.outline
+            selectedColor: Theme.colors.primary
+            sourceColor: Theme.colors.tertiary
+            textColor: Theme.colors.onSurface
+            onEditRequested: (id, point) => panZoom._edit(id, point)
+        }
+    }
+
+    // The node whose text field is open: the canvas leaves its text to the field.
+    readonly property string editingId: {
+        for (let i = 0; i < nodeViews.count; ++i) {
+            const v = nodeViews.itemAt(i)
+            if (v && v.editing)
+                return v.nodeId
+        }
+        return ""
+    }
+
+    // A tap on a node's text: the node is selected now, and its view edits.
+    function _edit(id, point) {
+        const v = nodeView(id)
+        if (v)
+            v.edit(point)
     }
 
     // The node view of `id`, when it has one.

@@ -3,9 +3,10 @@
 import QtQuick
 import Corvala
 
-// One node on the canvas: a rounded box whose inside is a multi-line text
-// field. Taps, drags, typing and the handles are reported to the editor,
-// which changes the map; the view itself changes nothing.
+// The selected node's own view, over the box the canvas draws for it at its
+// place in the map's order: the handles, and the multi-line text field while
+// the node is being edited. Taps, drags, typing and the handles are reported
+// to the editor, which changes the map; the view itself changes nothing.
 Item {
     id: view
 
@@ -22,25 +23,17 @@ Item {
     readonly property bool selected: editor.selectedId === nodeId
     readonly property bool linkMode: editor.linking
     readonly property bool isLinkSource: editor.linkFrom === nodeId
-    readonly property bool hovered: hover.hovered
-    // A view is made when its node becomes selected, and the canvas drew it
-    // unselected until then: its look changes from that with the usual fade.
-    property bool _made: false
-    Component.onCompleted: Qt.callLater(() => _made = true)
-    readonly property bool _looksSelected: _made && selected
     readonly property color borderColor: isLinkSource ? Theme.colors.tertiary
-                                       : _looksSelected ? Theme.colors.primary : Theme.colors.outline
-    readonly property real boxRadius: Math.max(12, Math.min(22, nodeH / 2))
+                                       : selected ? Theme.colors.primary : Theme.colors.outline
+    readonly property real boxRadius: NodeStyle.radius(nodeH)
     // The text field while the node is being edited, else null.
     readonly property Item field: fieldLoader.item ? fieldLoader.item.field : null
     property bool editing: false
 
-    // The text's layout, shared by the label and the field so that the text
-    // stays in place when editing starts: 13 px, 1.35 times that a line.
-    readonly property font textFont: Qt.font({ pixelSize: 13, weight: Font.DemiBold, letterSpacing: 0.1 })
-    readonly property real lineHeight: 13 * 1.35
-    // The step between lines as text layout stores it (in 64ths of a pixel).
-    readonly property real _lineStep: Math.round(lineHeight * 64) / 64
+    // The text's layout, the canvas label's, so that the text stays in
+    // place when editing starts.
+    readonly property font textFont: NodeStyle.font
+    readonly property real lineHeight: NodeStyle.lineHeight
 
     // The space above the lines of `lines` lines in a place `height` high:
     // centred, and when they do not all fit, centred as the lines that fit.
@@ -79,63 +72,21 @@ Item {
         return Qt.point((to.x - from.x) / viewport.zoom, (to.y - from.y) / viewport.zoom)
     }
 
-    // The glow's colour follows the border's; its blur, 22 when selected and
-    // 14 otherwise, changes by fading one glow into the other.
-    property color _glowColor: Qt.alpha(borderColor, 0.45)
-    Behavior on _glowColor { ColorAnimation { duration: 140 } }
-    readonly property bool _glowing: selected || isLinkSource || hovered
-
-    SoftShadow {
-        objectName: "nodeGlow"
-        x: 10; y: 10; width: view.nodeW; height: view.nodeH
-        radius: view.boxRadius
-        spread: 0.5
-        blur: 14
-        color: view._glowColor
-        visible: opacity > 0
-        opacity: view._glowing && !view._looksSelected ? 1 : 0
-        Behavior on opacity { NumberAnimation { duration: 140 } }
-    }
-    SoftShadow {
-        objectName: "nodeGlowSelected"
-        x: 10; y: 10; width: view.nodeW; height: view.nodeH
-        radius: view.boxRadius
-        spread: 0.5
-        blur: 22
-        color: view._glowColor
-        visible: opacity > 0
-        opacity: view._looksSelected ? 1 : 0
-        Behavior on opacity { NumberAnimation { duration: 140 } }
-    }
-    SoftShadow {
-        x: 10; y: 14; width: view.nodeW; height: view.nodeH
-        radius: view.boxRadius
-        blur: 8
-        color: Qt.rgba(0, 0, 0, Theme.dark ? 0.35 : 0.07)
-        Behavior on color { ColorAnimation { duration: 140 } }
-    }
-
-    NodeBox {
+    // The box's place; the canvas draws it.
+    Item {
         id: box
         objectName: "nodeBox"
         x: 10; y: 10; width: view.nodeW; height: view.nodeH
-        zoom: view.viewport.zoom
-        radius: view.boxRadius
-        borderWidth: view._looksSelected || view.isLinkSource ? 1.6 : 1.1
-        borderColor: view.borderColor
-        topLeftColor: Theme.dark ? "#1A1C28" : "#FFFFFF"
-        bottomRightColor: Theme.dark ? "#14141C" : "#F3F4F8"
-        Behavior on borderWidth { NumberAnimation { duration: 140 } }
-        Behavior on borderColor { ColorAnimation { duration: 140 } }
-        Behavior on topLeftColor { ColorAnimation { duration: 140 } }
-        Behavior on bottomRightColor { ColorAnimation { duration: 140 } }
-
-        HoverHandler { id: hover }
+        readonly property real radius: view.boxRadius
 
         // The field's place: the box less its margins.
         Item {
             id: textArea
-            anchors { fill: parent; leftMargin: 14; rightMargin: 14; topMargin: 10; bottomMargin: 10 }
+            anchors {
+                fill: parent
+                leftMargin: NodeStyle.marginX; rightMargin: NodeStyle.marginX
+                topMargin: NodeStyle.marginY; bottomMargin: NodeStyle.marginY
+            }
         }
 
         // Taps on the margins, also while the field is being edited.
@@ -145,30 +96,8 @@ Item {
             onClicked: view.editor.tapNode(view.nodeId)
         }
 
-        // The text as shown; a text field takes its place only while the
-        // node is being edited, since a field for every node costs too much.
-        // As many lines as fit show; the last one ends in "…" when more follow.
-        Text {
-            id: label
-            objectName: "nodeLabel"
-            anchors.fill: textArea
-            visible: !view.editing
-            horizontalAlignment: Text.AlignHCenter
-            // Centred by hand, as the field is: lines at the same places in both.
-            verticalAlignment: Text.AlignTop
-            transform: Translate { y: view._padFor(label.height, label.lineCount) }
-            onLineLaidOut: line => line.y = line.number * view._lineStep
-            wrapMode: Text.Wrap
-            elide: Text.ElideRight
-            textFormat: Text.PlainText
-            // As much as the largest box shows: a huge text is not laid out whole.
-            text: view.text.length > 20000 ? view.text.slice(0, 20000) : view.text
-            font: view.textFont
-            lineHeightMode: Text.FixedHeight
-            lineHeight: view.lineHeight
-            color: Theme.colors.onSurface
-        }
-
+        // The canvas draws the text; a text field takes its place only while
+        // the node is being edited, since a field for every node costs too much.
         Loader {
             id: fieldLoader
             anchors.fill: textArea
@@ -252,20 +181,19 @@ Item {
             }
         }
 
+        // The placeholder while an empty node is edited (the canvas draws it otherwise).
         Text {
             objectName: "nodeHint"
             anchors.fill: textArea
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
-            visible: view.editing ? (view.field !== null && view.field.length === 0
-                                     && view.field.preeditText.length === 0)
-                                  : view.text.length === 0
-            text: "Skriv…"
-            font.pixelSize: 13
-            font.weight: Font.Medium
+            visible: view.editing && view.field !== null && view.field.length === 0
+                     && view.field.preeditText.length === 0
+            text: NodeStyle.hintText
+            font: NodeStyle.hintFont
             lineHeightMode: Text.FixedHeight
             lineHeight: view.lineHeight
-            color: Qt.alpha(Theme.colors.onSurface, 0.32)
+            color: Qt.alpha(Theme.colors.onSurface, NodeStyle.hintAlpha)
         }
 
         // Over the text while it is not being edited: a tap on the text

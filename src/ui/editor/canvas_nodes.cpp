@@ -7,7 +7,6 @@
 #include "vertex_colour_node.h"
 
 #include <QCursor>
-#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
@@ -19,7 +18,7 @@
 #include <QSGTexture>
 #include <QSGTextureMaterial>
 #include <QStyleHints>
-#include <QTextLayout>
+#include <QTimer>
 #include <cmath>
 #include <cstring>
 
@@ -28,12 +27,6 @@ namespace {
 using CP = QSGGeometry::ColoredPoint2D;
 using TP = QSGGeometry::TexturedPoint2D;
 
-constexpr QChar kEllipsis(0x2026);
-// How the node view's glows and drop shadow look (blur, spread, offset).
-constexpr double kGlowBlur = 14, kGlowSpread = 0.5;
-constexpr double kShadowBlur = 8, kShadowDrop = 4;
-constexpr double kBorderWidth = 1.1, kSourceBorderWidth = 1.6;
-constexpr int kGlowFadeMs = 140;
 // Label pictures drawn per frame at most, so that crossing a zoom level
 // spreads the work over frames; the others show their old picture meanwhile.
 constexpr qint64 kRenderBudgetNs = 3'000'000;
@@ -41,24 +34,39 @@ constexpr qint64 kRenderBudgetNs = 3'000'000;
 constexpr qint64 kTextureBytes = 16ll << 20;
 // Below this zoom a node but its text is drawn as one picture.
 constexpr double kSpritesBelow = 0.5;
-// Room beside a line's advance for glyphs that reach past it (italics, "f").
-constexpr double kInkSlack = 2;
 
 QRectF boxOf(const MapNode &n) {
     return {MapCanvas::kCentre + n.x - n.w / 2, MapCanvas::kCentre + n.y - n.h / 2, n.w, n.h};
 }
-
-double radiusOf(const MapNode &n) { return std::clamp(n.h / 2, 12.0, 22.0); }
 
 QColor withAlpha(QColor c, double alpha) {
     c.setAlphaF(float(c.alphaF() * alpha));
     return c;
 }
 
+QColor mixed(const QColor &a, const QColor &b, double t) {
+    if (t <= 0)
+        return a;
+    if (t >= 1)
+        return b;
+    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
+                            float(a.blueF() + (b.blueF() - a.blueF()) * t),
+                            float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
+}
+
 void setColoured(CP &v, QPointF p, QColor c) {
     const double a = c.alphaF();
     v.set(float(p.x()), float(p.y()), uchar(std::lround(c.red() * a)), uchar(std::lround(c.green() * a)),
           uchar(std::lround(c.blue() * a)), uchar(std::lround(255 * a)));
+}
+
+// The corner radius of a shadow's or glow's picture: the box's, grown by
+// `spread`, never more than half the grown box's smaller side (a low box
+// would otherwise fold its patch over itself into streaks).
+int patchRadius(const QRectF &box, double spread) {
+    const double r = NodeStyle::drawnRadius(box.width(), box.height()) + spread;
+    const double half = std::min(box.width(), box.height()) / 2 + spread;
+    return std::max(0, int(std::floor(std::min(r + 0.5, half))));
 }
 
 // One nine-patch: the blurred shape's corners keep their size, its edges
@@ -108,89 +116,105 @@ void fill(QSGGeometryNode *node, const QList<V> &vertices, const QList<quint32> 
     node->markDirty(QSGNode::DirtyGeometry);
 }
 
+void deleteChildren(QSGNode *node) {
+    while (QSGNode *c = node->firstChild())
+        delete c;
+}
+
 } // namespace
 
-// ---- the label's layout ----
+// ---- fades ----
 
-double NodeLabel::lineStep() { return std::round(kLineHeight * 64) / 64; }
-
-QFont NodeLabel::font() {
-    QFont f = QGuiApplication::font();
-    f.setPixelSize(int(kPixelSize));
-    f.setWeight(QFont::DemiBold);
-    f.setLetterSpacing(QFont::AbsoluteSpacing, 0.1);
-    return f;
+qint64 NodeFades::now() {
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.elapsed();
 }
 
-QFont NodeLabel::hintFont() {
-    QFont f = QGuiApplication::font();
-    f.setPixelSize(int(kPixelSize));
-    f.setWeight(QFont::Medium);
-    return f;
+double NodeFades::Fade::at(qint64 t) const {
+    if (from == to)
+        return to;
+    const double p = std::clamp(double(t - start) / NodeStyle::kFadeMs, 0.0, 1.0);
+    return from + (to - from) * p;
 }
 
-NodeLabel NodeLabel::layout(const QString &text, QSizeF area) {
-    NodeLabel out;
-    out.area = area;
-    const double step = lineStep();
-    if (text.isEmpty()) {
-        // The placeholder, one line centred in the height.
-        out.hint = true;
-        const QString hint = QStringLiteral("Skriv…");
-        const double width = QFontMetricsF(hintFont()).horizontalAdvance(hint);
-        out.lines.append({hint, (area.width() - width) / 2, (area.height() - kLineHeight) / 2, width});
-        return out;
+void NodeFades::Fade::aim(double target, qint64 t) {
+    if (target == to)
+        return;
+    from = at(t);
+    to = target;
+    start = t;
+}
+
+void NodeFades::aim(const QString &id, qint64 t) {
+    if (id.isEmpty())
+        return;
+    const bool selected = id == m_selected, source = id == m_source, hovered = id == m_hovered;
+    auto it = m_fading.find(id);
+    if (it == m_fading.end()) {
+        if (!selected && !source && !hovered)
+            return;
+        it = m_fading.insert(id, {});
     }
-    QString plain = Corvala::shown(text);
-    plain.replace(u'\n', QChar::LineSeparator);
-    const QFont f = font();
-    QTextLayout layout(plain, f);
-    QTextOption option(Qt::AlignHCenter);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.setCacheEnabled(true);
-    const int fit = std::max(1, int(std::floor(area.height() / kLineHeight)));
-    const QFontMetricsF metrics(f);
-    struct Span {
-        int start, length;
-        double width;
-    };
-    QList<Span> spans;
-    layout.beginLayout();
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(area.width());
-        if (spans.size() == fit) {
-            // One line more than fits: the text goes on past the last one shown.
-            out.cut = true;
-            break;
-        }
-        spans.append({line.textStart(), line.textLength(), line.naturalTextWidth()});
+    it->selected.aim(selected ? 1 : 0, t);
+    it->source.aim(source ? 1 : 0, t);
+    it->strong.aim(selected || source ? 1 : 0, t);
+    // The link source and the node under the pointer glow; the selected
+    // node's wider glow takes the narrow one's place.
+    it->glow.aim((source || hovered) && !selected ? 1 : 0, t);
+    it->selectedGlow.aim(selected ? 1 : 0, t);
+}
+
+void NodeFades::sync(const QString &selected, const QString &source, const QString &hovered, qint64 at) {
+    if (selected == m_selected && source == m_source && hovered == m_hovered)
+        return;
+    const qint64 t = at < 0 ? now() : at;
+    const QStringList before{m_selected, m_source, m_hovered};
+    m_selected = selected;
+    m_source = source;
+    m_hovered = hovered;
+    for (const QString &id : before)
+        aim(id, t);
+    for (const QString &id : {selected, source, hovered})
+        aim(id, t);
+    // Fades that have ended leave nothing behind.
+    for (auto it = m_fading.begin(); it != m_fading.end();) {
+        const Fading &f = *it;
+        const bool still = f.selected.to || f.source.to || f.strong.to || f.glow.to || f.selectedGlow.to;
+        const bool ended = t - std::max({f.selected.start, f.source.start, f.strong.start, f.glow.start,
+                                         f.selectedGlow.start})
+                           >= NodeStyle::kFadeMs;
+        if (!still && ended)
+            it = m_fading.erase(it);
+        else
+            ++it;
     }
-    layout.endLayout();
-    for (int i = 0; i < spans.size(); ++i) {
-        QString s = plain.mid(spans[i].start, spans[i].length);
-        while (!s.isEmpty() && (s.back() == QChar::LineSeparator || s.back().isSpace()))
-            s.chop(1);
-        double width = spans[i].width;
-        if (out.cut && i == spans.size() - 1) {
-            const QString rest = plain.mid(spans[i].start).replace(QChar::LineSeparator, u' ');
-            const QString withMark = s + kEllipsis;
-            if (metrics.horizontalAdvance(withMark) <= area.width())
-                s = withMark;
-            else
-                s = metrics.elidedText(rest, Qt::ElideRight, area.width());
-            width = metrics.horizontalAdvance(s);
-        }
-        out.lines.append({s, (area.width() - width) / 2, i * step, width});
-    }
-    // The lines that fit, centred in the height as the node view centres them.
-    const double shown = double(out.lines.size());
-    const double pad = std::max(0.0, (area.height() - shown * kLineHeight) / 2);
-    for (Line &l : out.lines)
-        l.top += pad;
+    emit changed();
+}
+
+NodeFades::Look NodeFades::lookOf(const QString &id, qint64 t) const {
+    const auto it = m_fading.constFind(id);
+    if (it == m_fading.cend())
+        return {};
+    return {it->selected.at(t), it->source.at(t), it->strong.at(t), it->glow.at(t), it->selectedGlow.at(t)};
+}
+
+bool NodeFades::running(qint64 t) const {
+    for (const Fading &f : m_fading)
+        for (const Fade *fade : {&f.selected, &f.source, &f.strong, &f.glow, &f.selectedGlow})
+            if (fade->from != fade->to && t - fade->start < NodeStyle::kFadeMs)
+                return true;
+    return false;
+}
+
+QSet<QString> NodeFades::special(qint64 t) const {
+    QSet<QString> out;
+    for (auto it = m_fading.cbegin(); it != m_fading.cend(); ++it)
+        if (!lookOf(it.key(), t).ordinary())
+            out.insert(it.key());
     return out;
 }
 
@@ -201,20 +225,8 @@ struct CanvasNodes::Label {
     QSGTexture *texture = nullptr;
     QPointF origin; // the picture's top left in the text area
     double scale = 0;
-    QColor colour;
+    int look = -1;
     quint64 used = 0;
-};
-
-// Where a node's drawing lies in the batches, so that a moved node is moved
-// there instead of building every node again.
-struct Placed {
-    QRectF box;
-    int boxFirst = 0, boxCount = 0;   // its box's edge and text bars
-    int fillFirst = 0, fillCount = 0; // its box's opaque fill
-    QString shadowKey;
-    int shadowFirst = 0;
-    int label = -1;
-    int sprite = -1; // its picture when zoomed far out
 };
 
 // A whole node but its text (shadow, box, border) as one picture, for the
@@ -226,24 +238,70 @@ struct CanvasNodes::Sprite {
     quint64 used = 0;
 };
 
-struct CanvasNodes::Scene {
-    QHash<int, Placed> placed; // by row
-    QHash<QString, QSGGeometryNode *> shadowNodes;
+// The nodes of one level, drawn in this order: glows, drop shadows, pictures
+// of whole nodes, opaque fills, borders (and text as bars), the boxes of
+// nodes with a look of their own, text. Nodes of one level do not overlap,
+// so the order of their pieces among each other does not show.
+struct CanvasNodes::Level {
     QSGNode *root = nullptr;
-    QSGNode *shadows = nullptr;
     QSGNode *glows = nullptr;
+    QSGNode *shadows = nullptr;
     QSGNode *sprites = nullptr;
     QSGGeometryNode *fills = nullptr;
     QSGGeometryNode *boxes = nullptr;
+    QSGGeometryNode *special = nullptr;
     QSGNode *labels = nullptr;
+    QHash<QString, QSGGeometryNode *> shadowNodes;
+    QList<QSGSimpleTextureNode *> labelNodes;
+    QList<QSGSimpleTextureNode *> spriteNodes;
+    QList<QSGOpacityNode *> glowSlots; // each with its glow's geometry
+
+    Level() {
+        root = new QSGNode;
+        glows = new QSGNode;
+        shadows = new QSGNode;
+        sprites = new QSGNode;
+        fills = newVertexColourNode();
+        fills->setMaterial(newOpaqueVertexColourMaterial());
+        boxes = newVertexColourNode();
+        special = newVertexColourNode();
+        labels = new QSGNode;
+        for (QSGNode *c : {glows, shadows, sprites, static_cast<QSGNode *>(fills), static_cast<QSGNode *>(boxes),
+                           static_cast<QSGNode *>(special), labels})
+            root->appendChildNode(c);
+    }
+};
+
+namespace {
+
+// Where a node's drawing lies, so that a moved node is moved there instead of
+// building every node again.
+struct Placed {
+    QRectF box;
+    QRectF reach; // the box and all its pieces reach
+    int level = 0;
+    bool special = false;
+    int boxFirst = 0, boxCount = 0;   // its box's edge and text bars
+    int fillFirst = 0, fillCount = 0; // its box's opaque fill
+    QString shadowKey;
+    int shadowFirst = 0;
+    int label = -1;
+    int sprite = -1; // its picture when zoomed far out
+};
+
+} // namespace
+
+struct CanvasNodes::Scene {
+    QHash<int, Placed> placed; // by row
+    QSGNode *root = nullptr;
+    QList<Level *> levels; // their roots are the root's children, in order
     QHash<QString, QSGTexture *> patches;
     QHash<QString, Label *> labelCache; // by text and area
-    QList<QSGSimpleTextureNode *> labelNodes;
     QHash<QString, Sprite *> spriteCache; // by size, look and scale
-    QList<QSGSimpleTextureNode *> spriteNodes;
     quint64 generation = 0;
 
     ~Scene() {
+        qDeleteAll(levels);
         qDeleteAll(patches);
         for (Label *l : std::as_const(labelCache)) {
             delete l->texture;
@@ -265,36 +323,28 @@ struct SceneRoot : QSGNode {
     ~SceneRoot() override;
 };
 
+// While a fade runs, the canvas draws a frame at the display's pace.
+constexpr int kFadeTickMs = 16;
+
 } // namespace
 
-CanvasNodes::CanvasNodes(QQuickItem *parent) : QQuickItem(parent) {
+SceneRoot::~SceneRoot() { delete scene; }
+
+CanvasNodes::CanvasNodes(QQuickItem *parent) : QQuickItem(parent), m_fades(std::make_shared<NodeFades>()) {
     setFlag(ItemHasContents);
     setAcceptedMouseButtons(Qt::LeftButton);
     setAcceptHoverEvents(true);
     setImplicitSize(MapCanvas::kSize, MapCanvas::kSize);
-    for (QVariantAnimation *a : {&m_glowIn, &m_glowOut}) {
-        a->setDuration(kGlowFadeMs);
-        a->setStartValue(0.0);
-        a->setEndValue(1.0);
-    }
-    m_glowOut.setStartValue(1.0);
-    m_glowOut.setEndValue(0.0);
-    connect(&m_glowIn, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        m_hoverGlow = v.toDouble();
+    m_fadesConnection = connect(m_fades.get(), &NodeFades::changed, this, &CanvasNodes::fadesChanged);
+    m_fadeTimer.setInterval(kFadeTickMs);
+    connect(&m_fadeTimer, &QTimer::timeout, this, [this] {
+        // One frame more after the end, which draws the look the fade ends in.
+        if (!m_fades->running(NodeFades::now()))
+            m_fadeTimer.stop();
         emit hoverGlowChanged();
         update();
     });
-    connect(&m_glowOut, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        m_fadingGlow = v.toDouble();
-        update();
-    });
-    connect(&m_glowOut, &QVariantAnimation::finished, this, [this] {
-        m_fading.clear();
-        update();
-    });
 }
-
-SceneRoot::~SceneRoot() { delete scene; }
 
 CanvasNodes::~CanvasNodes() = default;
 
@@ -303,6 +353,8 @@ void CanvasNodes::releaseResources() {
     m_scene = nullptr;
     m_fullRebuild = true;
 }
+
+NodeStyle CanvasNodes::style() const { return NodeStyle::of(m_dark, m_border, m_selected, m_source, m_text); }
 
 void CanvasNodes::setEditor(EditorController *e) {
     if (e == m_editor)
@@ -327,13 +379,45 @@ void CanvasNodes::setEditor(EditorController *e) {
             connect(nodes, &QAbstractItemModel::modelReset, this, all),
             connect(e, &EditorController::selectionChanged, this,
                     [this] {
+                        syncFades();
                         updateCursor();
                         rebuildAll();
                     }),
         };
     }
     emit editorChanged();
+    syncFades();
     rebuildAll();
+}
+
+void CanvasNodes::setPartner(CanvasNodes *p) {
+    if (p == m_partner)
+        return;
+    m_partner = p;
+    if (p && p->m_fades != m_fades) {
+        disconnect(m_fadesConnection);
+        m_fades = p->m_fades;
+        m_fadesConnection = connect(m_fades.get(), &NodeFades::changed, this, &CanvasNodes::fadesChanged);
+        if (p->partner() != this)
+            p->setPartner(this);
+        syncFades();
+    }
+    emit partnerChanged();
+    rebuildAll();
+}
+
+void CanvasNodes::syncFades() {
+    if (!m_editor)
+        return;
+    m_fades->sync(m_editor->selectedId(), m_editor->linkFrom(), m_fades->hovered());
+}
+
+void CanvasNodes::fadesChanged() {
+    emit hoverGlowChanged();
+    update();
+    // Frames while the fades run; the property follows them for whoever watches.
+    if (m_fades->running(NodeFades::now()) && !m_fadeTimer.isActive())
+        m_fadeTimer.start();
 }
 
 void CanvasNodes::nodeChanged(int row) {
@@ -369,16 +453,52 @@ void CanvasNodes::setViewRect(const QRectF &r) {
         rebuildAll();
 }
 
-void CanvasNodes::setLiveId(const QString &id) {
-    if (id == m_liveId)
+void CanvasNodes::setSplitId(const QString &id) {
+    if (id == m_splitId)
         return;
-    m_liveId = id;
-    emit liveIdChanged();
+    m_splitId = id;
+    emit splitChanged();
+    updateCursor();
     rebuildAll();
 }
 
+void CanvasNodes::setPart(Part p) {
+    if (p == m_part)
+        return;
+    m_part = p;
+    emit splitChanged();
+    rebuildAll();
+}
+
+void CanvasNodes::setEditingId(const QString &id) {
+    if (id == m_editingId)
+        return;
+    m_editingId = id;
+    emit editingIdChanged();
+    rebuildAll();
+}
+
+std::pair<int, int> CanvasNodes::range(const Corvala &map) const {
+    const int count = int(map.nodes.size());
+    int split = -1;
+    if (!m_splitId.isEmpty())
+        for (int i = 0; i < count; ++i)
+            if (map.nodes[i].id == m_splitId) {
+                split = i;
+                break;
+            }
+    if (m_part == UpToSplit)
+        return {0, split < 0 ? count : split + 1};
+    return {split < 0 ? count : split + 1, count};
+}
+
+bool CanvasNodes::inRange(const Corvala &map, int row) const {
+    const auto [first, end] = range(map);
+    return row >= first && row < end;
+}
+
 double CanvasNodes::labelScale(double zoom) {
-    if (NodeLabel::kPixelSize * zoom < 4)
+    if (NodeStyle::kPixelSize * zoom < 4)
         return 0;
     double s = 0.5;
     while (s < zoom && s < 4)
@@ -395,12 +515,65 @@ double CanvasNodes::spriteScale(double zoom) {
     return s;
 }
 
+int CanvasNodes::rowAt(const Corvala &map, QPointF p) {
+    // The last node is drawn on top; the first box found from there wins the press.
+    for (int i = int(map.nodes.size()) - 1; i >= 0; --i)
+        if (boxOf(map.nodes[i]).contains(p))
+            return i;
+    return -1;
+}
+
 QString CanvasNodes::nodeAt(const Corvala &map, QPointF p) {
-    // The last node is drawn on top; the first id found from there wins the press.
-    for (auto it = map.nodes.crbegin(); it != map.nodes.crend(); ++it)
-        if (boxOf(*it).contains(p))
-            return it->id;
-    return {};
+    const int row = rowAt(map, p);
+    return row < 0 ? QString() : map.nodes[row].id;
+}
+
+QList<int> CanvasNodes::levelsOf(const QList<QRectF> &reaches) {
+    // Boxes are looked up in a grid of cells, so that each one meets only
+    // the earlier boxes near it.
+    constexpr double kCell = 256;
+    constexpr int kMaxCells = 64; // a box wider than this many cells is looked up cell by cell no further
+    QHash<quint64, QList<int>> cells;
+    QList<int> levels(reaches.size(), 0);
+    QList<int> wide; // boxes too wide for the grid
+    const auto cellRange = [&](const QRectF &r, int *x0, int *y0, int *x1, int *y1) {
+        *x0 = int(std::floor(std::clamp(r.left(), -1e7, 1e7) / kCell));
+        *y0 = int(std::floor(std::clamp(r.top(), -1e7, 1e7) / kCell));
+        *x1 = int(std::floor(std::clamp(r.right(), -1e7, 1e7) / kCell));
+        *y1 = int(std::floor(std::clamp(r.bottom(), -1e7, 1e7) / kCell));
+        return qint64(*x1 - *x0 + 1) * (*y1 - *y0 + 1) <= kMaxCells * kMaxCells;
+    };
+    const auto key = [](int x, int y) { return (quint64(quint32(x)) << 32) | quint32(y); };
+    QList<int> seen;
+    for (int i = 0; i < reaches.size(); ++i) {
+        const QRectF &r = reaches[i];
+        int level = 0;
+        int x0, y0, x1, y1;
+        const bool gridded = cellRange(r, &x0, &y0, &x1, &y1);
+        if (gridded) {
+            for (int x = x0; x <= x1; ++x)
+                for (int y = y0; y <= y1; ++y)
+                    for (int j : cells.value(key(x, y)))
+                        if (levels[j] >= level && reaches[j].intersects(r))
+                            level = levels[j] + 1;
+        } else {
+            for (int j = 0; j < i; ++j)
+                if (levels[j] >= level && reaches[j].intersects(r))
+                    level = levels[j] + 1;
+        }
+        for (int j : std::as_const(wide))
+            if (levels[j] >= level && reaches[j].intersects(r))
+                level = levels[j] + 1;
+        levels[i] = level;
+        if (gridded) {
+            for (int x = x0; x <= x1; ++x)
+                for (int y = y0; y <= y1; ++y)
+                    cells[key(x, y)].append(i);
+        } else {
+            wide.append(i);
+        }
+    }
+    return levels;
 }
 
 QVariantMap CanvasNodes::labelInfo(const QString &id) const {
@@ -409,21 +582,53 @@ QVariantMap CanvasNodes::labelInfo(const QString &id) const {
         return {};
     for (const MapNode &n : map->nodes)
         if (n.id == id) {
-            const NodeLabel l =
-                NodeLabel::layout(n.text, QSizeF(n.w - 2 * NodeLabel::kMarginX, n.h - 2 * NodeLabel::kMarginY));
-            QStringList lines;
-            for (const auto &line : l.lines)
-                lines.append(line.text);
-            return {{QStringLiteral("lines"), lines}, {QStringLiteral("cut"), l.cut}};
+            const NodeLabel l = NodeLabel::layout(n.text, NodeStyle::textArea(QRectF(0, 0, n.w, n.h)).size());
+            QVariantList lines;
+            QStringList texts;
+            for (const auto &line : l.lines) {
+                lines.append(QVariantMap{{QStringLiteral("text"), line.text},
+                                         {QStringLiteral("x"), line.x},
+                                         {QStringLiteral("top"), line.top},
+                                         {QStringLiteral("width"), line.width}});
+                texts.append(line.text);
+            }
+            return {{QStringLiteral("lines"), texts},
+                    {QStringLiteral("placed"), lines},
+                    {QStringLiteral("cut"), l.cut},
+                    {QStringLiteral("hint"), l.hint}};
         }
     return {};
+}
+
+namespace {
+
+struct DrawnLook {
+    QColor border;
+    double borderWidth;
+};
+
+DrawnLook drawnLook(const NodeStyle &style, const NodeFades::Look &look) {
+    const QColor towardsSelected = mixed(style.border, style.selected, look.selected);
+    return {mixed(towardsSelected, style.source, look.source),
+            NodeStyle::kBorderWidth + (NodeStyle::kStrongBorderWidth - NodeStyle::kBorderWidth) * look.strong};
+}
+
+} // namespace
+
+QVariantMap CanvasNodes::lookOf(const QString &id) const {
+    const NodeFades::Look look = m_fades->lookOf(id, NodeFades::now());
+    const DrawnLook drawn = drawnLook(style(), look);
+    return {{QStringLiteral("borderWidth"), drawn.borderWidth},
+            {QStringLiteral("borderColor"), drawn.border},
+            {QStringLiteral("glow"), look.glow},
+            {QStringLiteral("selectedGlow"), look.selectedGlow}};
 }
 
 bool CanvasNodes::contains(const QPointF &point) const {
     if (QQuickItem::contains(point))
         return true;
     const MapPtr map = m_editor ? m_editor->map() : nullptr;
-    return map && !nodeAt(*map, point).isEmpty();
+    return map && rowAt(*map, point) >= 0;
 }
 
 QSGTexture *CanvasNodes::shadowTexture(QColor colour, double blur, int radius, int *pad) {
@@ -440,8 +645,8 @@ QSGTexture *CanvasNodes::shadowTexture(QColor colour, double blur, int radius, i
     return texture;
 }
 
-CanvasNodes::Sprite *CanvasNodes::spriteFor(const MapNode &n, bool source, double scale, bool allowRender) {
-    const QString key = QStringLiteral("%1|%2|%3|%4|%5").arg(n.w).arg(n.h).arg(source).arg(scale).arg(m_look);
+CanvasNodes::Sprite *CanvasNodes::spriteFor(const MapNode &n, double scale, bool allowRender) {
+    const QString key = QStringLiteral("%1|%2|%3|%4").arg(n.w).arg(n.h).arg(scale).arg(m_look);
     Sprite *&sprite = m_scene->spriteCache[key];
     if (sprite) {
         sprite->used = m_scene->generation;
@@ -452,13 +657,14 @@ CanvasNodes::Sprite *CanvasNodes::spriteFor(const MapNode &n, bool source, doubl
         return nullptr;
     }
     // The same shadow, box and border the triangles make, painted.
-    const double radius = std::clamp(radiusOf(n), 0.0, std::min(n.w, n.h) / 2);
-    const int r = std::max(0, int(std::lround(radiusOf(n))));
-    const double sigma = SoftShadow::sigmaFor(kShadowBlur);
-    int pad = 0;
-    const QImage patch = SoftShadow::patch(m_shadow, sigma, r, &pad);
+    const NodeStyle st = style();
     const QRectF box(0, 0, n.w, n.h);
-    const QRectF frame = box.adjusted(-pad, -pad, pad, pad + kShadowDrop);
+    const double radius = NodeStyle::drawnRadius(n.w, n.h);
+    const int r = patchRadius(box, 0);
+    const double sigma = SoftShadow::sigmaFor(NodeStyle::kShadowBlur);
+    int pad = 0;
+    const QImage patch = SoftShadow::patch(st.shadow, sigma, r, &pad);
+    const QRectF frame = box.adjusted(-pad, -pad, pad, pad + NodeStyle::kShadowDrop);
     QImage image(QSize(int(std::ceil(frame.width() * scale)) + 2, int(std::ceil(frame.height() * scale)) + 2),
                  QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -470,7 +676,7 @@ CanvasNodes::Sprite *CanvasNodes::spriteFor(const MapNode &n, bool source, doubl
         p.scale(scale, scale);
         p.translate(-frame.topLeft());
         // The shadow's nine-patch: corners kept, edges and middle stretched.
-        const QRectF target = box.translated(0, kShadowDrop).adjusted(-pad, -pad, pad, pad);
+        const QRectF target = box.translated(0, NodeStyle::kShadowDrop).adjusted(-pad, -pad, pad, pad);
         const double edge = pad + r, side = patch.width();
         const double xs[4] = {target.left(), target.left() + edge, target.right() - edge, target.right()};
         const double ys[4] = {target.top(), target.top() + edge, target.bottom() - edge, target.bottom()};
@@ -481,15 +687,15 @@ CanvasNodes::Sprite *CanvasNodes::spriteFor(const MapNode &n, bool source, doubl
                     p.drawImage(QRectF(QPointF(xs[col], ys[row]), QPointF(xs[col + 1], ys[row + 1])), patch,
                                 QRectF(QPointF(ss[col], ss[row]), QPointF(ss[col + 1], ss[row + 1])));
         QLinearGradient fill(box.topLeft(), box.bottomRight());
-        fill.setColorAt(0, m_top);
-        fill.setColorAt(1, m_bottom);
+        fill.setColorAt(0, st.fillTop);
+        fill.setColorAt(1, st.fillBottom);
         QPainterPath shape;
         shape.addRoundedRect(box, radius, radius);
         p.fillPath(shape, fill);
         // A border under a pixel wide is a pixel wide and as much fainter.
-        const double width = source ? kSourceBorderWidth : kBorderWidth;
+        const double width = NodeStyle::kBorderWidth;
         const double drawn = std::max(width, 1 / scale);
-        QColor ink = source ? m_source : m_border;
+        QColor ink = st.border;
         ink.setAlphaF(float(ink.alphaF() * width / drawn));
         const double half = drawn / 2;
         QPainterPath edgePath;
@@ -509,7 +715,7 @@ CanvasNodes::Sprite *CanvasNodes::spriteFor(const MapNode &n, bool source, doubl
 }
 
 CanvasNodes::Label *CanvasNodes::labelFor(const MapNode &n, bool allowRender, bool *waiting) {
-    const QSizeF area(n.w - 2 * NodeLabel::kMarginX, n.h - 2 * NodeLabel::kMarginY);
+    const QSizeF area = NodeStyle::textArea(QRectF(0, 0, n.w, n.h)).size();
     const QString key = QStringLiteral("%1|%2|%3").arg(area.width()).arg(area.height()).arg(n.text);
     auto found = m_scene->labelCache.find(key);
     if (found == m_scene->labelCache.end() && !allowRender) {
@@ -525,8 +731,7 @@ CanvasNodes::Label *CanvasNodes::labelFor(const MapNode &n, bool allowRender, bo
     }
     label->used = m_scene->generation;
     const double scale = labelScale(m_geometryZoom);
-    const QColor colour = label->layout.hint ? withAlpha(m_text, 0.32) : m_text;
-    if (scale > 0 && (label->scale != scale || label->colour != colour || !label->texture)) {
+    if (scale > 0 && (label->scale != scale || label->look != m_look || !label->texture)) {
         if (!allowRender) {
             *waiting = true;
             return label;
@@ -535,13 +740,16 @@ CanvasNodes::Label *CanvasNodes::labelFor(const MapNode &n, bool allowRender, bo
         // a software rasteriser every transparent pixel of it costs as much.
         QRectF ink;
         for (const NodeLabel::Line &line : label->layout.lines)
-            ink |= QRectF(line.x - kInkSlack, line.top, line.width + 2 * kInkSlack, NodeLabel::kLineHeight);
-        ink = ink.intersected(QRectF(QPointF(-kInkSlack, 0), area + QSizeF(2 * kInkSlack, 0)));
+            ink |= QRectF(line.x - NodeLabel::kInkSlack, line.top, line.width + 2 * NodeLabel::kInkSlack,
+                          NodeStyle::kLineHeight);
+        ink = ink.intersected(QRectF(QPointF(-NodeLabel::kInkSlack, 0), area + QSizeF(2 * NodeLabel::kInkSlack, 0)));
         ink = QRectF(QPointF(std::floor(ink.left()), std::floor(ink.top())),
                      QPointF(std::ceil(ink.right()), std::ceil(ink.bottom())));
         // One pixel of room around the text for its antialiased edges.
         const QSize size(int(std::ceil(ink.width() * scale)) + 2, int(std::ceil(ink.height() * scale)) + 2);
-        if (size.width() > 2 && size.height() > 2) {
+        delete label->texture;
+        label->texture = nullptr;
+        if (!ink.isEmpty() && size.width() > 2 && size.height() > 2) {
             QImage image(size, QImage::Format_ARGB32_Premultiplied);
             image.fill(Qt::transparent);
             {
@@ -550,26 +758,162 @@ CanvasNodes::Label *CanvasNodes::labelFor(const MapNode &n, bool allowRender, bo
                 painter.translate(1, 1);
                 painter.scale(scale, scale);
                 painter.translate(-ink.topLeft());
-                painter.setPen(colour);
-                const QFont f = label->layout.hint ? NodeLabel::hintFont() : NodeLabel::font();
-                painter.setFont(f);
-                const QFontMetricsF metrics(f);
-                // The glyphs sit in their line's step as the label's do.
-                const double baseline = (NodeLabel::kLineHeight - metrics.height()) / 2 + metrics.ascent();
-                for (const NodeLabel::Line &line : label->layout.lines)
-                    painter.drawText(QPointF(line.x, line.top + baseline), line.text);
+                label->layout.paint(painter, QPointF(0, 0), style());
             }
             label->origin = ink.topLeft();
-            delete label->texture;
             label->texture = window()->createTextureFromImage(
                 image, QQuickWindow::CreateTextureOptions(QQuickWindow::TextureCanUseAtlas
                                                           | QQuickWindow::TextureHasAlphaChannel));
             label->texture->setFiltering(QSGTexture::Linear);
-            label->scale = scale;
-            label->colour = colour;
         }
+        label->scale = scale;
+        label->look = m_look;
     }
     return label;
+}
+
+namespace {
+
+// Text under about 4 px: each line as a bar of its length, within the text area.
+void appendBars(QList<CP> &vertices, QList<quint32> &indices, const NodeLabel &label, QPointF textAt,
+                const NodeStyle &style) {
+    const QColor ink = withAlpha(style.text, label.hint ? 0.12 : 0.4);
+    const double step = NodeStyle::lineStep();
+    const QRectF area(textAt, label.area);
+    for (const NodeLabel::Line &line : label.lines) {
+        const QRectF bar =
+            QRectF(textAt + QPointF(line.x, line.top + step * 0.3), QSizeF(line.width, step * 0.4)).intersected(area);
+        if (bar.isEmpty())
+            continue;
+        const quint32 base = quint32(vertices.size());
+        for (QPointF p : {bar.topLeft(), bar.topRight(), bar.bottomRight(), bar.bottomLeft()}) {
+            CP v;
+            setColoured(v, p, ink);
+            vertices.append(v);
+        }
+        indices.append({base, base + 1, base + 2, base, base + 2, base + 3});
+    }
+}
+
+template <typename Cache>
+void dropUnused(Cache &cache, quint64 generation) {
+    for (auto it = cache.begin(); it != cache.end();) {
+        if ((*it)->used != generation) {
+            delete (*it)->texture;
+            delete *it;
+            it = cache.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+} // namespace
+
+bool CanvasNodes::levelsStillHold(const Corvala &map, int row) const {
+    const Scene &s = *m_scene;
+    const auto placed = s.placed.constFind(row);
+    if (placed == s.placed.cend())
+        return false;
+    const double grow = placed->special ? NodeStyle::reach() : NodeStyle::shadowReach();
+    const QRectF reach = boxOf(map.nodes[row]).adjusted(-grow, -grow, grow, grow);
+    for (auto it = s.placed.cbegin(); it != s.placed.cend(); ++it) {
+        if (it.key() == row || !it->reach.intersects(reach))
+            continue;
+        if (it.key() < row ? it->level >= placed->level : it->level <= placed->level)
+            return false;
+    }
+    return true;
+}
+
+void CanvasNodes::buildSpecial(const Corvala &map, qint64 now) {
+    Scene &s = *m_scene;
+    m_specialFinal = !m_fades->running(now);
+    const NodeStyle st = style();
+    const double pixel = 1.0 / m_geometryZoom;
+    const bool bars = labelScale(m_geometryZoom) == 0;
+    struct Glow {
+        QSGTexture *texture;
+        QList<TP> vertices;
+        QList<quint32> indices;
+        double opacity;
+    };
+    struct Built {
+        QList<CP> vertices;
+        QList<quint32> indices;
+        QList<Glow> glows;
+    };
+    QList<Built> built(s.levels.size());
+    for (auto it = s.placed.cbegin(); it != s.placed.cend(); ++it) {
+        if (!it->special || it.key() >= map.nodes.size() || it->level >= built.size())
+            continue;
+        const MapNode &n = map.nodes[it.key()];
+        Built &b = built[it->level];
+        const NodeFades::Look look = m_fades->lookOf(n.id, now);
+        const DrawnLook drawn = drawnLook(st, look);
+        const QRectF box = boxOf(n);
+        // The glows first, in the border's colour: one picture per colour,
+        // their mix the fade between colours.
+        const double towardsSource = look.source, towardsSelected = look.selected * (1 - look.source);
+        const std::pair<QColor, double> colours[3] = {{st.border, 1 - towardsSelected - towardsSource},
+                                                      {st.selected, towardsSelected},
+                                                      {st.source, towardsSource}};
+        for (const auto &[blur, opacity] : {std::pair(NodeStyle::kGlowBlur, look.glow),
+                                            std::pair(NodeStyle::kSelectedGlowBlur, look.selectedGlow)}) {
+            if (opacity <= 0)
+                continue;
+            const int radius = patchRadius(box, NodeStyle::kGlowSpread);
+            for (const auto &[colour, weight] : colours) {
+                if (weight <= 1e-6)
+                    continue;
+                int pad = 0;
+                Glow g{shadowTexture(withAlpha(colour, NodeStyle::kGlowAlpha), blur, radius, &pad), {}, {},
+                       std::min(1.0, opacity * weight)};
+                appendPatch(g.vertices, g.indices, box, pad + NodeStyle::kGlowSpread, pad + radius);
+                b.glows.append(std::move(g));
+            }
+        }
+        BoxLook boxLook;
+        boxLook.topLeft = st.fillTop;
+        boxLook.bottomRight = st.fillBottom;
+        boxLook.border = drawn.border;
+        boxLook.borderWidth = drawn.borderWidth;
+        boxLook.radius = NodeStyle::radius(n.h);
+        appendBox(b.vertices, b.indices, box, boxLook, pixel);
+        if (bars && n.id != m_editingId)
+            appendBars(b.vertices, b.indices, NodeLabel::layout(n.text, NodeStyle::textArea(box).size()),
+                       NodeStyle::textArea(box).topLeft(), st);
+    }
+    for (int i = 0; i < s.levels.size(); ++i) {
+        Level &level = *s.levels[i];
+        Built &b = built[i];
+        fill(level.special, b.vertices, b.indices);
+        // The glow nodes are kept from build to build while their number stays.
+        while (level.glowSlots.size() > b.glows.size())
+            delete level.glowSlots.takeLast();
+        for (int g = 0; g < b.glows.size(); ++g) {
+            const Glow &glow = b.glows[g];
+            if (g == level.glowSlots.size()) {
+                auto *fade = new QSGOpacityNode;
+                QSGGeometryNode *node = texturedNode(glow.texture);
+                fill(node, glow.vertices, glow.indices);
+                fade->appendChildNode(node);
+                fade->setOpacity(glow.opacity);
+                level.glows->appendChildNode(fade);
+                level.glowSlots.append(fade);
+                continue;
+            }
+            QSGOpacityNode *fade = level.glowSlots[g];
+            auto *node = static_cast<QSGGeometryNode *>(fade->firstChild());
+            auto *material = static_cast<QSGTextureMaterial *>(node->material());
+            if (material->texture() != glow.texture) {
+                material->setTexture(glow.texture);
+                node->markDirty(QSGNode::DirtyMaterial);
+            }
+            fill(node, glow.vertices, glow.indices);
+            fade->setOpacity(glow.opacity);
+        }
+    }
 }
 
 QSGNode *CanvasNodes::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
@@ -579,60 +923,22 @@ QSGNode *CanvasNodes::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
         // A first frame, or the scene graph dropped the last tree.
         root = new SceneRoot;
         root->scene = new Scene;
-        Scene &n = *root->scene;
-        n.root = root;
-        n.shadows = new QSGNode;
-        n.glows = new QSGNode;
-        n.sprites = new QSGNode;
-        n.fills = newVertexColourNode();
-        n.fills->setMaterial(newOpaqueVertexColourMaterial());
-        n.boxes = newVertexColourNode();
-        n.labels = new QSGNode;
-        for (QSGNode *c : {n.shadows, n.glows, n.sprites, static_cast<QSGNode *>(n.fills),
-                           static_cast<QSGNode *>(n.boxes), n.labels})
-            root->appendChildNode(c);
+        root->scene->root = root;
         m_fullRebuild = true;
     }
     m_scene = root->scene;
-    old = root;
     Scene &s = *m_scene;
-
-    // The glows change with the pointer, apart from the rest.
-    while (QSGNode *c = s.glows->firstChild())
-        delete c;
-    if (map) {
-        const auto glowOf = [&](const QString &id, double opacity) {
-            if (id.isEmpty() || id == m_liveId || opacity <= 0)
-                return;
-            for (const MapNode &n : map->nodes)
-                if (n.id == id) {
-                    const bool source = m_editor->linkFrom() == id;
-                    // One picture per colour; the fade is the node's opacity, not
-                    // a picture blurred again for every step of it.
-                    const QColor colour = withAlpha(source ? m_source : m_border, 0.45);
-                    const int radius = std::max(0, int(std::lround(radiusOf(n) + kGlowSpread)));
-                    int pad = 0;
-                    QSGTexture *t = shadowTexture(colour, kGlowBlur, radius, &pad);
-                    QList<TP> v;
-                    QList<quint32> i;
-                    appendPatch(v, i, boxOf(n), pad + kGlowSpread, pad + radius);
-                    QSGGeometryNode *node = texturedNode(t);
-                    fill(node, v, i);
-                    auto *fade = new QSGOpacityNode;
-                    fade->setOpacity(std::min(1.0, opacity));
-                    fade->appendChildNode(node);
-                    s.glows->appendChildNode(fade);
-                    return;
-                }
-        };
-        glowOf(m_fading, m_fadingGlow);
-        if (m_hovered != m_editor->linkFrom())
-            glowOf(m_hovered, m_hoverGlow);
-        glowOf(m_editor->linkFrom(), 1);
-    }
+    const qint64 now = NodeFades::now();
+    const QSet<QString> special = m_fades->special(now);
+    // A node that gains or loses a look of its own reaches further or less
+    // far, and is drawn apart from the batches or in them again.
+    if (special != m_specialBuilt)
+        m_fullRebuild = true;
+    bool specialMoved = false;
 
     if (!m_fullRebuild && map && !m_dirtyRows.isEmpty()) {
-        // Nodes moved: their vertices move with them, when nothing else changed.
+        // Nodes moved: their vertices move with them, when nothing else changed
+        // and each still lies above the nodes before it and below those after.
         QSet<QSGGeometryNode *> touched;
         for (int row : std::as_const(m_dirtyRows)) {
             if (row < 0 || row >= map->nodes.size()) {
@@ -643,45 +949,53 @@ QSGNode *CanvasNodes::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
             const QRectF box = boxOf(n);
             const auto placed = s.placed.find(row);
             if (placed == s.placed.end()) {
-                if (n.id != m_liveId && box.adjusted(-40, -40, 40, 40).intersects(m_covered))
+                if (inRange(*map, row) && box.adjusted(-40, -40, 40, 40).intersects(m_covered))
                     m_fullRebuild = true;
                 continue;
             }
-            if (placed->box.size() != box.size()) {
+            if (placed->box.size() != box.size() || !levelsStillHold(*map, row)) {
                 m_fullRebuild = true;
                 break;
             }
             const QPointF d = box.topLeft() - placed->box.topLeft();
             placed->box = box;
-            CP *v = s.boxes->geometry()->vertexDataAsColoredPoint2D() + placed->boxFirst;
+            placed->reach.translate(d);
+            specialMoved |= placed->special;
+            Level &level = *s.levels[placed->level];
+            CP *v = level.boxes->geometry()->vertexDataAsColoredPoint2D() + placed->boxFirst;
             for (int i = 0; i < placed->boxCount; ++i, ++v)
                 v->set(float(v->x + d.x()), float(v->y + d.y()), v->r, v->g, v->b, v->a);
-            touched.insert(s.boxes);
-            v = s.fills->geometry()->vertexDataAsColoredPoint2D() + placed->fillFirst;
+            touched.insert(level.boxes);
+            v = level.fills->geometry()->vertexDataAsColoredPoint2D() + placed->fillFirst;
             for (int i = 0; i < placed->fillCount; ++i, ++v)
                 v->set(float(v->x + d.x()), float(v->y + d.y()), v->r, v->g, v->b, v->a);
-            touched.insert(s.fills);
-            if (QSGGeometryNode *shadow = s.shadowNodes.value(placed->shadowKey)) {
+            touched.insert(level.fills);
+            if (QSGGeometryNode *shadow = level.shadowNodes.value(placed->shadowKey)) {
                 TP *t = shadow->geometry()->vertexDataAsTexturedPoint2D() + placed->shadowFirst;
                 for (int i = 0; i < 16; ++i, ++t)
                     t->set(float(t->x + d.x()), float(t->y + d.y()), t->tx, t->ty);
                 touched.insert(shadow);
             }
-            if (placed->label >= 0 && placed->label < s.labelNodes.size())
-                s.labelNodes[placed->label]->setRect(s.labelNodes[placed->label]->rect().translated(d));
-            if (placed->sprite >= 0 && placed->sprite < s.spriteNodes.size())
-                s.spriteNodes[placed->sprite]->setRect(s.spriteNodes[placed->sprite]->rect().translated(d));
+            if (placed->label >= 0 && placed->label < level.labelNodes.size())
+                level.labelNodes[placed->label]->setRect(level.labelNodes[placed->label]->rect().translated(d));
+            if (placed->sprite >= 0 && placed->sprite < level.spriteNodes.size())
+                level.spriteNodes[placed->sprite]->setRect(level.spriteNodes[placed->sprite]->rect().translated(d));
         }
-        m_dirtyRows.clear();
-        for (QSGGeometryNode *node : std::as_const(touched))
-            node->markDirty(QSGNode::DirtyGeometry);
+        if (!m_fullRebuild)
+            for (QSGGeometryNode *node : std::as_const(touched))
+                node->markDirty(QSGNode::DirtyGeometry);
     }
     m_dirtyRows.clear();
-    if (!m_fullRebuild)
-        return old;
+    if (!m_fullRebuild) {
+        // Each frame while a fade runs, and once more after its end, however
+        // late that frame comes.
+        if (map && (specialMoved || !m_specialFinal))
+            buildSpecial(*map, now);
+        return root;
+    }
     m_fullRebuild = false;
+    m_specialBuilt = special;
     s.placed.clear();
-    s.shadowNodes.clear();
     m_geometryZoom = m_zoom;
     // A little beyond the screen, so that small pans build nothing new; not
     // more: what lies off screen still costs the rasteriser its triangles.
@@ -694,20 +1008,54 @@ QSGNode *CanvasNodes::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
                                  m_view.width() * labelReach, m_view.height() * labelReach);
     ++s.generation;
 
-    while (QSGNode *c = s.shadows->firstChild())
-        delete c;
-    QList<CP> boxVertices;
-    QList<quint32> boxIndices;
-    OpaqueTriangles fills;
-    QHash<QString, std::pair<QList<TP>, QList<quint32>>> shadowGeometry;
-    QHash<QString, QSGTexture *> shadowTextures;
+    const NodeStyle st = style();
     const double pixel = 1.0 / m_geometryZoom;
     const double scale = labelScale(m_geometryZoom);
-    const QString source = m_editor ? m_editor->linkFrom() : QString();
+    const double spriteAt = spriteScale(m_geometryZoom);
     QElapsedTimer budget;
     budget.start();
     bool waiting = false;
-    int drawn = 0, labelsUsed = 0;
+
+    // The rows this part draws near the screen, and how far each one's drawing reaches.
+    QList<int> rows;
+    QList<QRectF> reaches;
+    if (map) {
+        const auto [first, end] = range(*map);
+        for (int row = first; row < end; ++row) {
+            const MapNode &n = map->nodes[row];
+            const QRectF box = boxOf(n);
+            if (!box.adjusted(-40, -40, 40, 40).intersects(m_covered))
+                continue;
+            const double grow = special.contains(n.id) ? NodeStyle::reach() : NodeStyle::shadowReach();
+            rows.append(row);
+            reaches.append(box.adjusted(-grow, -grow, grow, grow));
+        }
+    }
+    const QList<int> levels = levelsOf(reaches);
+    int levelCount = 0;
+    for (int l : levels)
+        levelCount = std::max(levelCount, l + 1);
+    while (s.levels.size() < levelCount) {
+        s.levels.append(new Level);
+        root->appendChildNode(s.levels.last()->root);
+    }
+    while (s.levels.size() > levelCount) {
+        Level *level = s.levels.takeLast();
+        root->removeChildNode(level->root);
+        delete level->root; // and every node under it
+        level->root = nullptr;
+        delete level;
+    }
+
+    struct Build {
+        QList<CP> boxVertices;
+        QList<quint32> boxIndices;
+        OpaqueTriangles fills;
+        QHash<QString, std::pair<QList<TP>, QList<quint32>>> shadows;
+        QHash<QString, QSGTexture *> shadowTextures;
+        int labels = 0, sprites = 0;
+    };
+    QList<Build> builds(levelCount);
     // The picture nodes are kept from build to build; a new one gets its
     // texture before it joins the tree (a renderer may look at it then).
     const auto place = [](QList<QSGSimpleTextureNode *> &nodes, QSGNode *parent, int i, QSGTexture *texture,
@@ -728,167 +1076,125 @@ QSGNode *CanvasNodes::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
         nodes.append(node);
         parent->appendChildNode(node);
     };
-    const auto placeLabel = [&](int i, QSGTexture *texture, const QRectF &rect) {
-        place(s.labelNodes, s.labels, i, texture, rect);
-    };
-    const double spriteAt = spriteScale(m_geometryZoom);
-    int spritesUsed = 0;
 
     if (map) {
-        // Nodes on screen first, so that their labels are drawn within the budget first.
-        QList<const MapNode *> order;
-        for (const MapNode &n : map->nodes) {
-            if (n.id == m_liveId)
-                continue;
-            const QRectF box = boxOf(n);
-            const QRectF frame = box.adjusted(-40, -40, 40, 40);
-            if (!frame.intersects(m_covered))
-                continue;
-            order.append(&n);
-        }
-        drawn = int(order.size());
-        // About what a box at full detail takes, so the lists grow once.
-        boxVertices.reserve(order.size() * 150);
-        boxIndices.reserve(order.size() * 700);
-        fills.vertices.reserve(order.size() * 40);
-        fills.indices.reserve(order.size() * 110);
         // The labels on screen are drawn first within the frame's budget,
         // then those around it.
-        for (const MapNode *np : std::as_const(order))
-            if (budget.nsecsElapsed() < kRenderBudgetNs && boxOf(*np).intersects(m_view))
-                labelFor(*np, true, &waiting);
-        for (const MapNode *np : std::as_const(order)) {
-            const MapNode &n = *np;
+        for (int row : std::as_const(rows)) {
+            const MapNode &n = map->nodes[row];
+            if (budget.nsecsElapsed() < kRenderBudgetNs && n.id != m_editingId && boxOf(n).intersects(m_view))
+                labelFor(n, true, &waiting);
+        }
+        for (int k = 0; k < rows.size(); ++k) {
+            const int row = rows[k];
+            const MapNode &n = map->nodes[row];
             const QRectF box = boxOf(n);
-            const double radius = radiusOf(n);
-            Placed &placed = s.placed[int(np - map->nodes.constData())];
+            Placed &placed = s.placed[row];
             placed.box = box;
-            const bool isSource = n.id == source;
+            placed.reach = reaches[k];
+            placed.level = levels[k];
+            placed.special = special.contains(n.id);
+            Level &level = *s.levels[placed.level];
+            Build &b = builds[placed.level];
+            placed.boxFirst = int(b.boxVertices.size());
+            placed.fillFirst = int(b.fills.vertices.size());
             bool sprited = false;
-            if (spriteAt > 0) {
-                if (Sprite *sp = spriteFor(n, isSource, spriteAt, budget.nsecsElapsed() < kRenderBudgetNs)) {
+            if (spriteAt > 0 && !placed.special) {
+                if (Sprite *sp = spriteFor(n, spriteAt, budget.nsecsElapsed() < kRenderBudgetNs)) {
                     const double px = 1 / sp->scale;
                     const QSize size = sp->texture->textureSize();
-                    placed.sprite = spritesUsed;
-                    place(s.spriteNodes, s.sprites, spritesUsed++, sp->texture,
+                    placed.sprite = b.sprites;
+                    place(level.spriteNodes, level.sprites, b.sprites++, sp->texture,
                           QRectF(box.topLeft() + sp->frame.topLeft() - QPointF(px, px), QSizeF(size) * px));
-                    placed.boxFirst = int(boxVertices.size());
-                    placed.boxCount = 0;
-                    placed.fillCount = 0;
                     sprited = true;
-                } else
+                } else {
                     waiting = true; // its picture in a later frame; boxes stand in meanwhile
+                }
             }
             if (!sprited) {
                 // The drop shadow below the box.
-                {
-                    const int r = std::max(0, int(std::lround(radius)));
-                    int pad = 0;
-                    QSGTexture *t = shadowTexture(m_shadow, kShadowBlur, r, &pad);
-                    const QString key = QString::number(quintptr(t));
-                    shadowTextures.insert(key, t);
-                    auto &[v, i] = shadowGeometry[key];
-                    placed.shadowKey = key;
-                    placed.shadowFirst = int(v.size());
-                    appendPatch(v, i, box.translated(0, kShadowDrop), pad, pad + r);
+                const int r = patchRadius(box, 0);
+                int pad = 0;
+                QSGTexture *t = shadowTexture(st.shadow, NodeStyle::kShadowBlur, r, &pad);
+                const QString key = QString::number(quintptr(t));
+                b.shadowTextures.insert(key, t);
+                auto &[v, i] = b.shadows[key];
+                placed.shadowKey = key;
+                placed.shadowFirst = int(v.size());
+                appendPatch(v, i, box.translated(0, NodeStyle::kShadowDrop), pad, pad + r);
+                if (!placed.special) {
+                    BoxLook look;
+                    look.topLeft = st.fillTop;
+                    look.bottomRight = st.fillBottom;
+                    look.border = st.border;
+                    look.borderWidth = NodeStyle::kBorderWidth;
+                    look.radius = NodeStyle::radius(n.h);
+                    appendBox(b.boxVertices, b.boxIndices, box, look, pixel, &b.fills);
                 }
-                BoxLook look;
-                look.topLeft = m_top;
-                look.bottomRight = m_bottom;
-                look.border = isSource ? m_source : m_border;
-                look.borderWidth = isSource ? kSourceBorderWidth : kBorderWidth;
-                look.radius = radius;
-                placed.boxFirst = int(boxVertices.size());
-                placed.fillFirst = int(fills.vertices.size());
-                appendBox(boxVertices, boxIndices, box, look, pixel, &fills);
-                placed.fillCount = int(fills.vertices.size()) - placed.fillFirst;
-                placed.boxCount = int(boxVertices.size()) - placed.boxFirst;
             }
+            placed.fillCount = int(b.fills.vertices.size()) - placed.fillFirst;
+            placed.boxCount = int(b.boxVertices.size()) - placed.boxFirst;
 
-            const QPointF textAt = box.topLeft() + QPointF(NodeLabel::kMarginX, NodeLabel::kMarginY);
-            const bool onScreen = box.intersects(m_view);
-            if (!box.intersects(m_labelled))
+            // The text, unless its field shows it.
+            if (n.id == m_editingId || !box.intersects(m_labelled))
                 continue;
+            const bool onScreen = box.intersects(m_view);
             bool labelWaiting = false;
             Label *label =
                 labelFor(n, budget.nsecsElapsed() < (onScreen ? kRenderBudgetNs : kRenderBudgetNs / 2), &labelWaiting);
             waiting |= labelWaiting;
             if (!label)
                 continue;
-            if (scale > 0 && label->texture) {
+            const QPointF textAt = NodeStyle::textArea(box).topLeft();
+            if (scale > 0) {
+                if (!label->texture)
+                    continue;
                 // Until its picture at this scale is drawn, the one it has stands in.
                 const double ls = label->scale;
                 const QSize size = label->texture->textureSize();
-                placed.label = labelsUsed;
-                placeLabel(labelsUsed++, label->texture,
-                           QRectF(textAt + label->origin - QPointF(1 / ls, 1 / ls), QSizeF(size) / ls));
-            } else {
-                // Text under about 4 px: each line as a bar of its length.
-                const QColor ink = withAlpha(m_text, label->layout.hint ? 0.12 : 0.4);
-                const double step = NodeLabel::lineStep();
-                for (const NodeLabel::Line &line : label->layout.lines) {
-                    const QRectF bar(textAt + QPointF(line.x, line.top + step * 0.3), QSizeF(line.width, step * 0.4));
-                    const quint32 base = quint32(boxVertices.size());
-                    for (QPointF p : {bar.topLeft(), bar.topRight(), bar.bottomRight(), bar.bottomLeft()}) {
-                        CP v;
-                        setColoured(v, p, ink);
-                        boxVertices.append(v);
-                    }
-                    boxIndices.append({base, base + 1, base + 2, base, base + 2, base + 3});
-                }
-                placed.boxCount = int(boxVertices.size()) - placed.boxFirst;
+                placed.label = b.labels;
+                place(level.labelNodes, level.labels, b.labels++, label->texture,
+                      QRectF(textAt + label->origin - QPointF(1 / ls, 1 / ls), QSizeF(size) / ls));
+            } else if (!placed.special) {
+                appendBars(b.boxVertices, b.boxIndices, label->layout, textAt, st);
+                placed.boxCount = int(b.boxVertices.size()) - placed.boxFirst;
             }
         }
     }
-    for (auto it = shadowGeometry.cbegin(); it != shadowGeometry.cend(); ++it) {
-        QSGGeometryNode *node = texturedNode(shadowTextures.value(it.key()));
-        fill(node, it->first, it->second);
-        s.shadows->appendChildNode(node);
-        s.shadowNodes.insert(it.key(), node);
+    for (int l = 0; l < levelCount; ++l) {
+        Level &level = *s.levels[l];
+        Build &b = builds[l];
+        deleteChildren(level.shadows);
+        level.shadowNodes.clear();
+        for (auto it = b.shadows.cbegin(); it != b.shadows.cend(); ++it) {
+            QSGGeometryNode *node = texturedNode(b.shadowTextures.value(it.key()));
+            fill(node, it->first, it->second);
+            level.shadows->appendChildNode(node);
+            level.shadowNodes.insert(it.key(), node);
+        }
+        fill(level.fills, b.fills.vertices, b.fills.indices);
+        fill(level.boxes, b.boxVertices, b.boxIndices);
+        // Picture nodes beyond those used go.
+        while (level.spriteNodes.size() > b.sprites)
+            delete level.spriteNodes.takeLast();
+        while (level.labelNodes.size() > b.labels)
+            delete level.labelNodes.takeLast();
     }
-    fill(s.fills, fills.vertices, fills.indices);
-    fill(s.boxes, boxVertices, boxIndices);
-    // Picture nodes beyond those used go.
-    while (s.spriteNodes.size() > spritesUsed) {
-        QSGSimpleTextureNode *node = s.spriteNodes.takeLast();
-        s.sprites->removeChildNode(node);
-        delete node;
-    }
-    while (s.labelNodes.size() > labelsUsed) {
-        QSGSimpleTextureNode *node = s.labelNodes.takeLast();
-        s.labels->removeChildNode(node);
-        delete node;
-    }
+    buildSpecial(map ? *map : Corvala(), now);
 
     // Pictures not used now go once they take more than their share.
     qint64 bytes = 0;
     for (const Label *l : std::as_const(s.labelCache))
         if (l->texture)
             bytes += qint64(l->texture->textureSize().width()) * l->texture->textureSize().height() * 4;
-    if (bytes > kTextureBytes || s.labelCache.size() > 8000) {
-        for (auto it = s.labelCache.begin(); it != s.labelCache.end();) {
-            if ((*it)->used != s.generation) {
-                delete (*it)->texture;
-                delete *it;
-                it = s.labelCache.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
-    if (s.spriteCache.size() > 512) {
-        for (auto it = s.spriteCache.begin(); it != s.spriteCache.end();) {
-            if ((*it)->used != s.generation) {
-                delete (*it)->texture;
-                delete *it;
-                it = s.spriteCache.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
-    if (m_drawn != drawn) {
+    if (bytes > kTextureBytes || s.labelCache.size() > 8000)
+        dropUnused(s.labelCache, s.generation);
+    if (s.spriteCache.size() > 512)
+        dropUnused(s.spriteCache, s.generation);
+    const int drawn = int(rows.size());
+    if (m_drawn != drawn || m_levelCount != levelCount) {
         m_drawn = drawn;
+        m_levelCount = levelCount;
         QMetaObject::invokeMethod(this, &CanvasNodes::drawnChanged, Qt::QueuedConnection);
     }
     if (waiting) {
@@ -897,18 +1203,21 @@ QSGNode *CanvasNodes::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
         QMetaObject::invokeMethod(
             this, [this] { update(); }, Qt::QueuedConnection);
     }
-    return old;
+    return root;
 }
 
 // ---- input ----
 
 void CanvasNodes::mousePressEvent(QMouseEvent *event) {
     const MapPtr map = m_editor ? m_editor->map() : nullptr;
-    m_pressedId = map ? nodeAt(*map, event->position()) : QString();
-    if (m_pressedId.isEmpty()) {
-        event->ignore(); // the canvas pans or takes the tap
+    const int row = map ? rowAt(*map, event->position()) : -1;
+    // A node of the other part, or the selected node's own view, takes it.
+    if (row < 0 || !inRange(*map, row)) {
+        m_pressedId.clear();
+        event->ignore();
         return;
     }
+    m_pressedId = map->nodes[row].id;
     // A field being edited elsewhere loses its focus, as on any click outside it.
     forceActiveFocus(Qt::MouseFocusReason);
     m_pressPos = m_lastPos = event->position();
@@ -952,9 +1261,7 @@ void CanvasNodes::mouseReleaseEvent(QMouseEvent *event) {
     const bool linking = m_editor->linking();
     m_editor->tapNode(id);
     // A tap on the text, not on the margin around it, also edits.
-    const QRectF text =
-        box.adjusted(NodeLabel::kMarginX, NodeLabel::kMarginY, -NodeLabel::kMarginX, -NodeLabel::kMarginY);
-    if (!linking && text.contains(event->position()))
+    if (!linking && NodeStyle::textArea(box).contains(event->position()))
         emit editRequested(id, event->position() - box.topLeft());
 }
 
@@ -975,32 +1282,43 @@ void CanvasNodes::hoverMoveEvent(QHoverEvent *event) {
 
 void CanvasNodes::hoverLeaveEvent(QHoverEvent *) { setHovered({}); }
 
+QString CanvasNodes::hoveredId() const { return m_fades->hovered(); }
+
+qreal CanvasNodes::hoverGlow() const {
+    const QString id = m_fades->hovered();
+    return id.isEmpty() ? 0 : m_fades->lookOf(id, NodeFades::now()).glow;
+}
+
 void CanvasNodes::setHovered(const QString &id) {
-    if (id == m_hovered)
+    if (id == m_fades->hovered())
         return;
-    if (!m_hovered.isEmpty()) {
-        m_fading = m_hovered;
-        m_glowOut.stop();
-        m_glowOut.setStartValue(m_hoverGlow);
-        m_glowOut.start();
-    }
-    m_hovered = id;
-    m_glowIn.stop();
-    m_hoverGlow = 0;
-    if (!id.isEmpty())
-        m_glowIn.start();
-    emit hoverGlowChanged();
+    m_fades->sync(m_editor ? m_editor->selectedId() : QString(), m_editor ? m_editor->linkFrom() : QString(), id);
     updateCursor();
-    emit hoveredIdChanged();
-    update();
+    if (m_partner)
+        m_partner->updateCursor();
 }
 
 void CanvasNodes::updateCursor() {
-    if (m_hovered.isEmpty())
-        unsetCursor();
+    // Over a node of this part: the move or link cursor; else whatever lies below.
+    const MapPtr map = m_editor ? m_editor->map() : nullptr;
+    const QString id = m_fades->hovered();
+    int row = -1;
+    if (map && !id.isEmpty())
+        for (int i = 0; i < map->nodes.size(); ++i)
+            if (map->nodes[i].id == id) {
+                row = i;
+                break;
+            }
+    m_cursorSet = row >= 0 && inRange(*map, row);
+    if (m_cursorSet)
+        setCursor(m_editor->linking() ? Qt::PointingHandCursor : Qt::SizeAllCursor);
     else
-        setCursor(m_editor && m_editor->linking() ? Qt::PointingHandCursor : Qt::SizeAllCursor);
+        unsetCursor();
     emit hoveredIdChanged();
 }
 
-int CanvasNodes::cursorShape() const { return int(cursor().shape()); }
+int CanvasNodes::cursorShape() const {
+    if (m_cursorSet)
+        return int(cursor().shape());
+    return m_partner && m_partner->m_cursorSet ? int(m_partner->cursor().shape()) : int(Qt::ArrowCursor);
+}

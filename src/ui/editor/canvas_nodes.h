@@ -4,53 +4,81 @@
 
 #include "box_geometry.h"
 #include "editor/editor_controller.h"
+#include "node_style.h"
 
 #include <QColor>
 #include <QElapsedTimer>
-#include <QFont>
 #include <QHash>
 #include <QPointer>
 #include <QQuickItem>
 #include <QSet>
-#include <QVariantAnimation>
+#include <QTimer>
 #include <QtQml/qqml.h>
+#include <memory>
 
 class QSGTexture;
-class QSGSimpleTextureNode;
 
-// A node's text laid out as the node view's label lays it out: 13 px
-// DemiBold, wrapped and centred in the box less its margins, a fixed step
-// between lines, the lines that fit centred in the height, the last of them
-// ending in "…" when more text follows. Positions are in the text area's units.
-struct NodeLabel {
-    struct Line {
-        QString text;
-        double x = 0;     // left end of the line
-        double top = 0;   // top of the line's step
-        double width = 0; // its advance
+// How each node looks at this moment: the selected, link-source and hover
+// looks fade in and out over NodeStyle::kFadeMs. Shared by the canvas's two
+// parts, so that a node keeps its fade when it passes from one to the other.
+class NodeFades : public QObject {
+    Q_OBJECT
+
+public:
+    // The look of one node, each part from 0 (ordinary) to 1.
+    struct Look {
+        double selected = 0;     // border towards the selected colour
+        double source = 0;       // border towards the link source's colour
+        double strong = 0;       // border width towards the strong one
+        double glow = 0;         // the hover or link-source glow
+        double selectedGlow = 0; // the selected node's wider glow
+        bool ordinary() const { return !selected && !source && !strong && !glow && !selectedGlow; }
     };
-    QList<Line> lines;
-    QSizeF area;
-    bool cut = false;  // some text did not fit
-    bool hint = false; // no text: the placeholder is shown
 
-    static constexpr double kPixelSize = 13;
-    static constexpr double kLineHeight = kPixelSize * 1.35;
-    static constexpr double kMarginX = 14, kMarginY = 10;
-    static double lineStep();
-    static QFont font();
-    static QFont hintFont();
-    static NodeLabel layout(const QString &text, QSizeF area);
+    // What the editor and the pointer say now (or at `at` on the fades'
+    // clock); fades start where they changed.
+    void sync(const QString &selected, const QString &source, const QString &hovered, qint64 at = -1);
+    QString hovered() const { return m_hovered; }
+    // The look of `id` now; `running` tells whether any fade still goes on.
+    Look lookOf(const QString &id, qint64 now) const;
+    bool running(qint64 now) const;
+    // The nodes whose look is not the ordinary one now.
+    QSet<QString> special(qint64 now) const;
+    // Milliseconds on the clock the fades run on.
+    static qint64 now();
+
+signals:
+    void changed();
+
+private:
+    struct Fade {
+        double from = 0, to = 0;
+        qint64 start = 0;
+        double at(qint64 now) const;
+        void aim(double target, qint64 now);
+    };
+    struct Fading {
+        Fade selected, source, strong, glow, selectedGlow;
+    };
+    void aim(const QString &id, qint64 now);
+
+    QHash<QString, Fading> m_fading;
+    QString m_selected, m_source, m_hovered;
 };
 
-// Every node of the map drawn by the scene graph in a few batches: the drop
-// shadows, the hover and link-source glows, the boxes with their gradient and
-// border, and the text from a cached picture per label. Only the node that is
-// selected (`liveId`) is left to its own node view, which can edit. Taps,
-// drags and hovering act as on a node view: a tap selects, a tap on the text
-// asks for editing (`editRequested`), a drag moves, the pointer over a node
-// shows its glow and the move or link cursor. A press that meets no node
-// goes on to the canvas.
+// The map's nodes drawn by the scene graph, whole and in the order of the
+// map's node list: each node's glow, drop shadow, box, border and text lie
+// above every earlier node and below every later one. Nodes that do not
+// overlap share a level, and each level is drawn in a few batches, so that a
+// map of thousands of nodes is a few dozen draws.
+//
+// The canvas has two parts around the selected node (`splitId`), so that its
+// own view (handles, the text field while editing) sits at its place in the
+// order: the first part draws the nodes up to and including it, the second
+// the nodes after it. Taps, drags and hovering act as on a node view: a tap
+// selects, a tap on the text asks for editing (`editRequested`), a drag
+// moves, the pointer over a node shows its glow and the move or link cursor.
+// A press that meets no node of the part goes on below.
 class CanvasNodes : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -58,24 +86,32 @@ class CanvasNodes : public QQuickItem {
     Q_PROPERTY(qreal zoom READ zoom WRITE setZoom NOTIFY zoomChanged)
     // What is on screen, in canvas units: nodes near it are built.
     Q_PROPERTY(QRectF viewRect READ viewRect WRITE setViewRect NOTIFY viewRectChanged)
-    // The node drawn by a node view of its own instead.
-    Q_PROPERTY(QString liveId READ liveId WRITE setLiveId NOTIFY liveIdChanged)
-    Q_PROPERTY(QColor topColor MEMBER m_top WRITE setTopColor NOTIFY lookChanged)
-    Q_PROPERTY(QColor bottomColor MEMBER m_bottom WRITE setBottomColor NOTIFY lookChanged)
+    // The node the two parts meet at, or empty: the first part draws every node.
+    Q_PROPERTY(QString splitId READ splitId WRITE setSplitId NOTIFY splitChanged)
+    Q_PROPERTY(Part part READ part WRITE setPart NOTIFY splitChanged)
+    // The other part, whose fades and hovering this one shares.
+    Q_PROPERTY(CanvasNodes *partner READ partner WRITE setPartner NOTIFY partnerChanged)
+    // The node whose text field is open: its text is the field's to show.
+    Q_PROPERTY(QString editingId READ editingId WRITE setEditingId NOTIFY editingIdChanged)
+    Q_PROPERTY(bool dark MEMBER m_dark WRITE setDark NOTIFY lookChanged)
     Q_PROPERTY(QColor borderColor MEMBER m_border WRITE setBorderColor NOTIFY lookChanged)
+    Q_PROPERTY(QColor selectedColor MEMBER m_selected WRITE setSelectedColor NOTIFY lookChanged)
     Q_PROPERTY(QColor sourceColor MEMBER m_source WRITE setSourceColor NOTIFY lookChanged)
     Q_PROPERTY(QColor textColor MEMBER m_text WRITE setTextColor NOTIFY lookChanged)
-    Q_PROPERTY(QColor shadowColor MEMBER m_shadow WRITE setShadowColor NOTIFY lookChanged)
     // The node under the pointer, glowing, or empty.
     Q_PROPERTY(QString hoveredId READ hoveredId NOTIFY hoveredIdChanged)
-    // The hover glow's opacity, fading in and out as the node view's does.
+    // The hover glow's opacity, fading in and out.
     Q_PROPERTY(qreal hoverGlow READ hoverGlow NOTIFY hoverGlowChanged)
     // The pointer's shape over the node under it.
     Q_PROPERTY(int cursorShape READ cursorShape NOTIFY hoveredIdChanged)
-    // How many nodes the last build drew, and how many labels wait for their picture (tests, benchmarks).
+    // How many nodes the last build drew, in how many levels (tests, benchmarks).
     Q_PROPERTY(int drawnNodes READ drawnNodes NOTIFY drawnChanged)
+    Q_PROPERTY(int levels READ levelCount NOTIFY drawnChanged)
 
 public:
+    enum Part { UpToSplit, AfterSplit };
+    Q_ENUM(Part)
+
     explicit CanvasNodes(QQuickItem *parent = nullptr);
     ~CanvasNodes() override;
 
@@ -85,23 +121,37 @@ public:
     void setZoom(qreal z);
     QRectF viewRect() const { return m_view; }
     void setViewRect(const QRectF &r);
-    QString liveId() const { return m_liveId; }
-    void setLiveId(const QString &id);
-    void setTopColor(const QColor &c) { setLook(m_top, c); }
-    void setBottomColor(const QColor &c) { setLook(m_bottom, c); }
+    QString splitId() const { return m_splitId; }
+    void setSplitId(const QString &id);
+    Part part() const { return m_part; }
+    void setPart(Part p);
+    CanvasNodes *partner() const { return m_partner; }
+    void setPartner(CanvasNodes *p);
+    QString editingId() const { return m_editingId; }
+    void setEditingId(const QString &id);
+    void setDark(bool d) { setLook(m_dark, d); }
     void setBorderColor(const QColor &c) { setLook(m_border, c); }
+    void setSelectedColor(const QColor &c) { setLook(m_selected, c); }
     void setSourceColor(const QColor &c) { setLook(m_source, c); }
     void setTextColor(const QColor &c) { setLook(m_text, c); }
-    void setShadowColor(const QColor &c) { setLook(m_shadow, c); }
-    QString hoveredId() const { return m_hovered; }
-    qreal hoverGlow() const { return m_hoverGlow; }
+    NodeStyle style() const;
+    QString hoveredId() const;
+    qreal hoverGlow() const;
     int cursorShape() const;
     int drawnNodes() const { return m_drawn; }
+    int levelCount() const { return m_levelCount; }
 
-    // The id of the topmost node whose box holds `canvasPoint`, or empty.
+    // The row of the topmost node whose box holds `canvasPoint`, or -1.
+    static int rowAt(const Corvala &map, QPointF canvasPoint);
     static QString nodeAt(const Corvala &map, QPointF canvasPoint);
-    // The label of node `id` as drawn: {lines, cut} (tests).
+    // The level of each box in drawing order, given how far each one's
+    // drawing reaches: above every earlier box it overlaps, as low as that
+    // allows. Boxes of one level never overlap.
+    static QList<int> levelsOf(const QList<QRectF> &reaches);
+    // The label of node `id` as drawn: {lines: [{text, x, top, width}], texts, cut, hint} (tests).
     Q_INVOKABLE QVariantMap labelInfo(const QString &id) const;
+    // The look of node `id` now: {borderWidth, borderColor, glow, selectedGlow} (tests).
+    Q_INVOKABLE QVariantMap lookOf(const QString &id) const;
     // Nodes moved beyond the canvas take presses too.
     bool contains(const QPointF &point) const override;
 
@@ -118,7 +168,9 @@ signals:
     void editorChanged();
     void zoomChanged();
     void viewRectChanged();
-    void liveIdChanged();
+    void splitChanged();
+    void partnerChanged();
+    void editingIdChanged();
     void lookChanged();
     void hoveredIdChanged();
     void hoverGlowChanged();
@@ -145,7 +197,7 @@ public:
 private:
     struct Label;
     struct Sprite;
-    struct Slot;
+    struct Level;
 
     template <typename T>
     void setLook(T &field, const T &value) {
@@ -159,11 +211,18 @@ private:
     }
     void rebuildAll();
     void nodeChanged(int row);
+    void syncFades();
+    void fadesChanged();
     void setHovered(const QString &id);
     void updateCursor();
+    // The rows this part draws: [first, end).
+    std::pair<int, int> range(const Corvala &map) const;
+    bool inRange(const Corvala &map, int row) const;
     QSGTexture *shadowTexture(QColor colour, double blur, int radius, int *pad);
     Label *labelFor(const MapNode &n, bool allowRender, bool *waiting);
-    Sprite *spriteFor(const MapNode &n, bool source, double scale, bool allowRender);
+    Sprite *spriteFor(const MapNode &n, double scale, bool allowRender);
+    void buildSpecial(const Corvala &map, qint64 now);
+    bool levelsStillHold(const Corvala &map, int row) const;
 
     QPointer<EditorController> m_editor;
     QList<QMetaObject::Connection> m_connections;
@@ -172,19 +231,25 @@ private:
     QRectF m_view;
     QRectF m_covered;
     QRectF m_labelled;
-    QString m_liveId;
-    QColor m_top, m_bottom, m_border, m_source, m_text, m_shadow;
+    QString m_splitId;
+    Part m_part = UpToSplit;
+    QPointer<CanvasNodes> m_partner;
+    QString m_editingId;
+    bool m_dark = true;
+    QColor m_border, m_selected, m_source, m_text;
+    std::shared_ptr<NodeFades> m_fades;
+    QMetaObject::Connection m_fadesConnection;
+    QTimer m_fadeTimer;
+    QSet<QString> m_specialBuilt; // the nodes built with a look of their own
+    bool m_specialFinal = true;   // and built as their fades end
 
     bool m_fullRebuild = true;
     int m_look = 0;
     QSet<int> m_dirtyRows;
     int m_drawn = 0;
+    int m_levelCount = 0;
 
-    QString m_hovered;
-    qreal m_hoverGlow = 0;
-    QString m_fading; // the node whose glow fades out
-    qreal m_fadingGlow = 0;
-    QVariantAnimation m_glowIn, m_glowOut;
+    bool m_cursorSet = false;
 
     QString m_pressedId;
     QPointF m_pressPos;

@@ -11,6 +11,7 @@
 #include "corvala_theme.h"
 #include "models/json_canvas.h"
 #include "models/link_curve.h"
+#include "node_style.h"
 #include "soft_shadow.h"
 #include "theme.h"
 #include "util/corvala_error.h"
@@ -22,6 +23,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHash>
+#include <QSet>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStandardPaths>
@@ -37,11 +39,6 @@ constexpr double kOriginDot = 3;
 constexpr double kLineWidth = 2.2;
 constexpr double kGlowWidth = 8;
 constexpr double kGlowSigma = 4;
-constexpr double kBorderWidth = 1.1;
-constexpr double kShadowOffset = 4;
-constexpr double kShadowBlur = 8;
-constexpr double kPadX = 14, kPadY = 10;
-constexpr double kLineHeight = 1.35;
 // Beyond this many grid lines a picture is of a map so spread out that the
 // grid would be a grey wash; it is left out.
 constexpr int kMaxGridLines = 4000;
@@ -54,13 +51,14 @@ QColor withAlpha(QColor c, double alpha) {
 }
 
 struct Look {
-    QColor gridMinor, gridMajor, line, glow, boxTop, boxBottom, shadow;
+    QColor gridMinor, gridMajor, line, glow;
+    // Nothing is selected in a picture: the primary colour stands for the rest.
+    NodeStyle node;
 
     explicit Look(const ExportPalette &p)
         : gridMinor(withAlpha(p.onSurface, p.dark ? 0.045 : 0.035)),
           gridMajor(withAlpha(p.onSurface, p.dark ? 0.085 : 0.06)), line(withAlpha(p.primary, 0.85)),
-          glow(withAlpha(p.primary, 0.35)), boxTop(p.dark ? QColor(0x1A1C28) : QColor(0xFFFFFF)),
-          boxBottom(p.dark ? QColor(0x14141C) : QColor(0xF3F4F8)), shadow(withAlpha(Qt::black, p.dark ? 0.35 : 0.07)) {}
+          glow(withAlpha(p.primary, 0.35)), node(NodeStyle::of(p.dark, p.outline, p.primary, p.primary, p.onSurface)) {}
 };
 
 bool drawable(const MapNode &n) {
@@ -73,7 +71,13 @@ QRectF boxOf(const MapNode &n) {
     return QRectF(x - w / 2, y - h / 2, w, h);
 }
 
-double radiusOf(const QRectF &box) { return std::clamp(box.height() / 2, 12.0, 22.0); }
+// The node's text as the canvas lays it out; a picture shows no placeholder.
+NodeLabel labelOf(const MapNode &n, const QRectF &box) {
+    NodeLabel label = NodeLabel::layout(n.text, NodeStyle::textArea(box).size());
+    if (label.hint)
+        label.lines.clear();
+    return label;
+}
 
 struct Curve {
     QPointF from, control, to;
@@ -275,76 +279,6 @@ double pngScale(QSize size) {
     return std::min({kPngScale, kMaxPngSide / std::max(w, h), std::sqrt(double(kMaxPngPixels) / (w * h))});
 }
 
-QFont nodeFont() {
-    QFont font = QGuiApplication::font();
-    font.setPixelSize(13);
-    font.setWeight(QFont::DemiBold);
-    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.1);
-    return font;
-}
-
-QList<TextLine> layoutText(const MapNode &node, const QFont &font) {
-    const QRectF box = boxOf(node);
-    const QRectF inner = box.adjusted(kPadX, kPadY, -kPadX, -kPadY);
-    const double width = std::max(1.0, inner.width());
-    QString text = Corvala::shown(node.text);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(u'\n', QChar::LineSeparator);
-    if (text.isEmpty())
-        return {};
-
-    QTextLayout layout(text, font);
-    QTextOption option(Qt::AlignHCenter);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    QList<QTextLine> lines;
-    const QFontMetricsF metrics(font);
-    // A fixed line of 1.35 times the type size, in the text layout's 64ths
-    // of a pixel, as the editor's label and field lay it out.
-    const double lineHeight = std::round(font.pixelSize() * kLineHeight * 64) / 64;
-    // No more lines than could ever be shown.
-    const int fit = std::max(1, int(std::floor(std::max(0.0, inner.height()) / lineHeight + 1e-6)));
-    layout.beginLayout();
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        lines.append(line);
-        if (lines.size() > fit)
-            break;
-    }
-    layout.endLayout();
-
-    const bool elided = lines.size() > fit;
-    const int shown = std::min<int>(int(lines.size()), fit);
-    const double top = inner.top() + std::max(0.0, (inner.height() - shown * lineHeight) / 2);
-    // Each line's glyphs start at the top of its slot, as in the editor.
-    const double glyphTop = 0;
-    QList<TextLine> out;
-    for (int i = 0; i < shown; ++i) {
-        QString part = text.mid(lines[i].textStart(), elided && i == shown - 1 ? -1 : lines[i].textLength());
-        if (elided && i == shown - 1) {
-            // As the editor shows it: the rest of the paragraph cut to fit,
-            // and an ellipsis also when only later paragraphs are left out.
-            // No line of a box holds anywhere near 1,000 characters.
-            const qsizetype end = part.indexOf(QChar::LineSeparator);
-            part.truncate(std::min<qsizetype>(end < 0 ? part.size() : end, 1000));
-            while (!part.isEmpty() && part.back().isSpace())
-                part.chop(1);
-            const QString ellipsis(QChar(0x2026));
-            part = metrics.horizontalAdvance(part + ellipsis) <= width
-                       ? part + ellipsis
-                       : metrics.elidedText(part, Qt::ElideRight, width);
-        }
-        while (!part.isEmpty() && (part.back().isSpace() || part.back() == QChar::LineSeparator))
-            part.chop(1);
-        const double w = metrics.horizontalAdvance(part);
-        out.append({part, box.center().x() - w / 2, w, top + i * lineHeight + glyphTop + metrics.ascent()});
-    }
-    return out;
-}
-
 QImage renderPng(const Corvala &map, const ExportPalette &palette) {
     const QRect a = area(map);
     const double s = pngScale(a.size());
@@ -393,40 +327,42 @@ QImage renderPng(const Corvala &map, const ExportPalette &palette) {
     for (const QPainterPath &path : paths)
         p.drawPath(path);
 
-    // Nodes, each with its shadow, in drawing order.
-    const QFont font = nodeFont();
-    p.setFont(font);
-    const double sigma = SoftShadow::sigmaFor(kShadowBlur) * s;
+    // Nodes, each whole with its shadow, in the map's order.
+    const double sigma = SoftShadow::sigmaFor(NodeStyle::kShadowBlur) * s;
     QHash<int, QPair<QImage, int>> patches; // by corner radius in pixels
     for (const MapNode &n : map.nodes) {
         if (!drawable(n))
             continue;
         const QRectF box = boxOf(n);
-        const double radius = radiusOf(box);
-        const int radiusPx = std::max(1, int(std::lround(radius * s)));
+        const double radius = NodeStyle::drawnRadius(box.width(), box.height());
+        const int radiusPx = std::max(0, int(std::floor(radius * s + 0.5)));
         auto patch = patches.find(radiusPx);
         if (patch == patches.end()) {
             int pad = 0;
-            QImage img = SoftShadow::patch(look.shadow, sigma, radiusPx, &pad);
+            QImage img = SoftShadow::patch(look.node.shadow, sigma, radiusPx, &pad);
             patch = patches.insert(radiusPx, {img, pad + radiusPx});
         }
-        const QRectF shadow = p.transform().mapRect(box.translated(0, kShadowOffset));
+        const QRectF shadow = p.transform().mapRect(box.translated(0, NodeStyle::kShadowDrop));
         const int pad = patch->second - radiusPx;
         p.save();
         p.resetTransform();
         drawNinePatch(p, shadow.adjusted(-pad, -pad, pad, pad), patch->first, patch->second);
         p.restore();
 
+        // The border lies inside the box, as on the canvas.
         QLinearGradient fill(box.topLeft(), box.bottomRight());
-        fill.setColorAt(0, look.boxTop);
-        fill.setColorAt(1, look.boxBottom);
-        p.setBrush(fill);
-        p.setPen(QPen(palette.outline, kBorderWidth));
-        p.drawRoundedRect(box, radius, radius);
+        fill.setColorAt(0, look.node.fillTop);
+        fill.setColorAt(1, look.node.fillBottom);
+        QPainterPath shape;
+        shape.addRoundedRect(box, radius, radius);
+        p.fillPath(shape, fill);
+        const double half = NodeStyle::kBorderWidth / 2;
+        QPainterPath edge;
+        edge.addRoundedRect(box.adjusted(half, half, -half, -half), std::max(0.0, radius - half),
+                            std::max(0.0, radius - half));
+        p.strokePath(edge, QPen(look.node.border, NodeStyle::kBorderWidth));
 
-        p.setPen(palette.onSurface);
-        for (const TextLine &line : layoutText(n, font))
-            p.drawText(QPointF(line.left, line.baseline), line.text);
+        labelOf(n, box).paint(p, NodeStyle::textArea(box).topLeft(), look.node);
     }
     return image;
 }
@@ -434,7 +370,7 @@ QImage renderPng(const Corvala &map, const ExportPalette &palette) {
 QByteArray svg(const Corvala &map, const ExportPalette &palette) {
     const QRect a = area(map);
     const Look look(palette);
-    const QFont font = nodeFont();
+    const QFont font = NodeStyle::font();
     QString out;
     out += QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>)") + QChar(u'\n');
     out += QStringLiteral(R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink")"
@@ -449,17 +385,33 @@ QByteArray svg(const Corvala &map, const ExportPalette &palette) {
     // Shared pieces: the box fill, the node shadow, the links' blur, and
     // each link's curve, drawn twice (glow, line).
     out += QStringLiteral("<defs>\n");
-    out += QStringLiteral(R"(<linearGradient id="box" x1="0" y1="0" x2="1" y2="1">)"
-                          R"(<stop offset="0" stop-color="%1"/><stop offset="1" stop-color="%2"/></linearGradient>)")
-               .arg(look.boxTop.name(), look.boxBottom.name())
-           + QChar(u'\n');
-    out += QStringLiteral(R"(<filter id="shadow" x="-30%" y="-50%" width="160%" height="200%">)"
+    // The box's gradient runs corner to corner of each box, as on the canvas:
+    // one per size, in the coordinates of a box placed at the origin.
+    QSet<QString> sizes;
+    for (const MapNode &n : map.nodes) {
+        if (!drawable(n))
+            continue;
+        const QRectF box = boxOf(n);
+        const QString size = num(box.width()) + u'x' + num(box.height());
+        if (sizes.contains(size))
+            continue;
+        sizes.insert(size);
+        out += QStringLiteral(R"(<linearGradient id="box-%1" gradientUnits="userSpaceOnUse" x1="0" y1="0" x2="%2" y2="%3">)"
+                              R"(<stop offset="0" stop-color="%4"/><stop offset="1" stop-color="%5"/></linearGradient>)")
+                   .arg(size, num(box.width()), num(box.height()), look.node.fillTop.name(),
+                        look.node.fillBottom.name())
+               + QChar(u'\n');
+    }
+    // Filters blend in sRGB, as the canvas does: in linear light a dark box's
+    // shadow would split into two flat tones.
+    out += QStringLiteral(R"(<filter id="shadow" x="-30%" y="-50%" width="160%" height="200%" color-interpolation-filters="sRGB">)"
                           R"(<feGaussianBlur in="SourceAlpha" stdDeviation="%1"/><feOffset dy="%2"/>)"
                           R"(<feComponentTransfer><feFuncA type="linear" slope="%3"/></feComponentTransfer>)"
                           R"(<feMerge><feMergeNode/><feMergeNode in="SourceGraphic"/></feMerge></filter>)")
-               .arg(num(SoftShadow::sigmaFor(kShadowBlur)), num(kShadowOffset), num(look.shadow.alphaF()))
+               .arg(num(SoftShadow::sigmaFor(NodeStyle::kShadowBlur)), num(NodeStyle::kShadowDrop),
+                    num(look.node.shadow.alphaF()))
            + QChar(u'\n');
-    out += QStringLiteral(R"(<filter id="glow" filterUnits="userSpaceOnUse" x="%1" y="%2" width="%3" height="%4">)"
+    out += QStringLiteral(R"(<filter id="glow" filterUnits="userSpaceOnUse" x="%1" y="%2" width="%3" height="%4" color-interpolation-filters="sRGB">)"
                           R"(<feGaussianBlur stdDeviation="%5"/></filter>)")
                .arg(a.left())
                .arg(a.top())
@@ -518,27 +470,48 @@ QByteArray svg(const Corvala &map, const ExportPalette &palette) {
         }
     }
 
+    // Each node whole, in the map's order: its box with the shadow, then its
+    // text, in a group placed at the box's corner.
+    const double baseline = NodeLabel::baseline(font);
+    const double half = NodeStyle::kBorderWidth / 2;
     out += QStringLiteral(R"(<g font-family="%1, sans-serif" font-size="13" font-weight="600" letter-spacing="0.1")")
                .arg(xmlText(QFontInfo(font).family()))
-           + colourAttr("fill", palette.onSurface) + QStringLiteral(">\n");
+           + colourAttr("fill", look.node.text) + QStringLiteral(">\n");
+    int clips = 0;
     for (const MapNode &n : map.nodes) {
         if (!drawable(n))
             continue;
         const QRectF box = boxOf(n);
-        const double radius = radiusOf(box);
-        out += QStringLiteral(R"x(<rect class="node" x="%1" y="%2" width="%3" height="%4" rx="%5" fill="url(#box)")x"
-                              R"x( stroke-width="%6" filter="url(#shadow)")x")
-                   .arg(num(box.left()), num(box.top()), num(box.width()), num(box.height()), num(radius),
-                        num(kBorderWidth))
-               + colourAttr("stroke", palette.outline) + QStringLiteral("/>\n");
-        const QList<TextLine> lines = layoutText(n, font);
-        if (lines.isEmpty())
-            continue;
-        out += QStringLiteral(R"(<text text-anchor="middle" xml:space="preserve">)");
-        for (const TextLine &line : lines)
-            out += QStringLiteral(R"(<tspan x="%1" y="%2">%3</tspan>)")
-                       .arg(num(box.center().x()), num(line.baseline), xmlText(line.text));
-        out += QStringLiteral("</text>\n");
+        const double radius = NodeStyle::drawnRadius(box.width(), box.height());
+        out += QStringLiteral(R"x(<g transform="translate(%1 %2)">)x").arg(num(box.left()), num(box.top()));
+        // The border lies inside the box, as on the canvas.
+        out += QStringLiteral(R"x(<rect class="node" x="%1" y="%1" width="%2" height="%3" rx="%4")x"
+                              R"x( fill="url(#box-%5)" stroke-width="%6" filter="url(#shadow)")x")
+                   .arg(num(half), num(std::max(0.0, box.width() - 2 * half)),
+                        num(std::max(0.0, box.height() - 2 * half)), num(std::max(0.0, radius - half)),
+                        num(box.width()) + u'x' + num(box.height()), num(NodeStyle::kBorderWidth))
+               + colourAttr("stroke", look.node.border) + QStringLiteral("/>");
+        const NodeLabel label = labelOf(n, box);
+        if (!label.lines.isEmpty()) {
+            const QRectF area = NodeStyle::textArea(QRectF(QPointF(0, 0), box.size()));
+            QString clip;
+            if (label.overflows()) {
+                // A box lower than a line: its text is clipped to the text area.
+                const QRectF c = area.adjusted(-NodeLabel::kInkSlack, 0, NodeLabel::kInkSlack, 0);
+                out += QStringLiteral(R"(<clipPath id="text-%1"><rect x="%2" y="%3" width="%4" height="%5"/></clipPath>)")
+                           .arg(clips)
+                           .arg(num(c.left()), num(c.top()), num(std::max(0.0, c.width())),
+                                num(std::max(0.0, c.height())));
+                clip = QStringLiteral(R"x( clip-path="url(#text-%1)")x").arg(clips++);
+            }
+            out += QStringLiteral(R"(<text text-anchor="middle" xml:space="preserve"%1>)").arg(clip);
+            for (const NodeLabel::Line &line : label.lines)
+                out += QStringLiteral(R"(<tspan x="%1" y="%2">%3</tspan>)")
+                           .arg(num(area.left() + line.x + line.width / 2), num(area.top() + line.top + baseline),
+                                xmlText(line.text));
+            out += QStringLiteral("</text>");
+        }
+        out += QStringLiteral("</g>\n");
     }
     out += QStringLiteral("</g>\n</svg>\n");
     return out.toUtf8();

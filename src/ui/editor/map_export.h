@@ -6,7 +6,6 @@
 #include "models/corvala.h"
 
 #include <QColor>
-#include <QFont>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -50,17 +49,6 @@ double pngScale(QSize area);
 
 QImage renderPng(const Corvala &map, const ExportPalette &palette);
 QByteArray svg(const Corvala &map, const ExportPalette &palette);
-
-// The node's text as the box shows it: wrapped inside its margins, centred,
-// elided on the last line that fits. Baselines are in map units.
-struct TextLine {
-    QString text;
-    double left = 0;
-    double width = 0;
-    double baseline = 0;
-};
-QFont nodeFont();
-QList<TextLine> layoutText(const MapNode &node, const QFont &font);
 
 // Replaces the file in one step; the reason for the user, or empty on success.
 QString writeFile(const QString &path, const QByteArray &content);

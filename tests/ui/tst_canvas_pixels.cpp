@@ -1,0 +1,295 @@
+// SPDX-License-Identifier: Apache-2.0
+
+// What only the canvas's pixels show, in a real window (run under Xvfb:
+// the offscreen platform does not draw the canvas's geometry).
+#include "../core/test_support.h"
+#include "app_services.h"
+#include "editor/canvas_nodes.h"
+#include "node_style.h"
+#include "services/map_templates.h"
+
+#include <QQmlEngine>
+#include <QQmlEngineExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTemporaryDir>
+#include <QTest>
+
+Q_IMPORT_QML_PLUGIN(CorvalaPlugin)
+
+namespace {
+
+constexpr QSize kWindow(640, 480);
+
+struct Node {
+    double x, y, w = 160, h = 64;
+    QString text;
+};
+
+// An editor canvas in its own window, showing `map` with the map origin in
+// the middle at zoom 1.
+class Canvas {
+public:
+    explicit Canvas(const MapPtr &map) : m_map(map) {
+        await(AppServices::start(m_services, {.dataDir = m_tmp.path()}));
+        await(m_services.state->save(map));
+        m_editor.setState(m_services.state.get());
+        if (!m_editor.open(map->id))
+            qFatal("the map did not open");
+        const QString qml = m_tmp.filePath(QStringLiteral("canvas.qml"));
+        QFile f(qml);
+        f.open(QIODevice::WriteOnly);
+        f.write("import Corvala\nEditorCanvas {}\n");
+        f.close();
+        m_view.engine()->addImportPath(QStringLiteral("qrc:/"));
+        m_view.setInitialProperties({{QStringLiteral("editor"), QVariant::fromValue(&m_editor)}});
+        m_view.setResizeMode(QQuickView::SizeRootObjectToView);
+        m_view.resize(kWindow);
+        m_view.setSource(QUrl::fromLocalFile(qml));
+        m_view.show();
+        if (!QTest::qWaitForWindowExposed(&m_view) || !m_view.rootObject())
+            qFatal("the canvas did not show");
+        QTest::qWaitFor([&] { return m_view.rootObject()->property("centred").toBool(); }, kEventGuardMs);
+    }
+    ~Canvas() {
+        m_editor.leave();
+        QTest::qWaitFor([&] { return m_editor.pendingSaves() == 0; }, kEventGuardMs);
+    }
+
+    EditorController &editor() { return m_editor; }
+    QQuickView &view() { return m_view; }
+    QString id(int i) const { return m_map->nodes[i].id; }
+
+    // Where node `i`'s box is in the window.
+    QRect boxOf(int i) const {
+        const MapNode &n = m_map->nodes[i];
+        return QRectF(kWindow.width() / 2.0 + n.x - n.w / 2, kWindow.height() / 2.0 + n.y - n.h / 2, n.w, n.h)
+            .toAlignedRect();
+    }
+
+    // The window once it has stopped changing: fades ended, labels drawn.
+    QImage settled() {
+        QImage last = m_view.grabWindow();
+        for (int tries = 0; tries < 100; ++tries) {
+            QTest::qWait(60);
+            QImage now = m_view.grabWindow();
+            if (now == last)
+                return now;
+            last = std::move(now);
+        }
+        qWarning("the canvas did not settle");
+        return last;
+    }
+
+private:
+    QTemporaryDir m_tmp;
+    AppServices m_services;
+    EditorController m_editor;
+    QQuickView m_view;
+    MapPtr m_map;
+};
+
+MapPtr mapOf(const QList<Node> &nodes) {
+    MapPtr map = Corvala::empty(QStringLiteral("Bilder"));
+    for (const Node &n : nodes) {
+        MapNode node;
+        node.id = map->newNodeId();
+        node.x = n.x;
+        node.y = n.y;
+        node.w = n.w;
+        node.h = n.h;
+        node.text = n.text;
+        map->nodes.append(node);
+    }
+    return map;
+}
+
+// Pixels of `a` and `b` inside `rect` that differ.
+int differing(const QImage &a, const QImage &b, const QRect &rect) {
+    int n = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                ++n;
+    return n;
+}
+
+QQuickItem *itemNamed(QQuickItem *item, const QString &name) {
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = itemNamed(child, name))
+            return found;
+    return nullptr;
+}
+
+// A box's inside, clear of its antialiased edge and its rounded corners.
+QRect inside(const QRect &box) { return box.adjusted(12, 3, -12, -3); }
+
+} // namespace
+
+Q_DECLARE_METATYPE(Node)
+
+class TestCanvasPixels : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Where two nodes overlap, the later one lies whole above the earlier:
+    // inside its box the picture is the one it makes alone.
+    void laterNodesLieWholeAboveEarlier_data() {
+        QTest::addColumn<QList<Node>>("nodes");
+        QTest::addColumn<int>("selected");
+        const QList<Node> pair{{-40, -10, 160, 64, QStringLiteral("Tidigare nod med text")},
+                               {40, 10, 160, 64, QStringLiteral("Senare nod")}};
+        QTest::newRow("later over earlier") << pair << -1;
+        QTest::newRow("earlier selected") << pair << 0;
+        QTest::newRow("later selected") << pair << 1;
+        QTest::newRow("three deep") << QList<Node>{pair[0], pair[1], {0, 30, 160, 64, QStringLiteral("Överst")}}
+                                    << 1;
+    }
+    void laterNodesLieWholeAboveEarlier() {
+        QFETCH(QList<Node>, nodes);
+        QFETCH(int, selected);
+        const int later = 1;
+        QImage together, alone;
+        QRect box;
+        for (const bool away : {false, true}) {
+            QList<Node> placed = nodes;
+            if (away)
+                placed[0].x += 2000; // the earlier node off screen
+            Canvas canvas(mapOf(placed));
+            if (selected >= 0)
+                canvas.editor().tapNode(canvas.id(selected));
+            (away ? alone : together) = canvas.settled();
+            box = inside(canvas.boxOf(later));
+        }
+        // What lies above the later node (a third one) covers both alike.
+        QCOMPARE(differing(together, alone, box), 0);
+    }
+
+    // The later node's drop shadow falls on the earlier node's box.
+    void aLaterShadowFallsOnTheEarlierBox() {
+        const QList<Node> nodes{{0, 0, 240, 120, {}}, {0, -40, 160, 40, {}}};
+        QImage with, without;
+        QRect below;
+        for (const bool away : {false, true}) {
+            QList<Node> placed = nodes;
+            if (away)
+                placed[1].x += 2000;
+            Canvas canvas(mapOf(placed));
+            (away ? without : with) = canvas.settled();
+            if (!away) {
+                const QRect later = canvas.boxOf(1);
+                below = QRect(later.center().x() - 20, later.bottom() + 3, 40, 3);
+            }
+        }
+        // Darker there than on the earlier box alone.
+        double darker = 0;
+        for (int y = below.top(); y <= below.bottom(); ++y)
+            for (int x = below.left(); x <= below.right(); ++x)
+                darker += qGray(without.pixel(x, y)) - qGray(with.pixel(x, y));
+        QVERIFY2(darker > below.width() * below.height() * 0.5, qPrintable(QString::number(darker)));
+    }
+
+    // A node dragged onto a later one passes under it.
+    void aNodeDraggedOverPassesUnder() {
+        const QList<Node> nodes{{-300, 0, 160, 64, QStringLiteral("Dras")}, {0, 0, 160, 64, QStringLiteral("Ligger")}};
+        Canvas alone(mapOf(nodes));
+        const QImage before = alone.settled();
+        const QRect target = inside(alone.boxOf(1));
+
+        Canvas canvas(mapOf(nodes));
+        const QPoint from = canvas.boxOf(0).center() + QPoint(0, 24); // its lower margin, not the text
+        QTest::mousePress(&canvas.view(), Qt::LeftButton, {}, from);
+        for (int i = 1; i <= 10; ++i)
+            QTest::mouseMove(&canvas.view(), from + QPoint(i * 28, 0));
+        QTest::mouseRelease(&canvas.view(), Qt::LeftButton, {}, from + QPoint(280, 0));
+        QVERIFY(canvas.boxOf(0).intersects(canvas.boxOf(1)));
+        QCOMPARE(differing(before, canvas.settled(), target), 0);
+    }
+
+    // The built-in templates: wherever two boxes overlap, the later one shows whole.
+    void templatesDrawTheirOverlapsInOrder() {
+        for (const MapPtr &tpl : {MapTemplates::fishbone(), MapTemplates::radial(), MapTemplates::tree(),
+                                  MapTemplates::project(), MapTemplates::compare()}) {
+            QList<std::pair<int, int>> pairs;
+            for (int i = 0; i < tpl->nodes.size(); ++i)
+                for (int j = i + 1; j < tpl->nodes.size(); ++j) {
+                    const MapNode &a = tpl->nodes[i], &b = tpl->nodes[j];
+                    if (QRectF(a.x - a.w / 2, a.y - a.h / 2, a.w, a.h)
+                            .intersects(QRectF(b.x - b.w / 2, b.y - b.h / 2, b.w, b.h)))
+                        pairs.append({i, j});
+                }
+            for (const auto &[earlier, later] : pairs) {
+                MapPtr map = Corvala::fromJson(tpl->toJson());
+                // The later node in the middle of the window.
+                const double dx = -map->nodes[later].x, dy = -map->nodes[later].y;
+                for (MapNode &n : map->nodes) {
+                    n.x += dx;
+                    n.y += dy;
+                }
+                Canvas together(map);
+                const QImage a = together.settled();
+                map->nodes[earlier].x += 3000;
+                Canvas apart(Corvala::fromJson(map->toJson()));
+                const QImage b = apart.settled();
+                const QRect box = inside(together.boxOf(later));
+                QVERIFY2(differing(a, b, box) == 0,
+                         qPrintable(QStringLiteral("%1: node %2 under %3").arg(tpl->title).arg(earlier).arg(later)));
+            }
+        }
+    }
+
+    // Selecting a node moves no glyph of its text and changes no colour of it.
+    void theTextIsTheSameSelectedOrNot() {
+        for (const QString &text : {QStringLiteral("text som bryts vid kanten och fortsätter"),
+                                    QStringLiteral("Idé"), QString()}) {
+            Canvas canvas(mapOf({{0, 0, 160, 64, text}}));
+            const QImage plain = canvas.settled();
+            canvas.editor().tapNode(canvas.id(0));
+            // The move handle's shadow reaches into the text area's corner.
+            QQuickItem *root = canvas.view().rootObject();
+            QTRY_VERIFY(itemNamed(root, QStringLiteral("moveHandle")));
+            for (const char *name : {"moveHandle", "rightHandle", "bottomHandle", "cornerHandle"})
+                itemNamed(root, QLatin1StringView(name))->setVisible(false);
+            const QImage selected = canvas.settled();
+            // The box's fill may round a shade differently under a wider
+            // border; a glyph moved or coloured differently is far more.
+            const QRect box = canvas.boxOf(0);
+            const QRect area = NodeStyle::textArea(box).toAlignedRect();
+            int moved = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    const QRgb a = plain.pixel(x, y), b = selected.pixel(x, y);
+                    const int most = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                               std::abs(qBlue(a) - qBlue(b))});
+                    if (most > 2)
+                        ++moved;
+                }
+            QVERIFY2(moved == 0, qPrintable(QStringLiteral("%1: %2 pixels").arg(text).arg(moved)));
+            // The border did change.
+            QVERIFY(differing(plain, selected, canvas.boxOf(0)) > 0);
+        }
+    }
+
+    // A box lower than a line of text shows its text inside the box only:
+    // below it the picture is as for a box without text.
+    void lowBoxesKeepTheirTextInside() {
+        for (const double h : {24.0, 34.0}) {
+            Canvas withText(mapOf({{0, 0, 160, h, QStringLiteral("rad ett\nrad två")}}));
+            Canvas empty(mapOf({{0, 0, 160, h, QStringLiteral(" ")}}));
+            const QImage a = withText.settled(), b = empty.settled();
+            const QRect box = withText.boxOf(0);
+            const QRect around(box.left() - 30, box.top() - 30, box.width() + 60, box.height() + 60);
+            int outside = 0;
+            for (int y = around.top(); y <= around.bottom(); ++y)
+                for (int x = around.left(); x <= around.right(); ++x)
+                    if (!box.adjusted(1, 1, -1, -1).contains(x, y) && a.pixel(x, y) != b.pixel(x, y))
+                        ++outside;
+            QVERIFY2(outside == 0, qPrintable(QStringLiteral("%1 pixels outside a box %2 high").arg(outside).arg(h)));
+        }
+    }
+};
+
+QTEST_MAIN(TestCanvasPixels)
+#include "tst_canvas_pixels.moc"
