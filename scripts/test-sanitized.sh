@@ -19,6 +19,4 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:detec
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0
 cd "$build"
-# The tests against localbase wait on a real server and a real network; the
-# sanitizers slow them several times over, so one that fails gets a second run.
-exec ctest --output-on-failure -j2 -L core --repeat until-pass:2 "$@"
+exec ctest --output-on-failure -j2 -L core "$@"
