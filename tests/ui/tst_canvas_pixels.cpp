@@ -123,6 +123,20 @@ QQuickItem *itemNamed(QQuickItem *item, const QString &name) {
     return nullptr;
 }
 
+// Pixels of `a` and `b` more than a few units apart in some channel.
+int mostApart(const QImage &a, const QImage &b) {
+    int beyond = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            if (std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                          std::abs(qBlue(p) - qBlue(q))})
+                > 6)
+                ++beyond;
+        }
+    return beyond;
+}
+
 // A box's inside, clear of its antialiased edge and its rounded corners.
 QRect inside(const QRect &box) { return box.adjusted(12, 3, -12, -3); }
 
@@ -270,6 +284,29 @@ private slots:
             // The border did change.
             QVERIFY(differing(plain, selected, canvas.boxOf(0)) > 0);
         }
+    }
+
+    // While the view pans, the canvas is shown from a picture of it; moved
+    // by whole pixels, the picture is the live canvas but for rounding (a
+    // picture drawn into a texture blends a few units differently; a glyph or
+    // an edge a pixel off would differ by far more), and once the view rests
+    // the canvas is drawn live again.
+    void aPanShowsAPictureOfTheCanvasAsItIs() {
+        MapPtr map = mapOf({{-150, -60, 160, 64, QStringLiteral("Första")},
+                            {-60, -30, 160, 64, QStringLiteral("Över den första")},
+                            {170, 90, 200, 80, QStringLiteral("En nod med två rader text")}});
+        map->edges = {{map->nodes[0].id, map->nodes[2].id}};
+        Canvas canvas(map);
+        canvas.editor().tapNode(canvas.id(1));
+        canvas.settled();
+        QQuickItem *root = canvas.view().rootObject();
+        QMetaObject::invokeMethod(root, "panBy", Q_ARG(qreal, 40), Q_ARG(qreal, -24));
+        QVERIFY(root->property("moving").toBool());
+        const QImage moving = canvas.view().grabWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(!root->property("moving").toBool(), kEventGuardMs);
+        const QImage live = canvas.settled();
+        QVERIFY(differing(moving, live, QRect(QPoint(0, 0), kWindow)) > 0); // it was the picture
+        QCOMPARE(mostApart(moving, live), 0);
     }
 
     // A box lower than a line of text shows its text inside the box only:

@@ -23,6 +23,58 @@ PanZoomView {
         }
     }
 
+    // While the view pans or zooms, the canvas is shown from a picture of it
+    // taken at the gesture's start, a little larger than the view, moved and
+    // scaled with the view: each frame is then one picture, not the whole
+    // map. A view that leaves the picture, or a zoom past twice or half its
+    // own, takes a new one. 150 ms after the last step the canvas is drawn
+    // live again.
+    property bool moving: false
+    // The picture's area in canvas units, and the zoom it was taken at.
+    property rect cacheRect: Qt.rect(0, 0, 0, 0)
+    property real cacheZoom: 1
+    // What the view shows now, in canvas units.
+    readonly property rect shownRect: Qt.rect(-offset.x / zoom, -offset.y / zoom, width / zoom, height / zoom)
+    // What the canvas's items build for: the picture's area while moving.
+    readonly property rect buildRect: moving ? cacheRect : shownRect
+    readonly property real buildZoom: moving ? cacheZoom : zoom
+
+    // Labels that were still being drawn when the picture was taken: taken again once they are.
+    function _labelsDone() {
+        if (moving && !below.pending && !above.pending)
+            cache.scheduleUpdate()
+    }
+    Connections {
+        target: below
+        function onPendingChanged() { panZoom._labelsDone() }
+    }
+    Connections {
+        target: above
+        function onPendingChanged() { panZoom._labelsDone() }
+    }
+
+    Timer {
+        id: rest
+        interval: 150
+        onTriggered: panZoom.moving = false
+    }
+    onViewChanged: {
+        if (!centred || width <= 0 || height <= 0)
+            return
+        const v = shownRect, c = cacheRect
+        const inside = moving && v.x >= c.x && v.y >= c.y && v.x + v.width <= c.x + c.width
+                       && v.y + v.height <= c.y + c.height
+        const ratio = zoom / cacheZoom
+        if (!inside || ratio > 2 || ratio < 0.5) {
+            const mx = v.width * 0.35, my = v.height * 0.35
+            cacheRect = Qt.rect(v.x - mx, v.y - my, v.width + 2 * mx, v.height + 2 * my)
+            cacheZoom = zoom
+            cache.scheduleUpdate()
+        }
+        moving = true
+        rest.restart()
+    }
+
     Item {
         id: canvas
         objectName: "canvas"
@@ -36,7 +88,7 @@ PanZoomView {
         CanvasGrid {
             objectName: "grid"
             anchors.fill: parent
-            zoom: panZoom.zoom
+            zoom: panZoom.buildZoom
             minorColor: Qt.alpha(Theme.colors.onSurface, Theme.dark ? 0.045 : 0.035)
             majorColor: Qt.alpha(Theme.colors.onSurface, Theme.dark ? 0.085 : 0.06)
         }
@@ -44,10 +96,10 @@ PanZoomView {
             objectName: "links"
             anchors.fill: parent
             editor: panZoom.editor
-            zoom: panZoom.zoom
+            zoom: panZoom.buildZoom
             lineColor: Qt.alpha(Theme.colors.primary, 0.85)
             glowColor: Qt.alpha(Theme.colors.primary, 0.35)
-            viewRect: visibleNodes.viewRect
+            viewRect: panZoom.buildRect
         }
         // The nodes up to and including the selected one, whole and in the
         // map's order, in a few batches; they take taps, drags and hovering
@@ -57,8 +109,8 @@ PanZoomView {
             objectName: "canvasNodes"
             anchors.fill: parent
             editor: panZoom.editor
-            zoom: panZoom.zoom
-            viewRect: visibleNodes.viewRect
+            zoom: panZoom.buildZoom
+            viewRect: panZoom.buildRect
             part: CanvasNodes.UpToSplit
             splitId: panZoom.editor.selectedId
             partner: above
@@ -80,9 +132,7 @@ PanZoomView {
                 nodes: panZoom.editor.nodes
                 keepId: panZoom.editor.selectedId
                 limit: 0
-                // What the view shows, in canvas units.
-                viewRect: Qt.rect(-panZoom.offset.x / panZoom.zoom, -panZoom.offset.y / panZoom.zoom,
-                                  panZoom.width / panZoom.zoom, panZoom.height / panZoom.zoom)
+                viewRect: panZoom.shownRect
             }
             NodeView {
                 editor: panZoom.editor
@@ -95,8 +145,8 @@ PanZoomView {
             objectName: "canvasNodesAbove"
             anchors.fill: parent
             editor: panZoom.editor
-            zoom: panZoom.zoom
-            viewRect: visibleNodes.viewRect
+            zoom: panZoom.buildZoom
+            viewRect: panZoom.buildRect
             part: CanvasNodes.AfterSplit
             splitId: panZoom.editor.selectedId
             partner: below
@@ -109,6 +159,28 @@ PanZoomView {
             onEditRequested: (id, point) => panZoom._edit(id, point)
         }
     }
+
+    // The picture of the canvas shown while the view moves.
+    ShaderEffectSource {
+        id: cache
+        objectName: "canvasCache"
+        sourceItem: canvas
+        live: false
+        hideSource: panZoom.moving
+        visible: panZoom.moving
+        sourceRect: panZoom.cacheRect
+        textureSize: Qt.size(Math.ceil(panZoom.cacheRect.width * panZoom.cacheZoom),
+                             Math.ceil(panZoom.cacheRect.height * panZoom.cacheZoom))
+        // On whole pixels at the zoom it was taken at, where it matches the
+        // live drawing pixel for pixel.
+        x: panZoom._onPixel(panZoom.offset.x + panZoom.cacheRect.x * panZoom.zoom)
+        y: panZoom._onPixel(panZoom.offset.y + panZoom.cacheRect.y * panZoom.zoom)
+        width: panZoom.cacheRect.width * panZoom.zoom
+        height: panZoom.cacheRect.height * panZoom.zoom
+        smooth: true
+    }
+
+    function _onPixel(v) { return zoom === cacheZoom ? Math.round(v) : v }
 
     // The node whose text field is open: the canvas leaves its text to the field.
     readonly property string editingId: {

@@ -447,8 +447,10 @@ void CanvasNodes::setViewRect(const QRectF &r) {
         return;
     m_view = r;
     emit viewRectChanged();
-    // Built for an area beyond the screen: small pans and zooms in build nothing.
-    const bool muchSmaller = r.width() * 4 < m_covered.width();
+    // Built for an area beyond the screen: small pans and zooms in build
+    // nothing; an area far larger (a picture's, taken while the view moved)
+    // is built down again, since what lies off screen still costs.
+    const bool muchSmaller = r.width() * 2 < m_covered.width();
     if (!m_covered.contains(r) || !m_labelled.contains(r) || muchSmaller)
         rebuildAll();
 }
@@ -1203,6 +1205,14 @@ QSGNode *CanvasNodes::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
         QMetaObject::invokeMethod(
             this, [this] { update(); }, Qt::QueuedConnection);
     }
+    if (waiting != m_pending)
+        QMetaObject::invokeMethod(
+            this,
+            [this, waiting] {
+                m_pending = waiting;
+                emit pendingChanged();
+            },
+            Qt::QueuedConnection);
     return root;
 }
 

@@ -107,6 +107,8 @@ class CanvasNodes : public QQuickItem {
     // How many nodes the last build drew, in how many levels (tests, benchmarks).
     Q_PROPERTY(int drawnNodes READ drawnNodes NOTIFY drawnChanged)
     Q_PROPERTY(int levels READ levelCount NOTIFY drawnChanged)
+    // Labels near the screen still wait for their pictures, drawn over the next frames.
+    Q_PROPERTY(bool pending READ pending NOTIFY pendingChanged)
 
 public:
     enum Part { UpToSplit, AfterSplit };
@@ -140,6 +142,7 @@ public:
     int cursorShape() const;
     int drawnNodes() const { return m_drawn; }
     int levelCount() const { return m_levelCount; }
+    bool pending() const { return m_pending; }
 
     // The row of the topmost node whose box holds `canvasPoint`, or -1.
     static int rowAt(const Corvala &map, QPointF canvasPoint);
@@ -175,6 +178,7 @@ signals:
     void hoveredIdChanged();
     void hoverGlowChanged();
     void drawnChanged();
+    void pendingChanged();
     // A tap on the text of node `id` (now selected): its view is to start
     // editing with the cursor nearest `boxPoint`, in the box's units.
     void editRequested(const QString &id, QPointF boxPoint);
@@ -248,6 +252,7 @@ private:
     QSet<int> m_dirtyRows;
     int m_drawn = 0;
     int m_levelCount = 0;
+    bool m_pending = false;
 
     bool m_cursorSet = false;
 
