@@ -205,7 +205,7 @@ private slots:
         QVERIFY2(darker > below.width() * below.height() * 0.5, qPrintable(QString::number(darker)));
     }
 
-    // A node dragged onto a later one passes under it.
+    // A node dragged onto a later one passes under it once let go.
     void aNodeDraggedOverPassesUnder() {
         const QList<Node> nodes{{-300, 0, 160, 64, QStringLiteral("Dras")}, {0, 0, 160, 64, QStringLiteral("Ligger")}};
         Canvas alone(mapOf(nodes));
@@ -217,7 +217,10 @@ private slots:
         QTest::mousePress(&canvas.view(), Qt::LeftButton, {}, from);
         for (int i = 1; i <= 10; ++i)
             QTest::mouseMove(&canvas.view(), from + QPoint(i * 28, 0));
+        // Meanwhile it is drawn over a picture of the rest.
+        QCOMPARE(canvas.view().rootObject()->property("dragPictured").toString(), canvas.id(0));
         QTest::mouseRelease(&canvas.view(), Qt::LeftButton, {}, from + QPoint(280, 0));
+        QCOMPARE(canvas.view().rootObject()->property("dragPictured").toString(), QString());
         QVERIFY(canvas.boxOf(0).intersects(canvas.boxOf(1)));
         QCOMPARE(differing(before, canvas.settled(), target), 0);
     }

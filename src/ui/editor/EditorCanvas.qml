@@ -30,18 +30,32 @@ PanZoomView {
     // own, takes a new one. 150 ms after the last step the canvas is drawn
     // live again.
     property bool moving: false
+    // A node dragged by the pointer is drawn live over a picture of the rest
+    // (its links too); where it passes other nodes it lies over them until
+    // it is let go, and then the canvas is drawn live again.
+    readonly property string draggedId: below.draggedId !== "" ? below.draggedId : above.draggedId
+    property string dragPictured: ""
+    onDraggedIdChanged: {
+        if (draggedId !== "") {
+            dragPictured = draggedId
+            _capture()
+        } else {
+            dragPictured = ""
+        }
+    }
+    readonly property bool pictured: moving || dragPictured !== ""
     // The picture's area in canvas units, and the zoom it was taken at.
     property rect cacheRect: Qt.rect(0, 0, 0, 0)
     property real cacheZoom: 1
     // What the view shows now, in canvas units.
     readonly property rect shownRect: Qt.rect(-offset.x / zoom, -offset.y / zoom, width / zoom, height / zoom)
     // What the canvas's items build for: the picture's area while moving.
-    readonly property rect buildRect: moving ? cacheRect : shownRect
-    readonly property real buildZoom: moving ? cacheZoom : zoom
+    readonly property rect buildRect: pictured ? cacheRect : shownRect
+    readonly property real buildZoom: pictured ? cacheZoom : zoom
 
     // Labels that were still being drawn when the picture was taken: taken again once they are.
     function _labelsDone() {
-        if (moving && !below.pending && !above.pending)
+        if (pictured && !below.pending && !above.pending)
             cache.scheduleUpdate()
     }
     Connections {
@@ -65,14 +79,17 @@ PanZoomView {
         const inside = moving && v.x >= c.x && v.y >= c.y && v.x + v.width <= c.x + c.width
                        && v.y + v.height <= c.y + c.height
         const ratio = zoom / cacheZoom
-        if (!inside || ratio > 2 || ratio < 0.5) {
-            const mx = v.width * 0.35, my = v.height * 0.35
-            cacheRect = Qt.rect(v.x - mx, v.y - my, v.width + 2 * mx, v.height + 2 * my)
-            cacheZoom = zoom
-            cache.scheduleUpdate()
-        }
+        if (!inside || ratio > 2 || ratio < 0.5)
+            _capture()
         moving = true
         rest.restart()
+    }
+    function _capture() {
+        const v = shownRect
+        const mx = v.width * 0.35, my = v.height * 0.35
+        cacheRect = Qt.rect(v.x - mx, v.y - my, v.width + 2 * mx, v.height + 2 * my)
+        cacheZoom = zoom
+        cache.scheduleUpdate()
     }
 
     Item {
@@ -100,6 +117,9 @@ PanZoomView {
             lineColor: Qt.alpha(Theme.colors.primary, 0.85)
             glowColor: Qt.alpha(Theme.colors.primary, 0.35)
             viewRect: panZoom.buildRect
+            exceptNode: panZoom.dragPictured
+            // Set after the node's links have left: the picture keeps the rest.
+            frozen: panZoom.dragPictured !== ""
         }
         // The nodes up to and including the selected one, whole and in the
         // map's order, in a few batches; they take taps, drags and hovering
@@ -114,6 +134,7 @@ PanZoomView {
             part: CanvasNodes.UpToSplit
             splitId: panZoom.editor.selectedId
             partner: above
+            exceptId: panZoom.dragPictured
             editingId: panZoom.editingId
             dark: Theme.dark
             borderColor: Theme.colors.outline
@@ -150,6 +171,7 @@ PanZoomView {
             part: CanvasNodes.AfterSplit
             splitId: panZoom.editor.selectedId
             partner: below
+            exceptId: panZoom.dragPictured
             editingId: panZoom.editingId
             dark: Theme.dark
             borderColor: Theme.colors.outline
@@ -166,8 +188,8 @@ PanZoomView {
         objectName: "canvasCache"
         sourceItem: canvas
         live: false
-        hideSource: panZoom.moving
-        visible: panZoom.moving
+        hideSource: panZoom.pictured
+        visible: panZoom.pictured
         sourceRect: panZoom.cacheRect
         textureSize: Qt.size(Math.ceil(panZoom.cacheRect.width * panZoom.cacheZoom),
                              Math.ceil(panZoom.cacheRect.height * panZoom.cacheZoom))
@@ -181,6 +203,44 @@ PanZoomView {
     }
 
     function _onPixel(v) { return zoom === cacheZoom ? Math.round(v) : v }
+
+    // The dragged node and its links, live over the picture.
+    Item {
+        id: dragLayer
+        objectName: "dragLayer"
+        width: MapCanvas.size
+        height: MapCanvas.size
+        x: panZoom.offset.x
+        y: panZoom.offset.y
+        scale: panZoom.zoom
+        transformOrigin: Item.TopLeft
+        visible: panZoom.dragPictured !== ""
+        enabled: false
+        CanvasLinks {
+            anchors.fill: parent
+            editor: panZoom.editor
+            zoom: dragLayer.visible ? panZoom.zoom : 1
+            lineColor: Qt.alpha(Theme.colors.primary, 0.85)
+            glowColor: Qt.alpha(Theme.colors.primary, 0.35)
+            viewRect: dragLayer.visible ? panZoom.shownRect : Qt.rect(0, 0, 0, 0)
+            onlyNode: panZoom.dragPictured !== "" ? panZoom.dragPictured : "\u0000"
+        }
+        CanvasNodes {
+            anchors.fill: parent
+            editor: panZoom.editor
+            // Nothing to follow while no node is dragged.
+            zoom: dragLayer.visible ? panZoom.zoom : 1
+            viewRect: dragLayer.visible ? panZoom.shownRect : Qt.rect(0, 0, 0, 0)
+            part: CanvasNodes.OnlySplit
+            splitId: panZoom.dragPictured
+            fadesOf: below
+            dark: Theme.dark
+            borderColor: Theme.colors.outline
+            selectedColor: Theme.colors.primary
+            sourceColor: Theme.colors.tertiary
+            textColor: Theme.colors.onSurface
+        }
+    }
 
     // The node whose text field is open: the canvas leaves its text to the field.
     readonly property string editingId: {

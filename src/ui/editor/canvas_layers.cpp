@@ -140,7 +140,10 @@ void CanvasLinks::setEditor(EditorController *e) {
     disconnect(m_connection);
     m_editor = e;
     if (e)
-        m_connection = connect(e, &EditorController::linksChanged, this, &CanvasLinks::rebuild);
+        m_connection = connect(e, &EditorController::linksChanged, this, [this] {
+            if (!m_frozen)
+                rebuild();
+        });
     emit editorChanged();
     rebuild();
 }
@@ -198,7 +201,7 @@ QList<CanvasLinks::Curve> CanvasLinks::curves(const Corvala &map) {
         const QPointF p2(MapCanvas::kCentre + b->x, MapCanvas::kCentre + b->y);
         // The glow reaches 12 units from the line's middle.
         const auto hides = [](const MapNode *n) { return std::min(n->w, n->h) / 2 >= kGlowReach + 1; };
-        out.append({p1, LinkCurve::controlPoint(p1, p2), p2, !hides(a), !hides(b)});
+        out.append({p1, LinkCurve::controlPoint(p1, p2), p2, !hides(a), !hides(b), e.from, e.to});
     }
     return out;
 }
@@ -213,9 +216,38 @@ void CanvasLinks::setViewRect(const QRectF &r) {
         rebuild();
 }
 
+void CanvasLinks::setOnlyNode(const QString &id) {
+    if (id == m_only)
+        return;
+    m_only = id;
+    emit changed();
+    rebuild();
+}
+
+void CanvasLinks::setExceptNode(const QString &id) {
+    if (id == m_except)
+        return;
+    m_except = id;
+    emit changed();
+    rebuild();
+}
+
+void CanvasLinks::setFrozen(bool f) {
+    if (f == m_frozen)
+        return;
+    m_frozen = f;
+    emit changed();
+    if (!f)
+        rebuild();
+}
+
 void CanvasLinks::rebuild() {
     const MapPtr map = m_editor ? m_editor->map() : nullptr;
     m_curves = map ? curves(*map) : QList<Curve>();
+    if (!m_only.isEmpty())
+        m_curves.removeIf([&](const Curve &c) { return c.fromId != m_only && c.toId != m_only; });
+    if (!m_except.isEmpty())
+        m_curves.removeIf([&](const Curve &c) { return c.fromId == m_except || c.toId == m_except; });
     if (!m_view.isEmpty()) {
         // A little beyond the screen, so that small pans build nothing new; not
         // more: what lies off screen still costs the rasteriser its triangles.

@@ -69,6 +69,12 @@ class CanvasLinks : public QQuickItem {
     Q_PROPERTY(QRectF viewRect READ viewRect WRITE setViewRect NOTIFY changed)
     // How many links the last build drew (tests).
     Q_PROPERTY(int drawnLinks READ drawnLinks NOTIFY drawnLinksChanged)
+    // Only the links of this node, or all but them (a node dragged over a
+    // picture of the rest); empty for all.
+    Q_PROPERTY(QString onlyNode READ onlyNode WRITE setOnlyNode NOTIFY changed)
+    Q_PROPERTY(QString exceptNode READ exceptNode WRITE setExceptNode NOTIFY changed)
+    // Changes to the map are not drawn while frozen (its picture stands in).
+    Q_PROPERTY(bool frozen READ frozen WRITE setFrozen NOTIFY changed)
 
 public:
     static constexpr double kLineWidth = 2.2;
@@ -91,6 +97,12 @@ public:
     int drawnLinks() const { return m_drawn; }
     QRectF viewRect() const { return m_view; }
     void setViewRect(const QRectF &r);
+    QString onlyNode() const { return m_only; }
+    void setOnlyNode(const QString &id);
+    QString exceptNode() const { return m_except; }
+    void setExceptNode(const QString &id);
+    bool frozen() const { return m_frozen; }
+    void setFrozen(bool f);
 
     // A link as drawn: from centre to centre in canvas coordinates, through
     // the shared curve's control point. Links to missing nodes are left out.
@@ -99,6 +111,7 @@ public:
         // Whether an end needs its round cap: one that its node's opaque box
         // hides is left out, which saves most of a link's triangles.
         bool capFrom = true, capTo = true;
+        QString fromId, toId;
     };
     static QList<Curve> curves(const Corvala &map);
     // The line's cross-section at `zoom`: (offset across the curve, share of
@@ -125,6 +138,8 @@ private:
     int m_drawn = 0;
     QRectF m_view;
     QRectF m_covered;
+    QString m_only, m_except;
+    bool m_frozen = false;
     // Taken from the map on the GUI thread; the scene graph only reads them.
     QList<Curve> m_curves;
     std::optional<QPointF> m_source;

@@ -406,6 +406,20 @@ void CanvasNodes::setPartner(CanvasNodes *p) {
     rebuildAll();
 }
 
+void CanvasNodes::setFadesOf(CanvasNodes *p) {
+    if (p == m_fadesOf)
+        return;
+    m_fadesOf = p;
+    if (p && p->m_fades != m_fades) {
+        disconnect(m_fadesConnection);
+        m_fades = p->m_fades;
+        m_fadesConnection = connect(m_fades.get(), &NodeFades::changed, this, &CanvasNodes::fadesChanged);
+        syncFades();
+    }
+    emit partnerChanged();
+    rebuildAll();
+}
+
 void CanvasNodes::syncFades() {
     if (!m_editor)
         return;
@@ -480,6 +494,14 @@ void CanvasNodes::setEditingId(const QString &id) {
     rebuildAll();
 }
 
+void CanvasNodes::setExceptId(const QString &id) {
+    if (id == m_exceptId)
+        return;
+    m_exceptId = id;
+    emit exceptIdChanged();
+    rebuildAll();
+}
+
 std::pair<int, int> CanvasNodes::range(const Corvala &map) const {
     const int count = int(map.nodes.size());
     int split = -1;
@@ -491,6 +513,8 @@ std::pair<int, int> CanvasNodes::range(const Corvala &map) const {
             }
     if (m_part == UpToSplit)
         return {0, split < 0 ? count : split + 1};
+    if (m_part == OnlySplit)
+        return split < 0 ? std::pair(0, 0) : std::pair(split, split + 1);
     return {split < 0 ? count : split + 1, count};
 }
 
@@ -951,7 +975,7 @@ QSGNode *CanvasNodes::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
             const QRectF box = boxOf(n);
             const auto placed = s.placed.find(row);
             if (placed == s.placed.end()) {
-                if (inRange(*map, row) && box.adjusted(-40, -40, 40, 40).intersects(m_covered))
+                if (n.id != m_exceptId && inRange(*map, row) && box.adjusted(-40, -40, 40, 40).intersects(m_covered))
                     m_fullRebuild = true;
                 continue;
             }
@@ -1026,7 +1050,7 @@ QSGNode *CanvasNodes::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
         for (int row = first; row < end; ++row) {
             const MapNode &n = map->nodes[row];
             const QRectF box = boxOf(n);
-            if (!box.adjusted(-40, -40, 40, 40).intersects(m_covered))
+            if (n.id == m_exceptId || !box.adjusted(-40, -40, 40, 40).intersects(m_covered))
                 continue;
             const double grow = special.contains(n.id) ? NodeStyle::reach() : NodeStyle::shadowReach();
             rows.append(row);
@@ -1222,7 +1246,7 @@ void CanvasNodes::mousePressEvent(QMouseEvent *event) {
     const MapPtr map = m_editor ? m_editor->map() : nullptr;
     const int row = map ? rowAt(*map, event->position()) : -1;
     // A node of the other part, or the selected node's own view, takes it.
-    if (row < 0 || !inRange(*map, row)) {
+    if (row < 0 || !inRange(*map, row) || m_part == OnlySplit) {
         m_pressedId.clear();
         event->ignore();
         return;
@@ -1245,6 +1269,7 @@ void CanvasNodes::mouseMoveEvent(QMouseEvent *event) {
             return;
         m_dragging = true;
         m_editor->beginGesture();
+        emit draggedIdChanged();
     }
     const QPointF d = pos - m_lastPos;
     m_lastPos = pos;
@@ -1254,11 +1279,14 @@ void CanvasNodes::mouseMoveEvent(QMouseEvent *event) {
 void CanvasNodes::mouseReleaseEvent(QMouseEvent *event) {
     const QString id = m_pressedId;
     const bool tapped = !id.isEmpty() && !m_dragging && m_editor;
+    const bool dragged = m_dragging;
     // The drag is one step of the editor's undo history.
     if (m_dragging && m_editor)
         m_editor->endGesture();
     m_pressedId.clear();
     m_dragging = false;
+    if (dragged)
+        emit draggedIdChanged();
     if (!tapped)
         return;
     const MapPtr map = m_editor->map();
@@ -1276,10 +1304,13 @@ void CanvasNodes::mouseReleaseEvent(QMouseEvent *event) {
 }
 
 void CanvasNodes::mouseUngrabEvent() {
+    const bool dragged = m_dragging;
     if (m_dragging && m_editor)
         m_editor->endGesture();
     m_pressedId.clear();
     m_dragging = false;
+    if (dragged)
+        emit draggedIdChanged();
 }
 
 void CanvasNodes::hoverEnterEvent(QHoverEvent *event) { hoverMoveEvent(event); }

@@ -91,6 +91,12 @@ class CanvasNodes : public QQuickItem {
     Q_PROPERTY(Part part READ part WRITE setPart NOTIFY splitChanged)
     // The other part, whose fades and hovering this one shares.
     Q_PROPERTY(CanvasNodes *partner READ partner WRITE setPartner NOTIFY partnerChanged)
+    // A node left out (dragged over a picture of the rest), or empty.
+    Q_PROPERTY(QString exceptId READ exceptId WRITE setExceptId NOTIFY exceptIdChanged)
+    // The node being dragged by the pointer here, or empty.
+    Q_PROPERTY(QString draggedId READ draggedId NOTIFY draggedIdChanged)
+    // Another part whose fades this one shows, without being its partner.
+    Q_PROPERTY(CanvasNodes *fadesOf READ fadesOf WRITE setFadesOf NOTIFY partnerChanged)
     // The node whose text field is open: its text is the field's to show.
     Q_PROPERTY(QString editingId READ editingId WRITE setEditingId NOTIFY editingIdChanged)
     Q_PROPERTY(bool dark MEMBER m_dark WRITE setDark NOTIFY lookChanged)
@@ -111,7 +117,8 @@ class CanvasNodes : public QQuickItem {
     Q_PROPERTY(bool pending READ pending NOTIFY pendingChanged)
 
 public:
-    enum Part { UpToSplit, AfterSplit };
+    // OnlySplit: the split node alone (a dragged node drawn over a picture).
+    enum Part { UpToSplit, AfterSplit, OnlySplit };
     Q_ENUM(Part)
 
     explicit CanvasNodes(QQuickItem *parent = nullptr);
@@ -129,6 +136,11 @@ public:
     void setPart(Part p);
     CanvasNodes *partner() const { return m_partner; }
     void setPartner(CanvasNodes *p);
+    CanvasNodes *fadesOf() const { return m_fadesOf; }
+    void setFadesOf(CanvasNodes *p);
+    QString exceptId() const { return m_exceptId; }
+    void setExceptId(const QString &id);
+    QString draggedId() const { return m_dragging ? m_pressedId : QString(); }
     QString editingId() const { return m_editingId; }
     void setEditingId(const QString &id);
     void setDark(bool d) { setLook(m_dark, d); }
@@ -174,6 +186,8 @@ signals:
     void splitChanged();
     void partnerChanged();
     void editingIdChanged();
+    void exceptIdChanged();
+    void draggedIdChanged();
     void lookChanged();
     void hoveredIdChanged();
     void hoverGlowChanged();
@@ -238,7 +252,9 @@ private:
     QString m_splitId;
     Part m_part = UpToSplit;
     QPointer<CanvasNodes> m_partner;
+    QPointer<CanvasNodes> m_fadesOf;
     QString m_editingId;
+    QString m_exceptId;
     bool m_dark = true;
     QColor m_border, m_selected, m_source, m_text;
     std::shared_ptr<NodeFades> m_fades;
