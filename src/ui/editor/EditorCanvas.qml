@@ -27,8 +27,9 @@ PanZoomView {
     // taken at the gesture's start, a little larger than the view, moved and
     // scaled with the view: each frame is then one picture, not the whole
     // map. A view that leaves the picture, or a zoom past twice or half its
-    // own, takes a new one. 150 ms after the last step the canvas is drawn
-    // live again.
+    // own, takes a new one; one taken while zooming out reaches further at a
+    // lower resolution, so that zooming out far takes few. 150 ms after the
+    // last step the canvas is drawn live again.
     property bool moving: false
     // A node dragged by the pointer is drawn live over a picture of the rest
     // (its links too); where it passes other nodes it lies over them until
@@ -54,8 +55,9 @@ PanZoomView {
     readonly property real buildZoom: pictured ? cacheZoom : zoom
 
     // Labels that were still being drawn when the picture was taken: taken again once they are.
+    // Not while zooming: a scaled picture is shown until the zoom rests.
     function _labelsDone() {
-        if (pictured && !below.pending && !above.pending)
+        if (pictured && zoom === cacheZoom && !below.pending && !above.pending)
             cache.scheduleUpdate()
     }
     Connections {
@@ -80,15 +82,18 @@ PanZoomView {
                        && v.y + v.height <= c.y + c.height
         const ratio = zoom / cacheZoom
         if (!inside || ratio > 2 || ratio < 0.5)
-            _capture()
+            _capture(moving && zoom < _lastZoom)
+        _lastZoom = zoom
         moving = true
         rest.restart()
     }
-    function _capture() {
+    property real _lastZoom: 1
+    function _capture(outward) {
         const v = shownRect
-        const mx = v.width * 0.35, my = v.height * 0.35
+        const margin = outward ? 0.75 : 0.35
+        const mx = v.width * margin, my = v.height * margin
         cacheRect = Qt.rect(v.x - mx, v.y - my, v.width + 2 * mx, v.height + 2 * my)
-        cacheZoom = zoom
+        cacheZoom = outward ? zoom * 0.6 : zoom
         cache.scheduleUpdate()
     }
 
