@@ -15,11 +15,13 @@
 //
 // With --shot FILE it instead opens a built-in template map, sets up what
 // --select/--link/--menu/--tags/--rename/--template ask for, and saves a
-// picture of the window (--light for the light theme).
+// picture of the window (--light for the light theme); --map FILE pictures
+// that map instead, and --export DIR also writes its PNG and SVG export there.
 #include "app_services.h"
 #include "bench_common.h"
 #include "bench_window.h"
 #include "editor/map_canvas.h"
+#include "editor/map_export.h"
 #include "qml_types.h"
 #include "services/map_templates.h"
 
@@ -106,7 +108,12 @@ int main(int argc, char *argv[]) {
         QStringLiteral("hide"),
         QStringLiteral("Hide the editor's items of these names (comma-separated), to see what they cost."),
         QStringLiteral("names"));
-    parser.addOptions({shot, light, select, link, menu, tags, rename, tpl, big, zoom, hide});
+    const QCommandLineOption mapFile(QStringLiteral("map"), QStringLiteral("Picture this map file instead."),
+                                     QStringLiteral("file"));
+    const QCommandLineOption exportTo(QStringLiteral("export"),
+                                      QStringLiteral("Also export the pictured map to DIR/map.png and DIR/map.svg."),
+                                      QStringLiteral("dir"));
+    parser.addOptions({shot, light, select, link, menu, tags, rename, tpl, big, zoom, hide, mapFile, exportTo});
     parser.process(app);
     const bool shooting = parser.isSet(shot);
 
@@ -123,6 +130,14 @@ int main(int argc, char *argv[]) {
     if (shooting && parser.isSet(big)) {
         QRandomGenerator rng(11);
         write(localMap(2000, rng));
+    } else if (shooting && parser.isSet(mapFile)) {
+        QFile f(parser.value(mapFile));
+        MapPtr map = f.open(QIODevice::ReadOnly) ? Corvala::fromJson(f.readAll()) : nullptr;
+        if (!map) {
+            std::fprintf(stderr, "cannot read the map %s\n", qPrintable(parser.value(mapFile)));
+            return 1;
+        }
+        write(map);
     } else if (shooting) {
         MapPtr map = MapTemplates::project();
         map->title = QStringLiteral("Projektplan");
@@ -235,6 +250,17 @@ int main(int argc, char *argv[]) {
         if (parser.isSet(tpl))
             QMetaObject::invokeMethod(screen, "_saveAsTemplate");
         settle(1200);
+        if (parser.isSet(exportTo)) {
+            auto *exporter = screen->findChild<MapExporter *>();
+            const QDir dir(parser.value(exportTo));
+            for (const QString &error :
+                 {exporter->exportPng(QUrl::fromLocalFile(dir.filePath(QStringLiteral("map.png")))),
+                  exporter->exportSvg(QUrl::fromLocalFile(dir.filePath(QStringLiteral("map.svg"))))})
+                if (!error.isEmpty()) {
+                    std::fprintf(stderr, "export: %s\n", qPrintable(error));
+                    return 1;
+                }
+        }
         const QImage image = window->grabWindow();
         if (!image.save(parser.value(shot))) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(parser.value(shot)));
