@@ -3,6 +3,7 @@
 #include "gallery.h"
 
 #include "models/link_curve.h"
+#include "util/text_match.h"
 
 #include <QHash>
 #include <QtMath>
@@ -41,6 +42,36 @@ QString dateText(const DateTime &time, const DateTime &now) {
 }
 
 } // namespace Gallery
+
+MapList MapSearch::filter(const MapList &maps, const QString &needle) {
+    const QString folded = TextMatch::foldNeedle(needle);
+    if (folded.isEmpty())
+        return maps;
+    // Maps deleted since: their entries would only grow the table.
+    if (m_entries.size() > 2 * maps.size() + 64)
+        m_entries.removeIf([](const auto &it) { return it.value().map.expired(); });
+    MapList out;
+    for (const MapPtr &m : maps)
+        if (TextMatch::foldedContains(textOf(m), folded))
+            out.append(m);
+    return out;
+}
+
+const QString &MapSearch::textOf(const MapPtr &map) {
+    Entry &entry = m_entries[map.get()];
+    if (entry.map.lock() == map && entry.updatedAt == map->updatedAt)
+        return entry.text;
+    // One text, the parts apart by a character no needle holds, so that no
+    // match runs from one part into the next.
+    constexpr QChar kApart = u'\u001F';
+    QString all = map->title;
+    for (const QString &tag : map->tags)
+        all += kApart + tag;
+    for (const MapNode &n : map->nodes)
+        all += kApart + n.text;
+    entry = {map, map->updatedAt, TextMatch::fold(all)};
+    return entry.text;
+}
 
 PreviewLayout PreviewLayout::compute(const Corvala &map, QSizeF area, double inset) {
     PreviewLayout out;

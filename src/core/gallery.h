@@ -4,6 +4,7 @@
 
 #include "models/corvala.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointF>
 #include <QRectF>
@@ -27,6 +28,26 @@ QString emptyTrashBody(int count);
 QString dateText(const DateTime &time, const DateTime &now);
 
 } // namespace Gallery
+
+// Narrows a list of maps to those whose title, a tag or a node's text holds a
+// needle (textContains). What is compared for each map is folded once and
+// kept until the map is saved again: a key typed into the search then costs
+// one scan per map, not a folding of all their texts.
+class MapSearch {
+public:
+    // The maps that hold `needle`, in their order; all of them for a blank needle.
+    MapList filter(const MapList &maps, const QString &needle);
+
+private:
+    struct Entry {
+        std::weak_ptr<Corvala> map; // expired once the map is gone, whatever comes at its address
+        DateTime updatedAt;         // every save sets it anew
+        QString text;
+    };
+    const QString &textOf(const MapPtr &map);
+
+    QHash<const Corvala *, Entry> m_entries;
+};
 
 // Where a thumbnail draws a map: the whole map scaled into the area less an
 // inset, centred, without an upper limit on the scale.

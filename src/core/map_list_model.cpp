@@ -3,7 +3,6 @@
 #include "map_list_model.h"
 
 #include "app_state.h"
-#include "gallery.h"
 
 #include <QSet>
 
@@ -21,6 +20,14 @@ void MapListModel::setState(AppState *state) {
     emit stateChanged();
 }
 
+void MapListModel::setSearchText(const QString &text) {
+    if (m_searchText == text)
+        return;
+    m_searchText = text;
+    scheduleRefresh();
+    emit searchTextChanged();
+}
+
 void MapListModel::scheduleRefresh() {
     if (m_refreshPending)
         return;
@@ -30,7 +37,7 @@ void MapListModel::scheduleRefresh() {
 
 void MapListModel::refresh() {
     m_refreshPending = false;
-    const MapList next = m_state ? m_state->maps() : MapList();
+    const MapList next = m_search.filter(m_state ? m_state->maps() : MapList(), m_searchText);
     const int oldCount = count();
 
     QSet<const Corvala *> nextSet;

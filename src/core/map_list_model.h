@@ -2,6 +2,7 @@
 
 #pragma once
 
+#include "gallery.h"
 #include "models/corvala.h"
 #include "models/map_ref.h"
 
@@ -19,6 +20,7 @@ class MapListModel : public QAbstractListModel {
     Q_OBJECT
     Q_PROPERTY(AppState *state READ state WRITE setState NOTIFY stateChanged)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
 
 public:
     enum Role {
@@ -37,6 +39,8 @@ public:
     AppState *state() const { return m_state; }
     void setState(AppState *state);
     int count() const { return int(m_maps.size()); }
+    QString searchText() const { return m_searchText; }
+    void setSearchText(const QString &text);
     MapPtr mapAt(int row) const { return m_maps.value(row); }
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -46,6 +50,7 @@ public:
 signals:
     void stateChanged();
     void countChanged();
+    void searchTextChanged();
 
 private:
     void scheduleRefresh();
@@ -54,5 +59,7 @@ private:
 
     QPointer<AppState> m_state;
     MapList m_maps;
+    QString m_searchText;
+    MapSearch m_search;
     bool m_refreshPending = false;
 };

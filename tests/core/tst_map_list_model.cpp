@@ -31,6 +31,30 @@ class TestMapListModel : public QObject {
         return out;
     }
 
+    // Four maps, the newest first: one in the trash, two sharing a tag.
+    void addSearchFixture() {
+        const auto add = [&](const QString &title, const QStringList &tags, const QStringList &texts, bool trashed) {
+            MapPtr m = Corvala::empty(title);
+            m->tags = tags;
+            for (const QString &t : texts)
+                m->nodes.append(MapNode{m->newNodeId(), t, 0, 0, 140, 64});
+            m->trashed = trashed;
+            await(m_state->save(m));
+        };
+        add("Köket", {"hem"}, {"Kakel", "Bänkskiva"}, true);
+        add("Trädgård", {"hem"}, {"Så frön", "Klipp gräset"}, false);
+        add("Bokcirkel", {"läsning"}, {"Välj bok"}, false);
+        add("Resplan 2026", {"resa"}, {"Boka tåg", "Packa"}, false);
+        drainEvents();
+    }
+
+    QStringList shownTitles(const MapListModel &model) {
+        QStringList out;
+        for (int i = 0; i < model.rowCount(); ++i)
+            out.append(model.data(model.index(i), MapListModel::TitleRole).toString());
+        return out;
+    }
+
 private slots:
     void init() {
         // No backend configured: nobody is ever signed in.
@@ -96,6 +120,90 @@ private slots:
         drainEvents();
         QCOMPARE(shownIds(model), stateIds());
         QCOMPARE(model.count(), m_state->trashCount());
+    }
+
+    void searchNarrowsTheView_data() {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<bool>("trash");
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<QStringList>("titles");
+
+        QTest::newRow("no search") << "" << false << "" << QStringList{"Resplan 2026", "Bokcirkel", "Trädgård"};
+        QTest::newRow("only whitespace") << "  " << false << "" << QStringList{"Resplan 2026", "Bokcirkel", "Trädgård"};
+        QTest::newRow("title") << "RESPLAN" << false << "" << QStringList{"Resplan 2026"};
+        QTest::newRow("node text") << "packa" << false << "" << QStringList{"Resplan 2026"};
+        QTest::newRow("tag") << "Läsning" << false << "" << QStringList{"Bokcirkel"};
+        QTest::newRow("title of one, node of another") << "bok" << false << ""
+                                                       << QStringList{"Resplan 2026", "Bokcirkel"};
+        QTest::newRow("a is not å") << "tag" << false << "" << QStringList{};
+        QTest::newRow("å") << "TÅG" << false << "" << QStringList{"Resplan 2026"};
+        QTest::newRow("not across two nodes") << "tåg packa" << false << "" << QStringList{};
+        QTest::newRow("not from title into tag") << "2026 resa" << false << "" << QStringList{};
+        QTest::newRow("nothing") << "xyz" << false << "" << QStringList{};
+        QTest::newRow("trashed map not in the active view") << "kakel" << false << "" << QStringList{};
+        QTest::newRow("trash, node text") << "bänk" << true << "" << QStringList{"Köket"};
+        QTest::newRow("trash, active map not there") << "packa" << true << "" << QStringList{};
+        QTest::newRow("tag filter and search") << "frö" << false << "hem" << QStringList{"Trädgård"};
+        QTest::newRow("tag filter hides a hit") << "bok" << false << "resa" << QStringList{"Resplan 2026"};
+        QTest::newRow("tag filter, no hit under it") << "läsning" << false << "hem" << QStringList{};
+    }
+
+    void searchNarrowsTheView() {
+        QFETCH(QString, search);
+        QFETCH(bool, trash);
+        QFETCH(QString, tag);
+        QFETCH(QStringList, titles);
+        addSearchFixture();
+        if (trash)
+            m_state->showTrash();
+        if (!tag.isEmpty())
+            m_state->setFilterTag(tag);
+        MapListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setState(m_state);
+        model.setSearchText(search);
+        drainEvents();
+        QCOMPARE(shownTitles(model), titles);
+        QCOMPARE(model.count(), titles.size());
+        // Cleared, the view is the state's again.
+        model.setSearchText(QString());
+        drainEvents();
+        QCOMPARE(shownIds(model), stateIds());
+    }
+
+    // What is searched is kept per map; a saved change is searched at once,
+    // with the search standing.
+    void searchFollowsSavedChanges() {
+        addSearchFixture();
+        MapListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setState(m_state);
+        model.setSearchText("cirkel");
+        drainEvents();
+        QCOMPARE(shownTitles(model), QStringList{"Bokcirkel"});
+
+        MapPtr book;
+        for (const MapPtr &m : m_state->activeMaps())
+            if (m->title == u"Bokcirkel")
+                book = m;
+        book->title = "Läsekrets";
+        book->nodes[0].text = "Välj en cirkel";
+        await(m_state->save(book));
+        drainEvents();
+        QCOMPARE(shownTitles(model), QStringList{"Läsekrets"});
+        book->nodes.clear();
+        await(m_state->save(book));
+        drainEvents();
+        QCOMPARE(shownTitles(model), QStringList{});
+
+        // A new map that holds it appears; a deleted one goes.
+        MapPtr fresh = Corvala::empty("Sycirkel");
+        await(m_state->save(fresh));
+        drainEvents();
+        QCOMPARE(shownTitles(model), QStringList{"Sycirkel"});
+        await(m_state->deleteMap(fresh->id));
+        drainEvents();
+        QCOMPARE(shownTitles(model), QStringList{});
     }
 
     void rolesDescribeTheMap() {
