@@ -94,6 +94,19 @@ void runEdits(Fixture &f, const QString &script) {
             f.editor.setTags(w.value(1).split(u',', Qt::SkipEmptyParts));
         else if (op == "rename")
             f.editor.rename(w.mid(1).join(u' '));
+        else if (op == "toggle")
+            f.editor.toggleNode(node(1));
+        else if (op == "all")
+            f.editor.selectAll();
+        else if (op == "rect")
+            f.editor.selectInRect(QRectF(num(1), num(2), num(3), num(4)));
+        else if (op == "dup")
+            f.editor.duplicateSelected();
+        else if (op == "copypaste")
+            QVERIFY(f.editor.pasteJsonCanvas(f.editor.selectionAsJsonCanvas(), QPointF(num(1), num(2))));
+        else if (op == "pastetext")
+            // Paragraphs separated by '|'.
+            QVERIFY(f.editor.pasteText(w.mid(1).join(u' ').replace(u'|', QStringLiteral("\n\n")), QPointF(0, 0)));
         else
             QFAIL(qPrintable("unknown edit " + command));
     }
@@ -113,8 +126,8 @@ void checkConsistent(Fixture &f) {
     const auto exists = [&](const QString &id) {
         return std::any_of(f.map->nodes.cbegin(), f.map->nodes.cend(), [&](const MapNode &n) { return n.id == id; });
     };
-    if (f.editor.hasSelection())
-        QVERIFY(exists(f.editor.selectedId()));
+    for (const QString &id : f.editor.selectedIds())
+        QVERIFY(exists(id));
     if (f.editor.linking())
         QVERIFY(exists(f.editor.linkFrom()));
 }
@@ -461,6 +474,17 @@ private slots:
         QTest::newRow("tags and rename") << "tags a,b; rename Ny titel; rename Ny titel; tags a,b" << 2;
         QTest::newRow("nothing changed by the edits") << "move 0 0 0; size 0 -1000 -1000; size 0 -1 -1; text 0" << 1;
         QTest::newRow("delete a node added in the run") << "sel 0; add; del" << 2;
+        QTest::newRow("a drag of several selected nodes") << "toggle 0; toggle 2; move 0 5 5; move 2 5 5" << 1;
+        QTest::newRow("two drags of several") << "toggle 0; toggle 2; move 0 5 5; end; move 0 5 5" << 2;
+        QTest::newRow("a drag of an unselected node") << "toggle 0; toggle 2; move 1 5 5" << 1;
+        QTest::newRow("nudging several") << "toggle 0; toggle 3; nudge 40 0; nudge 0 8" << 2;
+        QTest::newRow("deleting several with their links") << "toggle 1; toggle 0; toggle 3; del" << 1;
+        QTest::newRow("deleting all") << "all; del" << 1;
+        QTest::newRow("deleting what a rectangle touches") << "rect -80 -10 300 5; del" << 1;
+        QTest::newRow("duplicating all") << "all; dup" << 1;
+        QTest::newRow("duplicating then moving the copies") << "toggle 1; toggle 2; dup; move 4 10 10" << 2;
+        QTest::newRow("copy and paste with links") << "toggle 0; toggle 1; toggle 2; copypaste 500 500" << 1;
+        QTest::newRow("paste of text") << "pastetext ett|två|tre" << 1;
         QTest::newRow("everything") << "sel 0; add; text 4 hej; move 4 10 0; end; size 4 20 0; sel 1; del; "
                                        "tags; rename Z; sel 2; link 3; canvas; add"
                                     << 9;
@@ -668,6 +692,156 @@ private slots:
         QVERIFY(f.editor.historyBytes() <= EditorController::kMaxUndoBytes);
         QVERIFY(f.editor.undoCount() < 20);
         QVERIFY(f.editor.undoCount() >= 3);
+    }
+
+    // Shift-click, Ctrl+A and the rectangle; handles and link mode need exactly one.
+    void selectingSeveral() {
+        LinkedFixture f;
+        f.editor.toggleNode(f.id(0));
+        QCOMPARE(f.editor.selectedId(), f.id(0));
+        f.editor.toggleNode(f.id(2));
+        QCOMPARE(f.editor.selectedIds(), QStringList({f.id(0), f.id(2)}));
+        QCOMPARE(f.editor.selectedId(), QString());
+        f.editor.toggleLinkMode();
+        QVERIFY(!f.editor.linking());
+        f.editor.toggleNode(f.id(0));
+        QCOMPARE(f.editor.selectedIds(), QStringList({f.id(2)}));
+        f.editor.selectAll();
+        QCOMPARE(f.editor.selectionCount(), 4);
+        f.editor.tapNode(f.id(1));
+        QCOMPARE(f.editor.selectedIds(), QStringList({f.id(1)}));
+        // Boxes are 140 × 64 about their centres; touching an edge counts.
+        f.editor.selectInRect(QRectF(70, 32, 160, 0));
+        QCOMPARE(f.editor.selectedIds(), QStringList({f.id(0), f.id(1)}));
+        f.editor.selectInRect(QRectF(71, 33, 150, 100));
+        QCOMPARE(f.editor.selectionCount(), 0);
+        f.editor.selectInRect(QRectF(310, 250, -400, -60)); // drawn up and to the left
+        QCOMPARE(f.editor.selectedIds(), QStringList({f.id(2), f.id(3)}));
+    }
+
+    // Copied from one map, pasted into another: new ids, the same layout
+    // centred where asked, the links among the copied nodes only.
+    void copyAndPasteBetweenMaps() {
+        LinkedFixture from;
+        from.map->nodes[1].text = QStringLiteral("Budget\n2027");
+        from.editor.toggleNode(from.id(0));
+        from.editor.toggleNode(from.id(1));
+        const QString canvas = from.editor.selectionAsJsonCanvas();
+        QCOMPARE(from.editor.selectionAsText(), QStringLiteral("\n\nBudget\n2027"));
+
+        Fixture to({{1000, 1000}});
+        QVERIFY(to.editor.pasteJsonCanvas(canvas, QPointF(-500, 40)));
+        QCOMPARE(to.map->nodes.size(), 3);
+        const MapNode &a = to.map->nodes[1], &b = to.map->nodes[2];
+        QCOMPARE(b.text, QStringLiteral("Budget\n2027"));
+        QVERIFY(a.id != from.id(0) && b.id != from.id(1) && a.id != b.id);
+        QCOMPARE(QPointF(b.x - a.x, b.y - a.y), QPointF(300, 0));
+        QCOMPARE(QPointF((a.x + b.x) / 2, (a.y + b.y) / 2), QPointF(-500, 40));
+        QCOMPARE(to.links(), (QList<QPair<QString, QString>>{{a.id, b.id}}));
+        QCOMPARE(to.editor.selectedIds(), QStringList({a.id, b.id}));
+
+        // Not a canvas: nothing, and the text path decides.
+        for (const QString &text : {QStringLiteral("hej"), QStringLiteral("{}"), QStringLiteral("{\"nodes\": 3}")})
+            QVERIFY(!to.editor.pasteJsonCanvas(text, {}));
+        QCOMPARE(to.map->nodes.size(), 3);
+    }
+
+    void pastedTextMakesOneNodePerParagraph_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("nodes");
+        QTest::newRow("blank lines") << "ett\n\ntvå\nrad två\n\n\n\ntre" << QStringList{"ett", "två\nrad två", "tre"};
+        QTest::newRow("blank lines with spaces and tabs, CRLF")
+            << "\tett\r\n \t\r\ntvå  \r\n" << QStringList{"ett", "två"};
+        QTest::newRow("one line") << "bara en rad" << QStringList{"bara en rad"};
+        QTest::newRow("only blanks") << " \n\n\t\n" << QStringList{};
+    }
+    void pastedTextMakesOneNodePerParagraph() {
+        QFETCH(QString, text);
+        QFETCH(QStringList, nodes);
+        Fixture f;
+        QCOMPARE(f.editor.pasteText(text, QPointF(100, 100)), !nodes.isEmpty());
+        QStringList texts;
+        for (const MapNode &n : f.map->nodes)
+            texts.append(n.text);
+        QCOMPARE(texts, nodes);
+        // Stacked 24 apart, about the point.
+        for (qsizetype i = 1; i < f.map->nodes.size(); ++i)
+            QCOMPARE(f.map->nodes[i].y - f.map->nodes[i - 1].y, MapNode::kDefaultHeight + 24);
+        if (!nodes.isEmpty())
+            QCOMPARE((f.map->nodes.first().y + f.map->nodes.last().y) / 2, 100.0);
+    }
+
+    void aLongPasteStopsAt500AndSaysSo() {
+        Fixture f;
+        QSignalSpy messages(&f.editor, &EditorController::message);
+        QStringList paragraphs;
+        for (int i = 0; i < 600; ++i)
+            paragraphs.append(QStringLiteral("stycke %1").arg(i));
+        QVERIFY(f.editor.pasteText(paragraphs.join(QStringLiteral("\n\n")), {}));
+        QCOMPARE(f.map->nodes.size(), 500);
+        QCOMPARE(f.map->nodes.last().text, QStringLiteral("stycke 499"));
+        QCOMPARE(messages.size(), 1);
+        QVERIFY(messages.first().first().toString().contains(QStringLiteral("100")));
+        f.editor.undo();
+        QCOMPARE(f.map->nodes.size(), 0);
+    }
+
+    void duplicateCopiesBesideWithLinks() {
+        LinkedFixture f;
+        f.editor.toggleNode(f.id(0));
+        f.editor.toggleNode(f.id(1));
+        f.editor.duplicateSelected();
+        QCOMPARE(f.map->nodes.size(), 6);
+        QCOMPARE(QPointF(f.map->nodes[4].x, f.map->nodes[4].y), QPointF(24, 24));
+        QCOMPARE(QPointF(f.map->nodes[5].x, f.map->nodes[5].y), QPointF(324, 24));
+        QVERIFY(f.links().contains({f.id(4), f.id(5)}));
+        QCOMPARE(f.editor.selectedIds(), QStringList({f.id(4), f.id(5)}));
+    }
+
+    void findMatchesAndWalksRound_data() {
+        QTest::addColumn<QString>("needle");
+        QTest::addColumn<QList<int>>("rows");
+        QTest::newRow("case ignored") << "BUDGET" << QList<int>{0, 2};
+        QTest::newRow("a is not å") << "a" << QList<int>{3};
+        QTest::newRow("Å finds å") << "Å" << QList<int>{1};
+        QTest::newRow("o is not ö") << "kop" << QList<int>{};
+        QTest::newRow("ö finds ö") << "köp" << QList<int>{1};
+        QTest::newRow("empty finds nothing") << "" << QList<int>{};
+    }
+    void findMatchesAndWalksRound() {
+        QFETCH(QString, needle);
+        QFETCH(QList<int>, rows);
+        Fixture f({{0, 0}, {100, 0}, {200, 0}, {300, 0}});
+        const QStringList texts{"Budget 2027", "Årets köp", "budgeten", "Plan"};
+        for (int i = 0; i < 4; ++i)
+            f.editor.setNodeText(f.id(i), texts[i]);
+        f.editor.setFindText(needle);
+        QStringList expected;
+        for (int r : rows)
+            expected.append(f.id(r));
+        QCOMPARE(f.editor.findMatches(), expected);
+        if (expected.isEmpty()) {
+            QCOMPARE(f.editor.findNext(), QString());
+            return;
+        }
+        for (int round = 0; round < 2; ++round)
+            for (const QString &id : expected) {
+                QCOMPARE(f.editor.findNext(), id);
+                QCOMPARE(f.editor.selectedId(), id);
+            }
+        QCOMPARE(f.editor.findPrevious(), expected.value(expected.size() - 2, expected.last()));
+    }
+
+    // Matches follow edits while the field is open.
+    void findFollowsEdits() {
+        Fixture f({{0, 0}, {100, 0}});
+        f.editor.setFindText(QStringLiteral("idé"));
+        QVERIFY(f.editor.findMatches().isEmpty());
+        f.editor.setNodeText(f.id(1), QStringLiteral("En idé"));
+        QCOMPARE(f.editor.findMatches(), QStringList({f.id(1)}));
+        f.editor.tapNode(f.id(1));
+        f.editor.deleteSelected();
+        QVERIFY(f.editor.findMatches().isEmpty());
     }
 
     void nonNumbersNeverReachTheMap() {

@@ -229,7 +229,7 @@ private slots:
     void fadesRunBothWays() {
         NodeFades fades;
         const auto look = [&](qint64 t) { return fades.lookOf(QStringLiteral("a"), t); };
-        fades.sync("a", {}, {}, 1000);
+        fades.sync({"a"}, {}, {}, {}, 1000);
         QCOMPARE(look(1000).strong, 0.0);
         QCOMPARE(look(1070).strong, 0.5);
         QCOMPARE(look(1070).selected, 0.5);
@@ -237,7 +237,7 @@ private slots:
         QCOMPARE(look(1140).strong, 1.0);
         QVERIFY(fades.running(1100) && !fades.running(1140));
         // Deselected: the same way back, not in one frame.
-        fades.sync({}, {}, {}, 2000);
+        fades.sync({}, {}, {}, {}, 2000);
         QCOMPARE(look(2035).strong, 0.75);
         QCOMPARE(look(2035).selectedGlow, 0.75);
         QCOMPARE(look(2140).strong, 0.0);
@@ -245,19 +245,19 @@ private slots:
         QVERIFY(!fades.special(2140).contains("a"));
         // Turned round halfway, a fade goes back from where it is, over the
         // whole 140 ms as an animation started anew does.
-        fades.sync({}, {}, "a", 3000);
+        fades.sync({}, {}, "a", {}, 3000);
         QCOMPARE(look(3070).glow, 0.5);
-        fades.sync({}, {}, {}, 3070);
+        fades.sync({}, {}, {}, {}, 3070);
         QCOMPARE(look(3070).glow, 0.5);
         QCOMPARE(look(3105).glow, 0.375);
         QCOMPARE(look(3210).glow, 0.0);
         // The link source: its colour and the narrow glow, also when hovered.
-        fades.sync({}, "a", "a", 4000);
+        fades.sync({}, "a", "a", {}, 4000);
         QCOMPARE(look(4140).source, 1.0);
         QCOMPARE(look(4140).glow, 1.0);
         QCOMPARE(look(4140).selectedGlow, 0.0);
         // Selected as well: the wide glow takes the narrow one's place.
-        fades.sync("a", "a", {}, 5000);
+        fades.sync({"a"}, "a", {}, {}, 5000);
         QCOMPARE(look(5140).glow, 0.0);
         QCOMPARE(look(5140).selectedGlow, 1.0);
         QCOMPARE(look(5140).source, 1.0);

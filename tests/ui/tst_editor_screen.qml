@@ -593,6 +593,16 @@ TestCase {
         compare(e.editor.nodes.count, 2)
         const added = e.editor.selectedId
         verify(added !== first)
+        // The new node takes the keys: typing goes into its text, Escape
+        // leaves the text and keeps the node selected.
+        const addedView = nodeView(e, 1)
+        tryVerify(() => addedView.field !== null && addedView.field.activeFocus)
+        keyClick(Qt.Key_H)
+        keyClick(Qt.Key_I)
+        compare(e.editor.nodes.data(e.editor.nodes.index(1, 0), 258), "hi")
+        keyClick(Qt.Key_Escape)
+        tryVerify(() => addedView.field === null)
+        compare(e.editor.selectedId, added)
         const x = () => e.editor.nodes.data(e.editor.nodes.index(1, 0), 259)
         const x0 = x()
         keyClick(Qt.Key_Right)
@@ -649,6 +659,122 @@ TestCase {
         const origin = e.canvas.toCanvas(Qt.point(e.canvas.width / 2, e.canvas.height / 2))
         fuzzyCompare(origin.x, MapCanvas.centre, 0.5)
         fuzzyCompare(origin.y, MapCanvas.centre, 0.5)
+    }
+
+    // Shift-click and the rectangle select several; they move, copy, paste,
+    // duplicate and go together, and the view fits them.
+    function test_manyNodesAtOnce() {
+        const e = openEditor(3)
+        tryVerify(() => e.screen.Window.activeFocusItem !== null && !e.screen._typing())
+        const nodes = findChild(e.canvas, "canvasNodes")
+        for (const i of [0, 2]) {
+            const at = nodePoint(e, i, 0.1, 0.5)
+            mouseClick(e.canvas, at.x, at.y, Qt.LeftButton, Qt.ShiftModifier)
+        }
+        compare(e.editor.selectedIds, [nodeId(e, 0), nodeId(e, 2)])
+        // Every selected node looks selected; handles only for a single one.
+        tryVerify(() => nodes.lookOf(nodeId(e, 0)).borderWidth === 1.6 && nodes.lookOf(nodeId(e, 2)).borderWidth === 1.6)
+        compare(nodeView(e, 0), null)
+        compare(nodeView(e, 2), null)
+
+        // A drag of one moves both.
+        const x = i => e.editor.nodes.data(e.editor.nodes.index(i, 0), 259)
+        const x0 = x(0), x1 = x(1), x2 = x(2)
+        const from = nodePoint(e, 0, 0.1, 0.5)
+        mousePress(e.canvas, from.x, from.y)
+        for (let k = 1; k <= 5; ++k)
+            mouseMove(e.canvas, from.x + 4 * k, from.y)
+        mouseRelease(e.canvas, from.x + 20, from.y)
+        tryVerify(() => x(0) === x0 + 20)
+        compare(x(2), x2 + 20)
+        compare(x(1), x1)
+        keyClick(Qt.Key_Z, Qt.ControlModifier)
+        compare(x(0), x0)
+        compare(x(2), x2)
+
+        // Shift+drag on the empty canvas draws the rectangle; a plain drag still pans.
+        const a = nodePoint(e, 0, -0.2, -0.5), b = nodePoint(e, 1, 0.5, 1.5)
+        const band = findChild(e.canvas, "selectionBand")
+        mousePress(e.canvas, a.x, a.y, Qt.LeftButton, Qt.ShiftModifier)
+        for (let k = 1; k <= 5; ++k)
+            mouseMove(e.canvas, a.x + (b.x - a.x) * k / 5, a.y + (b.y - a.y) * k / 5, -1, Qt.LeftButton, Qt.ShiftModifier)
+        verify(band.visible)
+        mouseRelease(e.canvas, b.x, b.y, Qt.LeftButton, Qt.ShiftModifier)
+        verify(!band.visible)
+        compare(e.editor.selectedIds, [nodeId(e, 0), nodeId(e, 1)])
+
+        keyClick(Qt.Key_Escape)
+        e.editor.toggleNode(nodeId(e, 0))
+        e.editor.toggleNode(nodeId(e, 2))
+
+
+        // Copy, paste, duplicate, cut.
+        keyClick(Qt.Key_C, Qt.ControlModifier)
+        keyClick(Qt.Key_V, Qt.ControlModifier)
+        compare(e.editor.nodes.count, 5)
+        compare(e.editor.selectionCount, 2)
+        keyClick(Qt.Key_D, Qt.ControlModifier)
+        compare(e.editor.nodes.count, 7)
+        fuzzyCompare(x(5), x(3) + 24, 1e-9)
+        keyClick(Qt.Key_X, Qt.ControlModifier)
+        compare(e.editor.nodes.count, 5)
+        keyClick(Qt.Key_V, Qt.ControlModifier)
+        compare(e.editor.nodes.count, 7)
+        keyClick(Qt.Key_Delete)
+        compare(e.editor.nodes.count, 5)
+        keyClick(Qt.Key_A, Qt.ControlModifier)
+        compare(e.editor.selectionCount, 5)
+        keyClick(Qt.Key_Escape)
+        compare(e.editor.selectionCount, 0)
+
+        // Ctrl+1 shows every node, with its margin.
+        e.canvas.zoomAbout(Qt.point(0, 0), 3)
+        keyClick(Qt.Key_1, Qt.ControlModifier)
+        tryVerify(() => {
+            for (let i = 0; i < e.editor.nodes.count; ++i)
+                for (const f of [[0, 0], [1, 1]]) {
+                    const p = nodePoint(e, i, f[0], f[1])
+                    if (p.x < 47 || p.y < 47 || p.x > e.canvas.width - 47 || p.y > e.canvas.height - 47)
+                        return false
+                }
+            return true
+        })
+    }
+
+    // Ctrl+F finds in node texts; Enter and F3 walk the matches; Escape closes.
+    function test_findInTheMap() {
+        const e = openEditor(3)
+        tryVerify(() => e.screen.Window.activeFocusItem !== null && !e.screen._typing())
+        e.editor.setNodeText(nodeId(e, 0), "Budget")
+        e.editor.setNodeText(nodeId(e, 1), "Plan")
+        e.editor.setNodeText(nodeId(e, 2), "Årsbudget")
+        const bar = findChild(e.screen, "findBar"), field = findChild(e.screen, "findField")
+        const count = findChild(e.screen, "findCount")
+        keyClick(Qt.Key_F, Qt.ControlModifier)
+        verify(bar.visible)
+        tryVerify(() => field.activeFocus)
+        for (const k of [Qt.Key_B, Qt.Key_U, Qt.Key_D])
+            keyClick(k)
+        compare(e.editor.findMatches, [nodeId(e, 0), nodeId(e, 2)])
+        compare(count.text, "1 av 2")
+        const nodes = findChild(e.canvas, "canvasNodes")
+        tryVerify(() => Qt.colorEqual(nodes.lookOf(nodeId(e, 2)).borderColor, Theme.colors.tertiary))
+        keyClick(Qt.Key_Return)
+        compare(e.editor.selectedId, nodeId(e, 0))
+        keyClick(Qt.Key_F3)
+        compare(e.editor.selectedId, nodeId(e, 2))
+        compare(count.text, "2 av 2")
+        keyClick(Qt.Key_Return, Qt.ShiftModifier)
+        compare(e.editor.selectedId, nodeId(e, 0))
+        keyClick(Qt.Key_X)
+        compare(count.text, "Inga träffar")
+        keyClick(Qt.Key_Escape)
+        verify(!bar.visible)
+        compare(e.editor.findText, "")
+        // The keys are the canvas's again.
+        tryVerify(() => !e.screen._typing())
+        keyClick(Qt.Key_A, Qt.ControlModifier)
+        compare(e.editor.selectionCount, 3)
     }
 
     // The canvas draws the selected node too, fading into its selected look

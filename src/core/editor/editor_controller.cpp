@@ -3,11 +3,15 @@
 #include "editor_controller.h"
 
 #include "app_state.h"
+#include "models/json_canvas.h"
 #include "services/user_templates_repo.h"
 #include "util/corvala_error.h"
 #include "util/start_detached.h"
+#include "util/text_match.h"
 
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSet>
 #include <cmath>
 #include <numbers>
 
@@ -20,6 +24,49 @@ EditorController::EditorController(QObject *parent) : QObject(parent) {
             [this](const QModelIndex &, int first, int last) { rowsChanged(first, first == last); });
     connect(&m_nodes, &QAbstractItemModel::rowsRemoved, this, [this] { rowsChanged(0, false); });
     connect(&m_nodes, &QAbstractItemModel::modelReset, this, [this] { rowsChanged(0, false); });
+    // Matches follow every change of the nodes while the find field is open.
+    for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(&m_nodes, signal, this, &EditorController::updateMatches);
+    connect(&m_nodes, &QAbstractItemModel::modelReset, this, &EditorController::updateMatches);
+    connect(&m_nodes, &QAbstractItemModel::dataChanged, this, &EditorController::updateMatches);
+}
+
+void EditorController::setFindText(const QString &text) {
+    if (text == m_findText)
+        return;
+    m_findText = text;
+    m_findIndex = -1;
+    updateMatches();
+    emit findChanged();
+}
+
+void EditorController::updateMatches() {
+    QStringList matches;
+    if (m_map && !m_findText.isEmpty())
+        for (qsizetype i = 0; i < m_map->nodes.size(); ++i)
+            if (textContains(m_map->nodes[i].text, m_findText) && indexOf(m_map->nodes[i].id) == i)
+                matches.append(m_map->nodes[i].id);
+    if (matches == m_findMatches)
+        return;
+    // The current match stays current while it still matches.
+    const QString current = m_findIndex >= 0 && m_findIndex < m_findMatches.size() ? m_findMatches[m_findIndex] : QString();
+    m_findMatches = matches;
+    m_findIndex = current.isEmpty() ? -1 : int(matches.indexOf(current));
+    emit findChanged();
+}
+
+QString EditorController::findNext() { return goToMatch(1); }
+QString EditorController::findPrevious() { return goToMatch(-1); }
+
+QString EditorController::goToMatch(int step) {
+    if (m_findMatches.isEmpty())
+        return {};
+    const int n = int(m_findMatches.size());
+    m_findIndex = m_findIndex < 0 ? (step > 0 ? 0 : n - 1) : ((m_findIndex + step) % n + n) % n;
+    const QString id = m_findMatches[m_findIndex];
+    setSelection({id}, std::nullopt);
+    emit findChanged();
+    return id;
 }
 
 // However the screen goes away, even with the window closing, the map is saved.
@@ -52,7 +99,9 @@ bool EditorController::open(const QString &mapId) {
                     found = m;
     }
     m_map = found;
-    m_selectedId.reset();
+    m_selection.clear();
+    m_findText.clear();
+    m_findIndex = -1;
     m_linkFrom.reset();
     m_saveTimer.stop();
     m_left = false;
@@ -63,6 +112,7 @@ bool EditorController::open(const QString &mapId) {
     emit tagsChanged();
     emit selectionChanged();
     emit linksChanged();
+    emit findChanged();
     return bool(m_map);
 }
 
@@ -98,12 +148,13 @@ void EditorController::rowsChanged(int first, bool appended) {
     }
 }
 
-void EditorController::setSelection(std::optional<QString> selected, std::optional<QString> linkFrom) {
-    if (selected == m_selectedId && linkFrom == m_linkFrom)
+void EditorController::setSelection(QStringList selected, std::optional<QString> linkFrom) {
+    selected.removeDuplicates();
+    if (selected == m_selection && linkFrom == m_linkFrom)
         return;
     const bool linkChanged = linkFrom != m_linkFrom;
     closeStep();
-    m_selectedId = std::move(selected);
+    m_selection = std::move(selected);
     m_linkFrom = std::move(linkFrom);
     emit selectionChanged();
     if (linkChanged)
@@ -114,25 +165,81 @@ void EditorController::tapNode(const QString &id) {
     if (m_linkFrom)
         completeLink(id);
     else
-        setSelection(id, std::nullopt);
+        setSelection({id}, std::nullopt);
 }
 
-void EditorController::tapCanvas() { setSelection(std::nullopt, std::nullopt); }
+void EditorController::tapCanvas() { setSelection({}, std::nullopt); }
+
+void EditorController::toggleNode(const QString &id) {
+    if (m_linkFrom) {
+        completeLink(id);
+        return;
+    }
+    if (indexOf(id) < 0)
+        return;
+    QStringList selection = m_selection;
+    if (!selection.removeAll(id))
+        selection.append(id);
+    setSelection(selection, std::nullopt);
+}
+
+void EditorController::selectAll() {
+    if (!m_map)
+        return;
+    QStringList all;
+    all.reserve(m_map->nodes.size());
+    for (const MapNode &n : std::as_const(m_map->nodes))
+        all.append(n.id);
+    setSelection(all, std::nullopt);
+}
+
+void EditorController::selectInRect(const QRectF &rect) {
+    if (!m_map)
+        return;
+    const QRectF area = rect.normalized();
+    QStringList hit;
+    for (const MapNode &n : std::as_const(m_map->nodes)) {
+        const QRectF box(n.x - n.w / 2, n.y - n.h / 2, n.w, n.h);
+        // Touching counts: a rectangle of no width still selects what it crosses.
+        if (box.left() <= area.right() && area.left() <= box.right() && box.top() <= area.bottom()
+            && area.top() <= box.bottom())
+            hit.append(n.id);
+    }
+    setSelection(hit, std::nullopt);
+}
+
+QList<int> EditorController::selectedRows() const {
+    QList<int> rows;
+    for (const QString &id : m_selection)
+        if (const int i = indexOf(id); i >= 0)
+            rows.append(i);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
 
 void EditorController::moveNode(const QString &id, double dx, double dy) {
     const int i = indexOf(id);
     // A coordinate that is not a number could never be saved again.
     if (i < 0 || !std::isfinite(dx) || !std::isfinite(dy))
         return;
-    MapNode &n = m_map->nodes[i];
-    Step step{Step::Kind::Move, i, n};
-    n.x += dx;
-    n.y += dy;
-    step.after = n;
-    m_nodes.geometryChanged(i);
+    const QList<int> rows = m_selection.size() > 1 && m_selection.contains(id) ? selectedRows() : QList<int>{i};
+    Step group{Step::Kind::Group};
+    for (const int row : rows) {
+        MapNode &n = m_map->nodes[row];
+        Step step{Step::Kind::Move, row, n};
+        n.x += dx;
+        n.y += dy;
+        step.after = n;
+        m_nodes.geometryChanged(row);
+        if (step.after != step.node)
+            group.parts.append(std::move(step));
+    }
     emit linksChanged();
-    if (step.after != step.node)
-        record(std::move(step));
+    if (group.parts.size() == 1 && rows.size() == 1)
+        record(group.parts.takeFirst());
+    else if (!group.parts.isEmpty())
+        record(std::move(group));
     scheduleSave();
 }
 
@@ -153,10 +260,10 @@ void EditorController::resizeNode(const QString &id, double dw, double dh) {
 }
 
 void EditorController::nudgeSelected(double dx, double dy) {
-    if (!m_selectedId)
+    if (m_selection.isEmpty())
         return;
     closeStep();
-    moveNode(*m_selectedId, dx, dy);
+    moveNode(m_selection.first(), dx, dy);
     closeStep();
 }
 
@@ -177,7 +284,7 @@ void EditorController::setNodeText(const QString &id, const QString &text) {
 QPointF EditorController::suggestNewPos() const {
     if (!m_map || m_map->nodes.isEmpty())
         return {0, 0};
-    int anchor = m_selectedId ? indexOf(*m_selectedId) : -1;
+    int anchor = m_selection.isEmpty() ? -1 : indexOf(m_selection.last());
     if (anchor < 0)
         anchor = int(m_map->nodes.size()) - 1;
     const MapNode &a = m_map->nodes[anchor];
@@ -194,44 +301,207 @@ void EditorController::addNode() {
     node.x = pos.x();
     node.y = pos.y();
     Step step{Step::Kind::AddNode, int(m_map->nodes.size()), node};
-    step.selectedBefore = m_selectedId;
+    step.selectionBefore = m_selection;
     m_nodes.insert(step.row, node);
-    if (m_selectedId && indexOf(*m_selectedId) >= 0) {
-        step.edges.append({int(m_map->edges.size()), MapEdge{*m_selectedId, node.id}});
+    // Linked to the node it grows from, when there is exactly one.
+    const QString from = selectedId();
+    if (!from.isEmpty() && indexOf(from) >= 0) {
+        step.edges.append({int(m_map->edges.size()), MapEdge{from, node.id}});
         m_map->edges.append(step.edges.last().second);
     }
-    setSelection(node.id, m_linkFrom);
+    setSelection({node.id}, m_linkFrom);
     emit linksChanged();
     record(std::move(step));
     scheduleSave();
 }
 
-void EditorController::deleteSelected() {
-    if (!m_map || !m_selectedId)
-        return;
-    const QString id = *m_selectedId;
-    const int i = indexOf(id);
-    Step step{Step::Kind::DeleteNode, i};
-    step.selectedBefore = m_selectedId;
-    if (i >= 0)
-        step.node = m_map->nodes[i];
+EditorController::Step EditorController::removeRow(int i) {
+    Step step{Step::Kind::DeleteNode, i, m_map->nodes[i]};
+    const QString id = step.node.id;
+    // A later node of the same id keeps its links: they name the first.
+    const bool firstOfId = indexOf(id) == i;
     for (int e = 0; e < m_map->edges.size(); ++e)
-        if (m_map->edges[e].from == id || m_map->edges[e].to == id)
+        if (firstOfId && (m_map->edges[e].from == id || m_map->edges[e].to == id))
             step.edges.append({e, m_map->edges[e]});
-    if (i >= 0)
-        m_nodes.removed(i);
-    m_map->edges.removeIf([&](const MapEdge &e) { return e.from == id || e.to == id; });
-    setSelection(std::nullopt, std::nullopt);
+    m_nodes.removed(i);
+    for (auto it = step.edges.crbegin(); it != step.edges.crend(); ++it)
+        m_map->edges.removeAt(it->first);
+    return step;
+}
+
+void EditorController::deleteSelected() {
+    if (!m_map || m_selection.isEmpty())
+        return;
+    const QList<int> rows = selectedRows();
+    Step group{Step::Kind::Group};
+    group.selectionBefore = m_selection;
+    // From the last row back, so that each step's row holds when it is undone.
+    for (auto it = rows.crbegin(); it != rows.crend(); ++it)
+        group.parts.append(removeRow(*it));
+    setSelection({}, std::nullopt);
     emit linksChanged();
-    if (i >= 0 || !step.edges.isEmpty())
-        record(std::move(step));
+    if (group.parts.size() == 1) {
+        group.parts.first().selectionBefore = group.selectionBefore;
+        record(group.parts.takeFirst());
+    } else if (!group.parts.isEmpty()) {
+        record(std::move(group));
+    }
     scheduleSave();
 }
 
-void EditorController::toggleLinkMode() {
-    if (!m_selectedId)
+QString EditorController::selectionAsJsonCanvas() const {
+    if (!m_map)
+        return {};
+    Corvala part;
+    QSet<QString> ids;
+    for (const int row : selectedRows()) {
+        part.nodes.append(m_map->nodes[row]);
+        ids.insert(m_map->nodes[row].id);
+    }
+    if (part.nodes.isEmpty())
+        return {};
+    for (const MapEdge &e : std::as_const(m_map->edges))
+        if (ids.contains(e.from) && ids.contains(e.to))
+            part.edges.append(e);
+    return QString::fromUtf8(JsonCanvas::write(part));
+}
+
+QString EditorController::selectionAsText() const {
+    QStringList texts;
+    if (m_map)
+        for (const int row : selectedRows())
+            texts.append(m_map->nodes[row].text);
+    return texts.join(QStringLiteral("\n\n"));
+}
+
+void EditorController::insertNodes(QList<MapNode> nodes, const QList<QPair<int, int>> &links) {
+    if (!m_map || nodes.isEmpty())
         return;
-    setSelection(m_selectedId, m_linkFrom ? std::nullopt : m_selectedId);
+    Step group{Step::Kind::Group};
+    group.selectionBefore = m_selection;
+    for (MapNode &n : nodes) {
+        n.id = m_map->newNodeId();
+        Step add{Step::Kind::AddNode, int(m_map->nodes.size()), n};
+        m_nodes.insert(add.row, n);
+        group.parts.append(std::move(add));
+        group.selectionAfter.append(n.id);
+    }
+    Step link{Step::Kind::Link};
+    for (const auto &[from, to] : links) {
+        if (from < 0 || to < 0 || from >= nodes.size() || to >= nodes.size() || from == to)
+            continue;
+        link.edges.append({int(m_map->edges.size()), MapEdge{nodes[from].id, nodes[to].id}});
+        m_map->edges.append(link.edges.last().second);
+    }
+    if (!link.edges.isEmpty())
+        group.parts.append(std::move(link));
+    setSelection(group.selectionAfter, std::nullopt);
+    emit linksChanged();
+    record(std::move(group));
+    scheduleSave();
+}
+
+bool EditorController::pasteJsonCanvas(const QString &text, const QPointF &centre) {
+    if (!m_map)
+        return false;
+    MapPtr pasted;
+    try {
+        pasted = JsonCanvas::read(text.toUtf8(), QString());
+    } catch (const CorvalaError &) {
+        return false;
+    }
+    if (!pasted || pasted->nodes.isEmpty())
+        return false;
+    QRectF bounds;
+    QHash<QString, int> index;
+    for (int i = 0; i < pasted->nodes.size(); ++i) {
+        const MapNode &n = pasted->nodes[i];
+        bounds |= QRectF(n.x - n.w / 2, n.y - n.h / 2, n.w, n.h);
+        index.insert(n.id, i);
+    }
+    const QPointF shift = centre - bounds.center();
+    QList<MapNode> nodes = pasted->nodes;
+    for (MapNode &n : nodes) {
+        n.x += shift.x();
+        n.y += shift.y();
+    }
+    QList<QPair<int, int>> links;
+    for (const MapEdge &e : std::as_const(pasted->edges))
+        links.append({index.value(e.from, -1), index.value(e.to, -1)});
+    insertNodes(nodes, links);
+    return true;
+}
+
+bool EditorController::pasteText(const QString &text, const QPointF &centre) {
+    if (!m_map)
+        return false;
+    static const QRegularExpression blankLine(QStringLiteral("\\n[ \\t\\r]*\\n"));
+    QString plain = text;
+    plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QStringList paragraphs;
+    for (const QString &p : plain.split(blankLine, Qt::SkipEmptyParts))
+        if (const QString t = p.trimmed(); !t.isEmpty())
+            paragraphs.append(t);
+    if (paragraphs.isEmpty())
+        return false;
+    const qsizetype left = paragraphs.size() - kMaxPastedNodes;
+    if (left > 0)
+        paragraphs.resize(kMaxPastedNodes);
+    const double step = MapNode::kDefaultHeight + kPasteGap;
+    const double top = centre.y() - step * double(paragraphs.size() - 1) / 2;
+    QList<MapNode> nodes;
+    for (qsizetype i = 0; i < paragraphs.size(); ++i) {
+        MapNode n;
+        n.text = paragraphs[i];
+        n.x = centre.x();
+        n.y = top + step * double(i);
+        nodes.append(n);
+    }
+    insertNodes(nodes, {});
+    if (left > 0)
+        emit message(tr("%n stycken klistrades inte in: högst 500 noder åt gången.", nullptr, int(left)));
+    return true;
+}
+
+void EditorController::duplicateSelected() {
+    if (!m_map)
+        return;
+    const QList<int> rows = selectedRows();
+    QList<MapNode> nodes;
+    QHash<QString, int> index;
+    for (const int row : rows) {
+        MapNode n = m_map->nodes[row];
+        index.insert(n.id, int(nodes.size()));
+        n.x += kPasteGap;
+        n.y += kPasteGap;
+        nodes.append(n);
+    }
+    QList<QPair<int, int>> links;
+    for (const MapEdge &e : std::as_const(m_map->edges))
+        if (index.contains(e.from) && index.contains(e.to))
+            links.append({index.value(e.from), index.value(e.to)});
+    insertNodes(nodes, links);
+}
+
+QRectF EditorController::boundsOf(bool all) const {
+    QRectF bounds;
+    if (!m_map)
+        return bounds;
+    const auto add = [&](const MapNode &n) { bounds |= QRectF(n.x - n.w / 2, n.y - n.h / 2, n.w, n.h); };
+    if (all)
+        for (const MapNode &n : std::as_const(m_map->nodes))
+            add(n);
+    else
+        for (const int row : selectedRows())
+            add(m_map->nodes[row]);
+    return bounds;
+}
+
+void EditorController::toggleLinkMode() {
+    const QString from = selectedId();
+    if (from.isEmpty())
+        return;
+    setSelection(m_selection, m_linkFrom ? std::nullopt : std::optional(from));
 }
 
 void EditorController::completeLink(const QString &id) {
@@ -239,7 +509,7 @@ void EditorController::completeLink(const QString &id) {
         return;
     const QString from = *m_linkFrom;
     if (id == from) {
-        setSelection(m_selectedId, std::nullopt);
+        setSelection(m_selection, std::nullopt);
         return;
     }
     const bool exists = std::any_of(m_map->edges.cbegin(), m_map->edges.cend(), [&](const MapEdge &e) {
@@ -251,7 +521,7 @@ void EditorController::completeLink(const QString &id) {
         m_map->edges.append(step.edges.last().second);
         record(std::move(step));
     }
-    setSelection(m_selectedId, std::nullopt);
+    setSelection(m_selection, std::nullopt);
     emit linksChanged();
     scheduleSave();
 }
@@ -381,12 +651,32 @@ qsizetype EditorController::Step::bytes() const {
             n += qsizetype(sizeof(QString)) + text(t);
     for (const auto &[row, edge] : edges)
         n += qsizetype(sizeof(QPair<int, MapEdge>)) + text(edge.from) + text(edge.to);
+    for (const QStringList *ids : {&selectionBefore, &selectionAfter})
+        for (const QString &id : *ids)
+            n += qsizetype(sizeof(QString)) + text(id);
+    for (const Step &p : parts)
+        n += p.bytes();
     return n;
 }
 
 void EditorController::record(Step step) {
     const bool continues =
         step.kind == Step::Kind::Move || step.kind == Step::Kind::Resize || step.kind == Step::Kind::Text;
+    // A drag of several nodes continues while the same rows move.
+    const auto rowsOf = [](const Step &s) {
+        QList<int> rows;
+        for (const Step &p : s.parts)
+            rows.append(p.kind == Step::Kind::Move ? p.row : -1);
+        return rows;
+    };
+    if (step.kind == Step::Kind::Group && m_stepOpen && !m_undo.isEmpty() && m_undo.last().kind == Step::Kind::Group
+        && !rowsOf(step).contains(-1) && rowsOf(step) == rowsOf(m_undo.last())) {
+        m_historyBytes -= m_undo.last().bytes();
+        for (qsizetype k = 0; k < step.parts.size(); ++k)
+            m_undo.last().parts[k].after = step.parts[k].after;
+        m_historyBytes += m_undo.last().bytes();
+        return;
+    }
     if (continues && m_stepOpen && !m_undo.isEmpty() && m_undo.last().kind == step.kind
         && m_undo.last().row == step.row) {
         m_historyBytes -= m_undo.last().bytes();
@@ -406,7 +696,7 @@ void EditorController::record(Step step) {
         m_historyBytes -= m_undo.first().bytes();
         m_undo.removeFirst();
     }
-    m_stepOpen = continues;
+    m_stepOpen = continues || (step.kind == Step::Kind::Group && !rowsOf(m_undo.last()).contains(-1));
     if (!couldUndo || couldRedo)
         emit historyChanged();
 }
@@ -455,7 +745,7 @@ void EditorController::changeNode(int row, const MapNode &value, bool geometry) 
     }
 }
 
-void EditorController::apply(const Step &step, bool forward) {
+void EditorController::apply(const Step &step, bool forward, bool part) {
     QList<MapEdge> &edges = m_map->edges;
     const auto insertEdges = [&] {
         for (const auto &[row, edge] : step.edges)
@@ -479,12 +769,14 @@ void EditorController::apply(const Step &step, bool forward) {
             if (step.row >= 0 && step.row < m_map->nodes.size())
                 m_nodes.removed(step.row);
         }
+        if (part)
+            break;
         if (step.kind == Step::Kind::AddNode)
-            setSelection(forward ? std::optional(step.node.id) : step.selectedBefore, m_linkFrom);
+            setSelection(forward ? QStringList{step.node.id} : step.selectionBefore, m_linkFrom);
         else if (forward)
-            setSelection(std::nullopt, std::nullopt);
+            setSelection({}, std::nullopt);
         else
-            setSelection(step.selectedBefore, m_linkFrom);
+            setSelection(step.selectionBefore, m_linkFrom);
         break;
     case Step::Kind::Move:
     case Step::Kind::Resize: changeNode(step.row, forward ? step.after : step.node, true); break;
@@ -498,7 +790,20 @@ void EditorController::apply(const Step &step, bool forward) {
         m_map->title = forward ? step.titleAfter : step.titleBefore;
         emit titleChanged();
         break;
+    case Step::Kind::Group:
+        if (forward)
+            for (const Step &p : step.parts)
+                apply(p, true, true);
+        else
+            for (auto it = step.parts.crbegin(); it != step.parts.crend(); ++it)
+                apply(*it, false, true);
+        // A group of moves leaves the selection as it is.
+        if (!step.selectionBefore.isEmpty() || !step.selectionAfter.isEmpty())
+            setSelection(forward ? step.selectionAfter : step.selectionBefore, std::nullopt);
+        break;
     }
+    if (part)
+        return;
     dropVanishedSelection();
     if (step.kind != Step::Kind::Tags && step.kind != Step::Kind::Title)
         emit linksChanged();
@@ -506,10 +811,11 @@ void EditorController::apply(const Step &step, bool forward) {
 }
 
 void EditorController::dropVanishedSelection() {
-    const auto present = [&](const std::optional<QString> &id) -> std::optional<QString> {
-        if (id && indexOf(*id) >= 0)
-            return id;
-        return std::nullopt;
-    };
-    setSelection(present(m_selectedId), present(m_linkFrom));
+    QStringList kept;
+    for (const QString &id : std::as_const(m_selection))
+        if (indexOf(id) >= 0)
+            kept.append(id);
+    const std::optional<QString> from =
+        m_linkFrom && indexOf(*m_linkFrom) >= 0 ? m_linkFrom : std::optional<QString>();
+    setSelection(kept, from);
 }

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
+#include <QRectF>
 #include <QStringList>
 #include <QTimer>
 #include <QVariant>
@@ -29,7 +30,10 @@ class EditorController : public QObject {
     Q_PROPERTY(bool hasMap READ hasMap NOTIFY mapChanged)
     Q_PROPERTY(QString title READ title NOTIFY titleChanged)
     Q_PROPERTY(QStringList tags READ tags NOTIFY tagsChanged)
+    // The one selected node, or "" when none or several are selected.
     Q_PROPERTY(QString selectedId READ selectedId NOTIFY selectionChanged)
+    Q_PROPERTY(QStringList selectedIds READ selectedIds NOTIFY selectionChanged)
+    Q_PROPERTY(int selectionCount READ selectionCount NOTIFY selectionChanged)
     Q_PROPERTY(QString linkFrom READ linkFrom NOTIFY selectionChanged)
     Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY selectionChanged)
     Q_PROPERTY(bool linking READ linking NOTIFY selectionChanged)
@@ -37,6 +41,11 @@ class EditorController : public QObject {
     Q_PROPERTY(int saveDelay READ saveDelay WRITE setSaveDelay NOTIFY saveDelayChanged)
     Q_PROPERTY(bool canUndo READ canUndo NOTIFY historyChanged)
     Q_PROPERTY(bool canRedo READ canRedo NOTIFY historyChanged)
+    // Find in the map: the nodes whose text holds `findText`, in map order,
+    // and which of them was gone to last (-1: none yet).
+    Q_PROPERTY(QString findText READ findText WRITE setFindText NOTIFY findChanged)
+    Q_PROPERTY(QStringList findMatches READ findMatches NOTIFY findChanged)
+    Q_PROPERTY(int findIndex READ findIndex NOTIFY findChanged)
 
 public:
     static constexpr int kSaveDelayMs = 400;
@@ -55,9 +64,12 @@ public:
     MapPtr map() const { return m_map; }
     QString title() const { return m_map ? m_map->title : QString(); }
     QStringList tags() const { return m_map ? m_map->tags : QStringList(); }
-    QString selectedId() const { return m_selectedId.value_or(QString()); }
+    QString selectedId() const { return m_selection.size() == 1 ? m_selection.first() : QString(); }
+    QStringList selectedIds() const { return m_selection; }
+    int selectionCount() const { return int(m_selection.size()); }
+    bool isSelected(const QString &id) const { return m_selection.contains(id); }
     QString linkFrom() const { return m_linkFrom.value_or(QString()); }
-    bool hasSelection() const { return m_selectedId.has_value(); }
+    bool hasSelection() const { return !m_selection.isEmpty(); }
     bool linking() const { return m_linkFrom.has_value(); }
     NodeListModel *nodes() { return &m_nodes; }
     int saveDelay() const { return m_saveTimer.interval(); }
@@ -69,6 +81,12 @@ public:
     // The canvas's callbacks.
     Q_INVOKABLE void tapNode(const QString &id);
     Q_INVOKABLE void tapCanvas();
+    // Shift- or Ctrl-click: the node joins the selection or leaves it.
+    Q_INVOKABLE void toggleNode(const QString &id);
+    Q_INVOKABLE void selectAll();
+    // Every node whose box the rectangle (map units) touches.
+    Q_INVOKABLE void selectInRect(const QRectF &rect);
+    // A drag of a selected node moves every selected node with it.
     Q_INVOKABLE void moveNode(const QString &id, double dx, double dy);
     Q_INVOKABLE void resizeNode(const QString &id, double dw, double dh);
     Q_INVOKABLE void setNodeText(const QString &id, const QString &text);
@@ -76,6 +94,22 @@ public:
     Q_INVOKABLE void addNode();
     QPointF suggestNewPos() const;
     Q_INVOKABLE void deleteSelected();
+
+    // The clipboard's two forms of the selected nodes and the links among
+    // them: JSON Canvas text, and their texts one paragraph each.
+    Q_INVOKABLE QString selectionAsJsonCanvas() const;
+    Q_INVOKABLE QString selectionAsText() const;
+    // Inserts a JSON Canvas's nodes with new ids, keeping their layout,
+    // centred on `centre`, and selects them; false when `text` is none.
+    Q_INVOKABLE bool pasteJsonCanvas(const QString &text, const QPointF &centre);
+    // One node per paragraph (blank-line separated), stacked from `centre`.
+    Q_INVOKABLE bool pasteText(const QString &text, const QPointF &centre);
+    static constexpr int kMaxPastedNodes = 500;
+    static constexpr double kPasteGap = 24;
+    // Copies of the selected nodes and their links, 24 units right and down.
+    Q_INVOKABLE void duplicateSelected();
+    // The box around the selected nodes (or all, when `all`), map units; empty when none.
+    Q_INVOKABLE QRectF boundsOf(bool all) const;
     Q_INVOKABLE void toggleLinkMode();
     void completeLink(const QString &id);
 
@@ -121,8 +155,16 @@ public:
     Q_INVOKABLE void beginGesture() { closeStep(); }
     Q_INVOKABLE void endGesture() { closeStep(); }
     Q_INVOKABLE void endTextRun() { closeStep(); }
-    // Moves the selected node by (dx, dy) as a step of its own (keyboard).
+    // Moves the selected nodes by (dx, dy) as a step of its own (keyboard).
     Q_INVOKABLE void nudgeSelected(double dx, double dy);
+
+    QString findText() const { return m_findText; }
+    void setFindText(const QString &text);
+    const QStringList &findMatches() const { return m_findMatches; }
+    int findIndex() const { return m_findIndex; }
+    // Selects the next (or previous) match, round the end; its id, or "".
+    Q_INVOKABLE QString findNext();
+    Q_INVOKABLE QString findPrevious();
 
     // A number in [0, 1) for the angle of a new node; tests fix it.
     std::function<double()> randomFraction;
@@ -135,6 +177,7 @@ signals:
     void selectionChanged();
     void saveDelayChanged();
     void historyChanged();
+    void findChanged();
     // Nodes were added, removed, moved or resized, or a link was added: the
     // link layer draws again from the map.
     void linksChanged();
@@ -148,7 +191,8 @@ private:
     // because every change of the map while the editor is open passes here
     // and steps are undone in the reverse order; ids may repeat in a map.
     struct Step {
-        enum class Kind { AddNode, DeleteNode, Move, Resize, Text, Link, Tags, Title };
+        // A Group is several steps undone and redone as one.
+        enum class Kind { AddNode, DeleteNode, Move, Resize, Text, Link, Tags, Title, Group };
         explicit Step(Kind kind, int row = -1, MapNode node = {}) : kind(kind), row(row), node(std::move(node)) {}
         Kind kind;
         int row = -1;
@@ -160,8 +204,11 @@ private:
         QList<QPair<int, MapEdge>> edges;
         QStringList tagsBefore, tagsAfter;
         QString titleBefore, titleAfter;
-        // The selection before the change, given back when it is undone.
-        std::optional<QString> selectedBefore;
+        // The selection before the change, given back when it is undone;
+        // a Group's selection after it, given back when it is redone.
+        QStringList selectionBefore;
+        QStringList selectionAfter;
+        QList<Step> parts;
 
         // About what it holds in memory.
         qsizetype bytes() const;
@@ -171,7 +218,15 @@ private:
     // continues it.
     void record(Step step);
     void closeStep() { m_stepOpen = false; }
-    void apply(const Step &step, bool forward);
+    // Parts of a group leave the selection and the signals to the group.
+    void apply(const Step &step, bool forward, bool part = false);
+    // Removes row `i` and its links, as a step.
+    Step removeRow(int i);
+    // Appends nodes (new ids) and the links among them by index, as one
+    // step that selects them.
+    void insertNodes(QList<MapNode> nodes, const QList<QPair<int, int>> &links);
+    // The selected nodes' first rows, ascending.
+    QList<int> selectedRows() const;
     void clearHistory();
     // Drops a selection or link source whose node is gone.
     void dropVanishedSelection();
@@ -181,12 +236,14 @@ private:
     // Keeps indexOf's rows after a change of the node list.
     void rowsChanged(int first, bool appended);
     QCoro::Task<> reportFailure(QCoro::Task<> task);
-    void setSelection(std::optional<QString> selected, std::optional<QString> linkFrom);
+    void setSelection(QStringList selected, std::optional<QString> linkFrom);
+    void updateMatches();
+    QString goToMatch(int step);
 
     QPointer<AppState> m_state;
     QString m_mapId;
     MapPtr m_map;
-    std::optional<QString> m_selectedId;
+    QStringList m_selection;
     std::optional<QString> m_linkFrom;
     QTimer m_saveTimer;
     NodeListModel m_nodes;
@@ -200,4 +257,7 @@ private:
     mutable const Corvala *m_rowsOf = nullptr;
     mutable qsizetype m_rowsCount = 0;
     bool m_stepOpen = false;
+    QString m_findText;
+    QStringList m_findMatches;
+    int m_findIndex = -1;
 };

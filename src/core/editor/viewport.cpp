@@ -59,3 +59,15 @@ double Viewport::glideDuration(double v0) {
         return 0;
     return std::log(kRestSpeed / v) / std::log(kFriction);
 }
+
+Viewport Viewport::showing(QRectF rect, double margin, bool keepScale) const {
+    Viewport v = *this;
+    if (!rect.isValid() || m_size.isEmpty())
+        return v;
+    const double w = std::max(1.0, m_size.width() - 2 * margin), h = std::max(1.0, m_size.height() - 2 * margin);
+    const double fit = std::min(w / std::max(rect.width(), 1e-9), h / std::max(rect.height(), 1e-9));
+    double scale = keepScale ? std::min(m_scale, fit) : fit;
+    v.m_scale = std::clamp(scale, kMinScale, kMaxScale);
+    v.setOffset(QPointF(m_size.width() / 2, m_size.height() / 2) - rect.center() * v.m_scale);
+    return v;
+}

@@ -42,6 +42,11 @@ public:
     void setReach(QRectF canvasRect) { m_reach = canvasRect; }
     QRectF reach() const { return m_reach; }
 
+    // The view that shows `rect` (canvas units) in its middle with `margin`
+    // screen pixels around it, as large as the zoom limits allow; with
+    // `keepScale`, at the present zoom unless the rect does not fit.
+    Viewport showing(QRectF rect, double margin, bool keepScale) const;
+
     QPointF toCanvas(QPointF screen) const { return (screen - m_offset) / m_scale; }
     QPointF toScreen(QPointF canvas) const { return canvas * m_scale + m_offset; }
 

@@ -12,6 +12,21 @@ PanZoomView {
     required editor
 
     onTapped: editor.tapCanvas()
+    onBandSelected: rect => editor.selectInRect(rect)
+
+    // Where the pointer is over the canvas, in map units; null when it is not.
+    property var pointerAt: null
+    HoverHandler {
+        id: pointer
+        onPointChanged: panZoom.pointerAt = hovered ? panZoom._mapPoint(point.position) : null
+        onHoveredChanged: if (!hovered) panZoom.pointerAt = null
+    }
+    function _mapPoint(p) {
+        const c = toCanvas(p)
+        return Qt.point(c.x - MapCanvas.centre, c.y - MapCanvas.centre)
+    }
+    // The middle of the view, in map units.
+    function viewCentre() { return _mapPoint(Qt.point(width / 2, height / 2)) }
 
     PinchHandler {
         target: null
@@ -37,7 +52,9 @@ PanZoomView {
     readonly property string draggedId: below.draggedId !== "" ? below.draggedId : above.draggedId
     property string dragPictured: ""
     onDraggedIdChanged: {
-        if (draggedId !== "") {
+        // Several selected nodes move together: all are drawn live.
+        const together = editor.selectionCount > 1 && editor.selectedIds.indexOf(draggedId) >= 0
+        if (draggedId !== "" && !together) {
             dragPictured = draggedId
             _capture()
         } else {
@@ -273,5 +290,18 @@ PanZoomView {
                 return v
         }
         return null
+    }
+
+    // The selection rectangle of a Shift+drag.
+    Rectangle {
+        objectName: "selectionBand"
+        visible: panZoom.band.width > 0 || panZoom.band.height > 0
+        x: panZoom.band.x
+        y: panZoom.band.y
+        width: panZoom.band.width
+        height: panZoom.band.height
+        color: Qt.alpha(Theme.colors.primary, 0.12)
+        border.width: 1
+        border.color: Theme.colors.primary
     }
 }

@@ -14,6 +14,7 @@ T.Popup {
     property string _picked: ""
 
     readonly property var items: [
+        { value: "fit", symbol: "zoom_out_map", label: qsTr("Visa hela kartan") },
         { value: "tags", symbol: "tag", label: "Hantera taggar" },
         { value: "template", symbol: "bookmark_add", label: "Spara som template" },
         { value: "rename", symbol: "edit", label: "Döp om" },

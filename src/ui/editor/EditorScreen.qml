@@ -46,8 +46,21 @@ Item {
             switch (key) {
             case Qt.Key_Z: shift ? controller.redo() : controller.undo(); return true
             case Qt.Key_Y: controller.redo(); return true
-            case Qt.Key_N: controller.addNode(); return true
+            case Qt.Key_N: _addNode(); return true
             case Qt.Key_0: canvas.centre(); return true
+            case Qt.Key_A: controller.selectAll(); return true
+            case Qt.Key_C: _copy(); return controller.hasSelection
+            case Qt.Key_X:
+                if (!controller.hasSelection)
+                    return false
+                _copy()
+                controller.deleteSelected()
+                return true
+            case Qt.Key_V: _paste(); return true
+            case Qt.Key_D: controller.duplicateSelected(); return controller.hasSelection
+            case Qt.Key_1: _fit(true); return true
+            case Qt.Key_2: _fit(false); return controller.hasSelection
+            case Qt.Key_F: findBar.open(); return true
             case Qt.Key_Equal:
             case Qt.Key_Plus: canvas.zoomAbout(Qt.point(canvas.width / 2, canvas.height / 2), 1.25); return true
             case Qt.Key_Minus: canvas.zoomAbout(Qt.point(canvas.width / 2, canvas.height / 2), 0.8); return true
@@ -55,6 +68,11 @@ Item {
             return false
         }
         switch (key) {
+        case Qt.Key_F3:
+            if (!findBar.visible || controller.findMatches.length === 0)
+                return false
+            _goToMatch(shift ? controller.findPrevious() : controller.findNext())
+            return true
         case Qt.Key_Delete:
         case Qt.Key_Backspace:
             if (!controller.hasSelection)
@@ -83,6 +101,42 @@ Item {
         }
         }
         return false
+    }
+
+    // The selected nodes to the system clipboard, as nodes and as text.
+    function _copy() {
+        if (controller.hasSelection)
+            MapClipboard.copy(controller.selectionAsJsonCanvas(), controller.selectionAsText())
+    }
+    // Nodes from the clipboard, around the pointer when it is over the canvas.
+    function _paste() {
+        const at = canvas.pointerAt !== null ? canvas.pointerAt : canvas.viewCentre()
+        const nodes = MapClipboard.canvas()
+        if (nodes.length > 0 && controller.pasteJsonCanvas(nodes, at))
+            return
+        const text = MapClipboard.text()
+        if (text.length > 0 && !controller.pasteJsonCanvas(text, at))
+            controller.pasteText(text, at)
+    }
+    // Every node (`all`) or the selected ones in view, with a 48 px margin.
+    function _fit(all) {
+        const r = controller.boundsOf(all)
+        if (r.width > 0 && r.height > 0)
+            canvas.showMapRect(r, 48, false)
+    }
+    // A match: the view glides to it, zooming out only when it does not fit.
+    function _goToMatch(id) {
+        if (id.length > 0)
+            canvas.showMapRect(controller.boundsOf(false), 48, true)
+    }
+    // A new node takes the keys at once, so typing goes into its text.
+    function _addNode() {
+        controller.addNode()
+        Qt.callLater(() => {
+            const v = canvas.nodeView(controller.selectedId)
+            if (v)
+                v.editAtEnd()
+        })
     }
 
     // Leaving saves once, whatever happened here.
@@ -160,8 +214,8 @@ Item {
         T.AbstractButton {
             id: titleButton
             objectName: "titleButton"
-            anchors { left: back.right; leftMargin: 8; right: actions.left; rightMargin: 8
-                      verticalCenter: parent.verticalCenter }
+            anchors { left: back.right; leftMargin: 8; right: findBar.visible ? findBar.left : actions.left
+                      rightMargin: 8; verticalCenter: parent.verticalCenter }
             implicitHeight: 40
             hoverEnabled: true
             onClicked: screen._renameMap()
@@ -196,6 +250,59 @@ Item {
             }
         }
 
+        // Find in the map (Ctrl+F): Enter or F3 goes to the next match,
+        // Shift with either to the previous, Escape closes.
+        Row {
+            id: findBar
+            objectName: "findBar"
+            visible: false
+            anchors { right: actions.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
+            spacing: 8
+
+            function open() {
+                visible = true
+                findField.forceActiveFocus()
+                findField.selectAll()
+                controller.findText = findField.text
+            }
+            function close() {
+                visible = false
+                controller.findText = ""
+                canvas.forceActiveFocus()
+            }
+
+            AppTextField {
+                id: findField
+                objectName: "findField"
+                width: Math.min(280, Math.max(140, screen.width * 0.25))
+                symbol: "search"
+                placeholderText: qsTr("Sök i kartan")
+                Accessible.name: qsTr("Sök i kartan")
+                topPadding: 8
+                bottomPadding: 8
+                onTextChanged: if (findBar.visible) controller.findText = text
+                Keys.onPressed: event => {
+                    const shift = (event.modifiers & Qt.ShiftModifier) !== 0
+                    if (event.key === Qt.Key_Escape) {
+                        findBar.close()
+                        event.accepted = true
+                    } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_F3) {
+                        screen._goToMatch(shift ? controller.findPrevious() : controller.findNext())
+                        event.accepted = true
+                    }
+                }
+            }
+            Text {
+                objectName: "findCount"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: controller.findText.length > 0
+                text: controller.findMatches.length === 0 ? qsTr("Inga träffar")
+                      : qsTr("%1 av %2").arg(Math.max(1, controller.findIndex + 1)).arg(controller.findMatches.length)
+                font: Theme.font("bodyMedium")
+                color: Theme.colors.onSurfaceVariant
+            }
+        }
+
         Row {
             id: actions
             anchors { right: parent.right; rightMargin: 12; verticalCenter: parent.verticalCenter }
@@ -213,14 +320,14 @@ Item {
                 objectName: "deleteButton"
                 visible: controller.hasSelection
                 symbol: "delete_outline"
-                toolTip: "Ta bort nod (Delete)"
+                toolTip: controller.selectionCount > 1 ? qsTr("Ta bort noderna (Delete)") : "Ta bort nod (Delete)"
                 onClicked: controller.deleteSelected()
             }
             IconButton {
                 objectName: "addButton"
                 symbol: "add_circle_outline"
                 toolTip: "Lägg till nod (Ctrl+N)"
-                onClicked: controller.addNode()
+                onClicked: screen._addNode()
             }
             IconButton {
                 id: menuButton
@@ -235,7 +342,9 @@ Item {
                     y: menuButton.height + 4
                     x: menuButton.width - width
                     onChosen: value => {
-                        if (value === "tags")
+                        if (value === "fit")
+                            screen._fit(true)
+                        else if (value === "tags")
                             screen._manageTags()
                         else if (value === "template")
                             screen._saveAsTemplate()
@@ -256,7 +365,7 @@ Item {
         cornerRadius: 28
         variant: "elevated"
         symbol: "add"
-        onClicked: controller.addNode()
+        onClicked: screen._addNode()
     }
 
     MapExporter { id: exporter; editor: controller }

@@ -93,7 +93,12 @@ Item {
         MouseArea {
             anchors.fill: parent
             cursorShape: view.linkMode ? Qt.PointingHandCursor : Qt.SizeAllCursor
-            onClicked: view.editor.tapNode(view.nodeId)
+            onClicked: mouse => {
+                if (mouse.modifiers & (Qt.ShiftModifier | Qt.ControlModifier))
+                    view.editor.toggleNode(view.nodeId)
+                else
+                    view.editor.tapNode(view.nodeId)
+            }
         }
 
         // The canvas draws the text; a text field takes its place only while
@@ -160,6 +165,8 @@ Item {
                         acceptedButtons: Qt.RightButton
                         onTapped: contextMenu.openAt(point.position.x, point.position.y)
                     }
+                    // Escape leaves the text; the node stays selected.
+                    Keys.onEscapePressed: view.viewport.forceActiveFocus()
                     Keys.onMenuPressed: contextMenu.openAt(cursorRectangle.x, cursorRectangle.y + cursorRectangle.height)
                     TextContextMenu {
                         id: contextMenu
@@ -229,6 +236,10 @@ Item {
                 view.editor.endGesture()
                 if (dragged)
                     return
+                if (mouse.modifiers & (Qt.ShiftModifier | Qt.ControlModifier)) {
+                    view.editor.toggleNode(view.nodeId)
+                    return
+                }
                 const linking = view.editor.linking
                 view.editor.tapNode(view.nodeId)
                 const p = mapToItem(textArea, mouse.x, mouse.y)

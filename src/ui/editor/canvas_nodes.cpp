@@ -152,7 +152,8 @@ void NodeFades::Fade::aim(double target, qint64 t) {
 void NodeFades::aim(const QString &id, qint64 t) {
     if (id.isEmpty())
         return;
-    const bool selected = id == m_selected, source = id == m_source, hovered = id == m_hovered;
+    const bool selected = m_selected.contains(id), hovered = id == m_hovered;
+    const bool origin = id == m_source, source = origin || m_marked.contains(id);
     auto it = m_fading.find(id);
     if (it == m_fading.end()) {
         if (!selected && !source && !hovered)
@@ -164,21 +165,22 @@ void NodeFades::aim(const QString &id, qint64 t) {
     it->strong.aim(selected || source ? 1 : 0, t);
     // The link source and the node under the pointer glow; the selected
     // node's wider glow takes the narrow one's place.
-    it->glow.aim((source || hovered) && !selected ? 1 : 0, t);
+    it->glow.aim((origin || hovered) && !selected ? 1 : 0, t);
     it->selectedGlow.aim(selected ? 1 : 0, t);
 }
 
-void NodeFades::sync(const QString &selected, const QString &source, const QString &hovered, qint64 at) {
-    if (selected == m_selected && source == m_source && hovered == m_hovered)
+void NodeFades::sync(const QSet<QString> &selected, const QString &source, const QString &hovered,
+                     const QSet<QString> &marked, qint64 at) {
+    if (selected == m_selected && source == m_source && hovered == m_hovered && marked == m_marked)
         return;
     const qint64 t = at < 0 ? now() : at;
-    const QStringList before{m_selected, m_source, m_hovered};
+    QSet<QString> touched = m_selected | m_marked | selected | marked;
+    touched << m_source << m_hovered << source << hovered;
     m_selected = selected;
+    m_marked = marked;
     m_source = source;
     m_hovered = hovered;
-    for (const QString &id : before)
-        aim(id, t);
-    for (const QString &id : {selected, source, hovered})
+    for (const QString &id : std::as_const(touched))
         aim(id, t);
     // Fades that have ended leave nothing behind.
     for (auto it = m_fading.begin(); it != m_fading.end();) {
@@ -217,6 +219,18 @@ QSet<QString> NodeFades::special(qint64 t) const {
             out.insert(it.key());
     return out;
 }
+
+namespace {
+
+QSet<QString> selectedSet(const EditorController *e) {
+    return e ? QSet<QString>(e->selectedIds().cbegin(), e->selectedIds().cend()) : QSet<QString>();
+}
+
+QSet<QString> markedSet(const EditorController *e) {
+    return e ? QSet<QString>(e->findMatches().cbegin(), e->findMatches().cend()) : QSet<QString>();
+}
+
+} // namespace
 
 // ---- render-side state ----
 
@@ -383,6 +397,11 @@ void CanvasNodes::setEditor(EditorController *e) {
                         updateCursor();
                         rebuildAll();
                     }),
+            connect(e, &EditorController::findChanged, this,
+                    [this] {
+                        syncFades();
+                        rebuildAll();
+                    }),
         };
     }
     emit editorChanged();
@@ -423,7 +442,7 @@ void CanvasNodes::setFadesOf(CanvasNodes *p) {
 void CanvasNodes::syncFades() {
     if (!m_editor)
         return;
-    m_fades->sync(m_editor->selectedId(), m_editor->linkFrom(), m_fades->hovered());
+    m_fades->sync(selectedSet(m_editor), m_editor->linkFrom(), m_fades->hovered(), markedSet(m_editor));
 }
 
 void CanvasNodes::fadesChanged() {
@@ -1296,6 +1315,10 @@ void CanvasNodes::mouseReleaseEvent(QMouseEvent *event) {
             box = boxOf(n);
             break;
         }
+    if (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) {
+        m_editor->toggleNode(id);
+        return;
+    }
     const bool linking = m_editor->linking();
     m_editor->tapNode(id);
     // A tap on the text, not on the margin around it, also edits.
@@ -1333,7 +1356,7 @@ qreal CanvasNodes::hoverGlow() const {
 void CanvasNodes::setHovered(const QString &id) {
     if (id == m_fades->hovered())
         return;
-    m_fades->sync(m_editor ? m_editor->selectedId() : QString(), m_editor ? m_editor->linkFrom() : QString(), id);
+    m_fades->sync(selectedSet(m_editor), m_editor ? m_editor->linkFrom() : QString(), id, markedSet(m_editor));
     updateCursor();
     if (m_partner)
         m_partner->updateCursor();

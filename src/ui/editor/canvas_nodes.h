@@ -36,8 +36,10 @@ public:
     };
 
     // What the editor and the pointer say now (or at `at` on the fades'
-    // clock); fades start where they changed.
-    void sync(const QString &selected, const QString &source, const QString &hovered, qint64 at = -1);
+    // clock); fades start where they changed. Marked nodes (find matches)
+    // take the link source's border without its glow.
+    void sync(const QSet<QString> &selected, const QString &source, const QString &hovered,
+              const QSet<QString> &marked = {}, qint64 at = -1);
     QString hovered() const { return m_hovered; }
     // The look of `id` now; `running` tells whether any fade still goes on.
     Look lookOf(const QString &id, qint64 now) const;
@@ -63,7 +65,8 @@ private:
     void aim(const QString &id, qint64 now);
 
     QHash<QString, Fading> m_fading;
-    QString m_selected, m_source, m_hovered;
+    QSet<QString> m_selected, m_marked;
+    QString m_source, m_hovered;
 };
 
 // The map's nodes drawn by the scene graph, whole and in the order of the

@@ -16,6 +16,8 @@ PanZoomView::PanZoomView(QQuickItem *parent) : QQuickItem(parent) {
     m_glide.setInterval(8);
     m_glide.setTimerType(Qt::PreciseTimer);
     connect(&m_glide, &QTimer::timeout, this, &PanZoomView::glideStep);
+    m_flight.setInterval(8);
+    connect(&m_flight, &QTimer::timeout, this, &PanZoomView::flightStep);
 }
 
 void PanZoomView::setEditor(EditorController *e) {
@@ -102,6 +104,8 @@ void PanZoomView::itemChange(ItemChange change, const ItemChangeData &value) {
 
 void PanZoomView::mousePressEvent(QMouseEvent *event) {
     stopGlide();
+    m_flight.stop();
+    m_banding = event->modifiers() & Qt::ShiftModifier;
     // A click outside a text field takes the focus away from it.
     forceActiveFocus(Qt::MouseFocusReason);
     m_pressed = true;
@@ -121,6 +125,10 @@ void PanZoomView::mouseMoveEvent(QMouseEvent *event) {
             return;
         m_panning = true;
     }
+    if (m_banding) {
+        setBand(QRectF(m_pressPos, pos).normalized());
+        return;
+    }
     panBy(pos.x() - m_lastPos.x(), pos.y() - m_lastPos.y());
     m_lastPos = pos;
     const qint64 now = m_clock.elapsed();
@@ -138,6 +146,14 @@ void PanZoomView::mouseReleaseEvent(QMouseEvent *event) {
         return;
     }
     m_panning = false;
+    if (m_banding) {
+        m_banding = false;
+        setBand({});
+        const QPointF a = toCanvas(m_pressPos) - QPointF(MapCanvas::kCentre, MapCanvas::kCentre);
+        const QPointF b = toCanvas(event->position()) - QPointF(MapCanvas::kCentre, MapCanvas::kCentre);
+        emit bandSelected(QRectF(a, b).normalized());
+        return;
+    }
     // The speed over the last moments of the drag; a pause before letting go
     // means no glide.
     const qint64 now = m_clock.elapsed();
@@ -152,6 +168,45 @@ void PanZoomView::mouseReleaseEvent(QMouseEvent *event) {
 void PanZoomView::mouseUngrabEvent() {
     m_pressed = false;
     m_panning = false;
+    m_banding = false;
+    setBand({});
+}
+
+void PanZoomView::setBand(QRectF band) {
+    if (band == m_band)
+        return;
+    m_band = band;
+    emit bandChanged();
+}
+
+void PanZoomView::showMapRect(QRectF mapRect, qreal margin, bool keepScale) {
+    if (mapRect.isNull())
+        return;
+    stopGlide();
+    m_flightFrom = m_viewport;
+    m_flightTo = m_viewport.showing(mapRect.translated(MapCanvas::kCentre, MapCanvas::kCentre), margin, keepScale);
+    m_flightClock.start();
+    m_flight.start();
+    flightStep();
+}
+
+// A quarter of a second, slowing towards the end; the zoom changes evenly
+// in proportion and the middle of the view moves straight.
+void PanZoomView::flightStep() {
+    constexpr double kFlightMs = 250;
+    const double t = std::min(1.0, double(m_flightClock.elapsed()) / kFlightMs);
+    const double e = 1 - (1 - t) * (1 - t) * (1 - t);
+    const QPointF mid(width() / 2, height() / 2);
+    const double s0 = m_flightFrom.scale(), s1 = m_flightTo.scale();
+    const double scale = s0 * std::pow(s1 / s0, e);
+    const QPointF c0 = m_flightFrom.toCanvas(mid), c1 = m_flightTo.toCanvas(mid);
+    const QPointF centre = c0 + (c1 - c0) * e;
+    Viewport v = m_viewport;
+    v.zoomAbout(mid, scale / v.scale());
+    v.setOffset(mid - centre * v.scale());
+    setView(v);
+    if (t >= 1)
+        m_flight.stop();
 }
 
 void PanZoomView::wheelEvent(QWheelEvent *event) {

@@ -25,6 +25,9 @@ class PanZoomView : public QQuickItem {
     Q_PROPERTY(bool centred READ centred NOTIFY centredChanged)
     // The editor whose nodes must stay reachable, also when moved beyond the canvas.
     Q_PROPERTY(EditorController *editor READ editor WRITE setEditor NOTIFY editorChanged)
+    // The selection rectangle a Shift+drag on the empty canvas draws, in
+    // this item's coordinates; empty when none.
+    Q_PROPERTY(QRectF band READ band NOTIFY bandChanged)
 
 public:
     explicit PanZoomView(QQuickItem *parent = nullptr);
@@ -43,6 +46,11 @@ public:
     Q_INVOKABLE void fling(QPointF velocity);
     Q_INVOKABLE void stopGlide();
     Q_INVOKABLE QPointF toCanvas(QPointF point) const { return m_viewport.toCanvas(point); }
+    // Glides to show `mapRect` (map units) with `margin` pixels around it,
+    // as large as the zoom limits allow, or with `keepScale` at the present
+    // zoom unless it does not fit.
+    Q_INVOKABLE void showMapRect(QRectF mapRect, qreal margin, bool keepScale);
+    QRectF band() const { return m_band; }
 
 signals:
     void viewChanged();
@@ -51,6 +59,9 @@ signals:
     void editorChanged();
     // A click on the canvas that no node took, and that did not pan.
     void tapped();
+    void bandChanged();
+    // A selection rectangle was let go; `mapRect` in map units.
+    void bandSelected(QRectF mapRect);
 
 protected:
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
@@ -83,6 +94,16 @@ private:
     };
     QList<Sample> m_samples;
     QElapsedTimer m_clock;
+
+    bool m_banding = false;
+    QRectF m_band;
+    void setBand(QRectF band);
+
+    // A glide to a view chosen by showMapRect.
+    QTimer m_flight;
+    QElapsedTimer m_flightClock;
+    Viewport m_flightFrom, m_flightTo;
+    void flightStep();
 
     QTimer m_glide;
     QElapsedTimer m_glideClock;
