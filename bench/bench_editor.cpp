@@ -113,7 +113,11 @@ int main(int argc, char *argv[]) {
     const QCommandLineOption exportTo(QStringLiteral("export"),
                                       QStringLiteral("Also export the pictured map to DIR/map.png and DIR/map.svg."),
                                       QStringLiteral("dir"));
-    parser.addOptions({shot, light, select, link, menu, tags, rename, tpl, big, zoom, hide, mapFile, exportTo});
+    const QCommandLineOption selectAll(QStringLiteral("select-all"), QStringLiteral("Select every node."));
+    const QCommandLineOption find(QStringLiteral("find"), QStringLiteral("Open the find field with this text."),
+                                  QStringLiteral("text"));
+    parser.addOptions(
+        {shot, light, select, link, menu, tags, rename, tpl, big, zoom, hide, mapFile, exportTo, selectAll, find});
     parser.process(app);
     const bool shooting = parser.isSet(shot);
 
@@ -241,6 +245,13 @@ int main(int argc, char *argv[]) {
             QMetaObject::invokeMethod(editor, "tapNode", Q_ARG(QString, map->nodes[1].id));
         if (parser.isSet(link))
             QMetaObject::invokeMethod(editor, "toggleLinkMode");
+        if (parser.isSet(selectAll))
+            QMetaObject::invokeMethod(editor, "selectAll");
+        if (parser.isSet(find)) {
+            QMetaObject::invokeMethod(findItem(screen, QStringLiteral("findBar")), "open");
+            findItem(screen, QStringLiteral("findField"))->setProperty("text", parser.value(find));
+            QMetaObject::invokeMethod(editor, "findNext");
+        }
         if (parser.isSet(menu))
             QMetaObject::invokeMethod(findItem(screen, QStringLiteral("menuButton")), "clicked");
         if (parser.isSet(tags))

@@ -310,7 +310,8 @@ Item {
 
             IconButton {
                 objectName: "linkButton"
-                visible: controller.hasSelection
+                // A link runs from one node.
+                visible: controller.selectionCount === 1
                 symbol: controller.linking ? "close" : "timeline"
                 symbolColor: controller.linking ? Theme.colors.primary : Theme.colors.onSurfaceVariant
                 toolTip: controller.linking ? "Klicka på en annan nod" : "Länka nod"
