@@ -807,6 +807,7 @@ private slots:
         QTest::newRow("o is not ö") << "kop" << QList<int>{};
         QTest::newRow("ö finds ö") << "köp" << QList<int>{1};
         QTest::newRow("empty finds nothing") << "" << QList<int>{};
+        QTest::newRow("nor does a space") << " " << QList<int>{};
     }
     void findMatchesAndWalksRound() {
         QFETCH(QString, needle);

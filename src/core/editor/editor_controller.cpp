@@ -42,7 +42,7 @@ void EditorController::setFindText(const QString &text) {
 
 void EditorController::updateMatches() {
     QStringList matches;
-    if (m_map && !m_findText.isEmpty())
+    if (m_map && !m_findText.trimmed().isEmpty())
         for (qsizetype i = 0; i < m_map->nodes.size(); ++i)
             if (textContains(m_map->nodes[i].text, m_findText) && indexOf(m_map->nodes[i].id) == i)
                 matches.append(m_map->nodes[i].id);
