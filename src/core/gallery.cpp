@@ -57,6 +57,11 @@ MapList MapSearch::filter(const MapList &maps, const QString &needle) {
     return out;
 }
 
+void MapSearch::prepare(const MapList &maps) {
+    for (const MapPtr &m : maps)
+        textOf(m);
+}
+
 const QString &MapSearch::textOf(const MapPtr &map) {
     Entry &entry = m_entries[map.get()];
     if (entry.map.lock() == map && entry.updatedAt == map->updatedAt)
@@ -64,11 +69,18 @@ const QString &MapSearch::textOf(const MapPtr &map) {
     // One text, the parts apart by a character no needle holds, so that no
     // match runs from one part into the next.
     constexpr QChar kApart = u'\u001F';
-    QString all = map->title;
+    qsizetype size = map->title.size();
     for (const QString &tag : map->tags)
-        all += kApart + tag;
+        size += 1 + tag.size();
     for (const MapNode &n : map->nodes)
-        all += kApart + n.text;
+        size += 1 + n.text.size();
+    QString all;
+    all.reserve(size);
+    all += map->title;
+    for (const QString &tag : map->tags)
+        all.append(kApart).append(tag);
+    for (const MapNode &n : map->nodes)
+        all.append(kApart).append(n.text);
     entry = {map, map->updatedAt, TextMatch::fold(all)};
     return entry.text;
 }

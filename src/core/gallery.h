@@ -37,6 +37,8 @@ class MapSearch {
 public:
     // The maps that hold `needle`, in their order; all of them for a blank needle.
     MapList filter(const MapList &maps, const QString &needle);
+    // Folds the texts of `maps` now, ahead of the first key.
+    void prepare(const MapList &maps);
 
 private:
     struct Entry {

@@ -28,6 +28,11 @@ void MapListModel::setSearchText(const QString &text) {
     emit searchTextChanged();
 }
 
+void MapListModel::prepareSearch() {
+    if (m_state)
+        m_search.prepare(m_state->allMaps());
+}
+
 void MapListModel::scheduleRefresh() {
     if (m_refreshPending)
         return;

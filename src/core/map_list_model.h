@@ -41,6 +41,9 @@ public:
     int count() const { return int(m_maps.size()); }
     QString searchText() const { return m_searchText; }
     void setSearchText(const QString &text);
+    // Readies every map for the search, so that the first key costs no more
+    // than the next: for when the search is about to be used.
+    Q_INVOKABLE void prepareSearch();
     MapPtr mapAt(int row) const { return m_maps.value(row); }
 
     int rowCount(const QModelIndex &parent = {}) const override;

@@ -133,8 +133,8 @@ private slots:
         QTest::newRow("title") << "RESPLAN" << false << "" << QStringList{"Resplan 2026"};
         QTest::newRow("node text") << "packa" << false << "" << QStringList{"Resplan 2026"};
         QTest::newRow("tag") << "Läsning" << false << "" << QStringList{"Bokcirkel"};
-        QTest::newRow("title of one, node of another") << "bok" << false << ""
-                                                       << QStringList{"Resplan 2026", "Bokcirkel"};
+        QTest::newRow("title of one, node of another")
+            << "bok" << false << "" << QStringList{"Resplan 2026", "Bokcirkel"};
         QTest::newRow("a is not å") << "tag" << false << "" << QStringList{};
         QTest::newRow("å") << "TÅG" << false << "" << QStringList{"Resplan 2026"};
         QTest::newRow("not across two nodes") << "tåg packa" << false << "" << QStringList{};
