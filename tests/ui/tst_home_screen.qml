@@ -118,12 +118,15 @@ TestCase {
         tryCompare(count(), "text", "2 maps i papperskorgen")
     }
 
-    // However narrow the window, the title ends before the sync indicator begins.
+    // However narrow the window, the title ends before the buttons at the
+    // right (search, then the sync indicator) begin.
     function test_headerTitleStopsShortOfTheIndicator_data() {
         return [
             { tag: "trash, narrowest window", w: 420, trash: true, elided: true },
             { tag: "trash, wide", w: 1000, trash: true, elided: false },
-            { tag: "gallery, narrowest window", w: 420, trash: false },
+            // The logo gives way to the whole name.
+            { tag: "gallery, narrowest window", w: 420, trash: false, elided: false, logo: false },
+            { tag: "gallery, wide", w: 1000, trash: false, elided: false, logo: true },
         ]
     }
 
@@ -134,15 +137,18 @@ TestCase {
             AppState.showTrash()
         const header = grid(stack).headerItem
         const title = findChild(header, "headerTitle")
-        const indicator = findChild(header, "syncIndicator")
+        const search = findChild(header, "searchButton")
         tryCompare(title, "text", data.trash ? "Papperskorg" : "Corvala")
         const titleEnd = title.mapToItem(header, title.width, 0).x
-        const indicatorStart = indicator.mapToItem(header, 0, 0).x
-        verify(titleEnd <= indicatorStart, titleEnd + " > " + indicatorStart)
+        const searchStart = search.mapToItem(header, 0, 0).x
+        verify(titleEnd <= searchStart, titleEnd + " > " + searchStart)
+        verify(searchStart + search.width <= findChild(header, "syncIndicator").mapToItem(header, 0, 0).x)
         if (data.elided !== undefined)
             compare(title.shownText !== title.text, data.elided)
         if (data.elided)
             verify(title.shownText.endsWith("…"))
+        if (data.logo !== undefined)
+            compare(findChild(header, "logo").visible, data.logo)
     }
 
     function test_tagChipsSetAndClearTheFilter() {
@@ -295,6 +301,115 @@ TestCase {
         keyClick(Qt.Key_N, Qt.ControlModifier)
         const picker = findChild(stack.currentItem, "templatePicker")
         tryVerify(() => picker.opened)
+    }
+
+    function searchField(stack) { return findChild(grid(stack).headerItem, "searchField") }
+
+    function typeText(text) {
+        for (const c of text)
+            keyClick(c)
+    }
+
+    function test_ctrlFSearchNarrowsTheGridAndEscapeEndsIt() {
+        fixture.addMap("Resplan")
+        fixture.addMap("Bokcirkel")
+        fixture.addMap("Boka resa", ["resa"])
+        const stack = makeHome()
+        tryCompare(grid(stack), "count", 3)
+        const field = searchField(stack)
+        verify(!field.visible)
+
+        tryVerify(() => stack.currentItem.activeFocus)
+        keyClick(Qt.Key_F, Qt.ControlModifier)
+        tryVerify(() => field.visible && field.activeFocus)
+        compare(field.placeholderText, "Sök bland kartor")
+        typeText("BOK")
+        tryVerify(() => shownTitles(stack).join() === "Boka resa,Bokcirkel")
+        typeText("c")
+        tryVerify(() => shownTitles(stack).join() === "Bokcirkel")
+        verify(!findChild(grid(stack).footerItem, "noSearchMatch").visible)
+
+        // Nothing left: says what was searched for, and clears it on request.
+        typeText("x")
+        const none = findChild(grid(stack).footerItem, "noSearchMatch")
+        tryVerify(() => none.visible)
+        compare(findChild(none, "noMatchText").text, "Inga kartor matchar ”BOKcx”")
+        verify(!findChild(grid(stack).footerItem, "emptyHome").visible)
+        const clear = findChild(none, "clearSearchButton")
+        compare(clear.text, "Rensa sökning")
+        // Clicked where the button is once the grid and the column have laid it out.
+        grid(stack).forceLayout()
+        waitForItemPolished(none)
+        mouseClick(clear)
+        tryCompare(grid(stack), "count", 3)
+        compare(field.text, "")
+        verify(field.visible)
+        tryVerify(() => field.activeFocus)
+
+        // Escape clears the search, closes the field and hands the keys back.
+        typeText("resa")
+        tryVerify(() => shownTitles(stack).join() === "Boka resa")
+        keyClick(Qt.Key_Escape)
+        tryVerify(() => !field.visible)
+        compare(field.text, "")
+        tryCompare(grid(stack), "count", 3)
+        tryVerify(() => stack.currentItem.activeFocus)
+        // The keys are the gallery's again: Ctrl+F opens an empty field.
+        keyClick(Qt.Key_F, Qt.ControlModifier)
+        tryVerify(() => field.visible && field.activeFocus)
+        compare(field.text, "")
+    }
+
+    // From far down the gallery the search opens in view, with the header.
+    function test_searchOpensInViewFromFarDown() {
+        for (let i = 0; i < 16; ++i)
+            fixture.addMap("Karta " + i)
+        const stack = makeHome()
+        const g = grid(stack)
+        tryCompare(g, "count", 16)
+        g.positionViewAtEnd()
+        tryVerify(() => g.headerItem.mapToItem(g, 0, g.headerItem.height).y < 0)
+        keyClick(Qt.Key_F, Qt.ControlModifier)
+        const field = searchField(stack)
+        tryVerify(() => field.activeFocus)
+        for (const name of ["searchButton", "searchField"]) {
+            const item = findChild(g.headerItem, name)
+            const y = item.mapToItem(g, 0, 0).y
+            verify(y >= 0 && y + item.height <= g.height, name + " at " + y)
+        }
+    }
+
+    // The header's button opens the search, and the search narrows the
+    // trash or the tag filter's maps as the view stands.
+    function test_searchButtonSearchesTheViewAsItStands() {
+        fixture.addMap("Gammal plan", [], true)
+        fixture.addMap("Ny plan", ["jobb"])
+        fixture.addMap("Plan B", ["hem"])
+        const stack = makeHome()
+        tryCompare(grid(stack), "count", 2)
+        const button = findChild(grid(stack).headerItem, "searchButton")
+        compare(button.Accessible.name, "Sök bland kartor")
+        mouseClick(button)
+        const field = searchField(stack)
+        tryVerify(() => field.visible && field.activeFocus)
+        typeText("plan")
+        tryVerify(() => shownTitles(stack).join() === "Plan B,Ny plan")
+
+        mouseClick(findChild(grid(stack).headerItem, "chip:jobb"))
+        tryVerify(() => shownTitles(stack).join() === "Ny plan")
+        AppState.setFilterTagValue(null)
+
+        AppState.showTrash()
+        tryVerify(() => shownTitles(stack).join() === "Gammal plan")
+        field.text = "ny"
+        const none = findChild(grid(stack).footerItem, "noSearchMatch")
+        tryVerify(() => none.visible)
+        verify(!findChild(grid(stack).footerItem, "emptyTrash").visible)
+
+        // The button again closes the search.
+        mouseClick(button)
+        tryVerify(() => !field.visible)
+        tryVerify(() => shownTitles(stack).join() === "Gammal plan")
     }
 
     SignalSpy { id: shown; target: Messages; signalName: "shown" }

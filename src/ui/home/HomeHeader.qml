@@ -3,12 +3,13 @@
 import QtQuick
 import Corvala
 
-// The gallery's header: menu, logo, the title in the brand gradient, and the
-// sync state at the right end.
+// The gallery's header: menu, logo, the title in the brand gradient, and at
+// the right end the search button and the sync state.
 Item {
     id: header
 
     signal menuRequested()
+    signal searchRequested()
     // The sync indicator was tapped while nobody is signed in.
     signal loginRequested()
 
@@ -16,7 +17,7 @@ Item {
 
     Row {
         id: leading
-        anchors { left: parent.left; right: sync.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
+        anchors { left: parent.left; right: searchButton.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
         spacing: 12
 
         IconButton {
@@ -30,9 +31,12 @@ Item {
 
         Item {
             id: logo
+            objectName: "logo"
             anchors.verticalCenter: parent.verticalCenter
             width: 34
             height: 34
+            // Gives way to the title where the window is too narrow for both.
+            visible: leading.width - menuButton.width - width - 2 * leading.spacing >= title.implicitWidth
             SoftGlow {
                 objectName: "logoGlow"
                 anchors.fill: parent
@@ -49,16 +53,27 @@ Item {
             }
         }
 
-        // Ends in an ellipsis rather than running under the sync indicator.
+        // Ends in an ellipsis rather than running under the search button.
         GradientText {
+            id: title
             anchors.verticalCenter: parent.verticalCenter
             objectName: "headerTitle"
-            width: Math.max(0, Math.min(implicitWidth,
-                                        leading.width - menuButton.width - logo.width - 2 * leading.spacing))
+            width: Math.max(0, Math.min(implicitWidth, leading.width - menuButton.width - leading.spacing
+                                                       - (logo.visible ? logo.width + leading.spacing : 0)))
             elide: Text.ElideRight
             text: AppState.showingTrash ? "Papperskorg" : "Corvala"
             font: Qt.font({ pixelSize: 26, weight: Font.ExtraBold, letterSpacing: -0.3 })
         }
+    }
+
+    IconButton {
+        id: searchButton
+        objectName: "searchButton"
+        anchors { right: sync.left; rightMargin: 4; verticalCenter: parent.verticalCenter }
+        symbol: "search"
+        toolTip: qsTr("Sök (Ctrl+F)")
+        Accessible.name: qsTr("Sök bland kartor")
+        onClicked: header.searchRequested()
     }
 
     SyncIndicator {

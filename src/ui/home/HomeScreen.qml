@@ -15,6 +15,11 @@ Item {
     property Component editorPage: Component { EditorScreen {} }
     property Component loginPage: Component { LoginScreen {} }
 
+    // What the search field holds; the maps narrow to it as it is typed.
+    property string searchText: ""
+    property bool searchOpen: false
+    readonly property bool searching: searchText.trim().length > 0
+
     function _login() {
         if (screen.StackView.view)
             screen.StackView.view.push(loginPage)
@@ -24,15 +29,47 @@ Item {
         picker.show(map => HomeLogic.saveNewMap(map, saved => screen._open(saved)))
     }
 
-    // Ctrl+N opens the template picker, unless a text field has the keys.
+    // Ctrl+N opens the template picker, unless a text field has the keys;
+    // Ctrl+F the search, from the search field too. Escape outside the field
+    // also ends the search.
     Keys.onPressed: event => {
         if (event.key === Qt.Key_N && event.modifiers === Qt.ControlModifier && !AppState.showingTrash
                 && !picker.visible) {
             event.accepted = true
             screen._newMap()
+        } else if (event.key === Qt.Key_F && event.modifiers === Qt.ControlModifier) {
+            event.accepted = true
+            screen._openSearch()
+        } else if (event.key === Qt.Key_Escape && screen.searchOpen) {
+            event.accepted = true
+            screen._closeSearch()
         }
     }
     StackView.onActivated: screen.forceActiveFocus()
+
+    function _openSearch() {
+        maps.prepareSearch()
+        searchOpen = true
+        // The header grows by the field: laid out now, so that the view
+        // shows all of it and not the first row where it was.
+        grid.headerItem.forceLayout()
+        grid.forceLayout()
+        grid.positionViewAtBeginning()
+        grid.headerItem.focusSearch()
+    }
+
+    // Clears the search and gives the keys back to the gallery.
+    function _closeSearch() {
+        searchText = ""
+        searchOpen = false
+        screen.forceActiveFocus()
+    }
+
+    function _clearSearch() {
+        searchText = ""
+        if (searchOpen)
+            grid.headerItem.focusSearch()
+    }
 
     function _importCanvas() {
         importDialog.open()
@@ -61,6 +98,7 @@ Item {
     MapListModel {
         id: maps
         state: AppState
+        searchText: screen.searchText
     }
 
     Connections {
@@ -86,6 +124,9 @@ Item {
             cellWidth: (cellArea + 16) / columns
             cellHeight: (cellWidth - 16) / 1.05 + 16
             boundsBehavior: Flickable.DragOverBounds
+            // No current cell: a view gives its current cell the focus as
+            // rows come and go, which would take it from the search field.
+            currentIndex: -1
             reuseItems: true
             clip: true
             ScrollBar.vertical: ScrollBar {}
@@ -94,10 +135,25 @@ Item {
                 width: grid.cellArea
                 bottomPadding: 4
 
+                function focusSearch() {
+                    searchBar.field.forceActiveFocus()
+                    searchBar.field.selectAll()
+                }
+
                 HomeHeader {
                     width: parent.width
                     onMenuRequested: drawer.open()
                     onLoginRequested: screen._login()
+                    onSearchRequested: screen.searchOpen ? screen._closeSearch() : screen._openSearch()
+                }
+                MapSearchBar {
+                    id: searchBar
+                    objectName: "searchBar"
+                    width: parent.width
+                    visible: screen.searchOpen
+                    text: screen.searchText
+                    onTextChanged: screen.searchText = text
+                    onCloseRequested: screen._closeSearch()
                 }
                 TagFilterRow {
                     objectName: "tagRow"
@@ -148,13 +204,21 @@ Item {
                 EmptyHome {
                     objectName: "emptyHome"
                     anchors.centerIn: parent
-                    visible: maps.count === 0 && !AppState.showingTrash
+                    visible: maps.count === 0 && !AppState.showingTrash && !screen.searching
                     onCreate: screen._newMap()
                 }
                 EmptyTrash {
                     objectName: "emptyTrash"
                     anchors.centerIn: parent
-                    visible: maps.count === 0 && AppState.showingTrash
+                    visible: maps.count === 0 && AppState.showingTrash && !screen.searching
+                }
+                NoSearchMatch {
+                    objectName: "noSearchMatch"
+                    anchors.centerIn: parent
+                    maxWidth: parent.width - 32
+                    visible: maps.count === 0 && screen.searching
+                    searchText: screen.searchText.trim()
+                    onClearRequested: screen._clearSearch()
                 }
             }
         }
