@@ -11,7 +11,15 @@
 // animation, sync, render, swap) plus the scroll steps that led to it, which
 // stand in for a flick's animation. The waits between frames are not counted.
 // Before scrolling it times the floor, a plain window of the same size that
-// changes all over every frame, and last prints `gallery_ratio <p95 / floor>`.
+// changes all over every frame, and prints `gallery_ratio <p95 / floor>`.
+// Then it times typing into the search: Ctrl+F opens the field and six keys
+// follow, one a tick, ten times over (Escape clears the search between), and
+// prints `gallery_search_ratio <p95 / floor>`, beside what a frame of the
+// gallery costs with nothing changed; --search-only times only that.
+//
+// With --shot FILE it instead saves a picture of the gallery (--light for the
+// light theme, --width for a narrower window, --maps for fewer maps, --search
+// to type into the search first).
 #include "app_services.h"
 #include "bench_common.h"
 #include "bench_window.h"
@@ -24,6 +32,7 @@
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QQmlApplicationEngine>
@@ -52,6 +61,25 @@ constexpr int kTickMs = 16;
 constexpr int kTagMaps = 10;
 // The floor (a plain window changing every frame) is timed this long first.
 constexpr double kFloorSeconds = 3;
+
+// What the search phase types, a key a tick: its first three keys keep all
+// 2,000 maps, the last three narrow them to 1,111, 111 and 11 ("Karta 199",
+// "Karta 1990" ...).
+const QString kSearchKeys = QStringLiteral("ta 199");
+constexpr int kSearchRounds = 10;
+
+// A key pressed and let go, as a user's, to whatever has the keys.
+void sendKey(QQuickWindow *window, int key, Qt::KeyboardModifiers modifiers, const QString &text) {
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent event(type, key, modifiers, text);
+        QCoreApplication::sendEvent(window, &event);
+    }
+}
+
+void typeChar(QQuickWindow *window, QChar c) {
+    const int key = c == u' ' ? int(Qt::Key_Space) : int(c.toUpper().unicode());
+    sendKey(window, key, Qt::NoModifier, QString(c));
+}
 
 // Ten maps carrying `tags` distinct tags between them, in a data directory
 // of their own.
@@ -130,7 +158,20 @@ int main(int argc, char *argv[]) {
     const QCommandLineOption speedOption(QStringLiteral("speed"),
                                          QStringLiteral("Scrolling speed in px/s (default 2400)."),
                                          QStringLiteral("px"), QStringLiteral("2400"));
-    parser.addOptions({viewOption, speedOption});
+    const QCommandLineOption shot(QStringLiteral("shot"), QStringLiteral("Save a picture of the gallery to FILE."),
+                                  QStringLiteral("file"));
+    const QCommandLineOption light(QStringLiteral("light"), QStringLiteral("Light theme (with --shot)."));
+    const QCommandLineOption widthOption(QStringLiteral("width"),
+                                         QStringLiteral("Window width for --shot (default 1280)."),
+                                         QStringLiteral("px"), QStringLiteral("1280"));
+    const QCommandLineOption mapsOption(QStringLiteral("maps"),
+                                        QStringLiteral("How many maps --shot shows (default 2000)."),
+                                        QStringLiteral("count"), QString::number(kMaps));
+    const QCommandLineOption searchOption(
+        QStringLiteral("search"), QStringLiteral("Text typed into the search before --shot."), QStringLiteral("text"));
+    const QCommandLineOption searchOnly(QStringLiteral("search-only"),
+                                        QStringLiteral("Time only the typing into the search."));
+    parser.addOptions({viewOption, speedOption, shot, light, widthOption, mapsOption, searchOption, searchOnly});
     parser.process(app);
     const QString viewName = parser.value(viewOption);
     const double speed = parser.value(speedOption).toDouble();
@@ -139,9 +180,50 @@ int main(int argc, char *argv[]) {
         return 1;
     }
 
+    if (parser.isSet(shot)) {
+        writeMaps(data.path() + QStringLiteral("/corvala/maps"), parser.value(mapsOption).toInt(), kNodes);
+        AppServices services;
+        if (!startServices(services))
+            return 1;
+        services.state->setTheme(parser.isSet(light) ? ThemeChoice::Light : ThemeChoice::Dark);
+        QQmlApplicationEngine engine;
+        QQuickWindow *window = loadShell(engine);
+        if (!window)
+            return 1;
+        window->resize(parser.value(widthOption).toInt(), 800);
+        if (!waitUntil([&] { return window->isExposed(); }, 10000))
+            return 1;
+        clickAt(window, QPointF(window->width() / 2.0, window->height() / 2.0));
+        QQuickItem *stack = findItem(window->contentItem(), QStringLiteral("stack"));
+        const bool shown = waitUntil(
+            [&] {
+                auto *top = stack ? stack->property("currentItem").value<QQuickItem *>() : nullptr;
+                return top && findItem(top, QStringLiteral("mapGrid")) && !stack->property("busy").toBool();
+            },
+            15000);
+        if (!shown) {
+            std::fprintf(stderr, "the gallery did not show\n");
+            return 1;
+        }
+        settle(500);
+        if (parser.isSet(searchOption)) {
+            sendKey(window, Qt::Key_F, Qt::ControlModifier, QString());
+            settle(200);
+            for (QChar c : parser.value(searchOption))
+                typeChar(window, c);
+        }
+        settle(1500);
+        if (!window->grabWindow().save(parser.value(shot))) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(parser.value(shot)));
+            return 1;
+        }
+        std::printf("%s\n", qPrintable(parser.value(shot)));
+        return 0;
+    }
+
     // Many tags: the home screen's arrival and one tag edit, against the same
     // maps without tags in the same run.
-    {
+    if (!parser.isSet(searchOnly)) {
         // The first start also pays for compiling the components: not counted.
         std::vector<double> floorMs, taggedMs, editMs;
         for (int round = 0; round < 4; ++round) {
@@ -213,64 +295,138 @@ int main(int argc, char *argv[]) {
     }
     settle(1000);
 
-    // Down and back up at `speed`: each tick puts the view where the time
-    // since the turn says, so slow frames mean longer steps, not a slower pace.
-    view->setProperty("contentY", top());
-    settle(200);
-    QElapsedTimer wall, leg;
-    double travelled = 0;
-    double legFrom = top();
-    bool goingDown = true;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(kTickMs);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        QElapsedTimer cost;
-        cost.start();
-        const double y = number(view, "contentY");
-        const double moved = speed * double(leg.nsecsElapsed()) / 1e9;
-        const double next = goingDown ? std::min(bottom(), legFrom + moved) : std::max(top(), legFrom - moved);
-        travelled += std::abs(next - y);
-        view->setProperty("contentY", next);
-        if (goingDown && next >= bottom()) {
-            goingDown = false;
-            legFrom = next;
-            leg.start();
-        } else if (!goingDown && next <= top()) {
-            ticker.stop();
-        }
-        clock.addPending(cost.nsecsElapsed());
-    });
-    clock.setRecording(true);
-    wall.start();
-    leg.start();
-    ticker.start();
-    waitUntil([&] { return !ticker.isActive(); }, 30 * 60 * 1000);
-    settle(100);
-    clock.setRecording(false);
-    const double seconds = double(wall.elapsed()) / 1000.0;
+    double p95 = -1;
+    if (!parser.isSet(searchOnly)) {
+        // Down and back up at `speed`: each tick puts the view where the time
+        // since the turn says, so slow frames mean longer steps, not a slower pace.
+        view->setProperty("contentY", top());
+        settle(200);
+        QElapsedTimer wall, leg;
+        double travelled = 0;
+        double legFrom = top();
+        bool goingDown = true;
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        ticker.setInterval(kTickMs);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            QElapsedTimer cost;
+            cost.start();
+            const double y = number(view, "contentY");
+            const double moved = speed * double(leg.nsecsElapsed()) / 1e9;
+            const double next = goingDown ? std::min(bottom(), legFrom + moved) : std::max(top(), legFrom - moved);
+            travelled += std::abs(next - y);
+            view->setProperty("contentY", next);
+            if (goingDown && next >= bottom()) {
+                goingDown = false;
+                legFrom = next;
+                leg.start();
+            } else if (!goingDown && next <= top()) {
+                ticker.stop();
+            }
+            clock.addPending(cost.nsecsElapsed());
+        });
+        clock.setRecording(true);
+        wall.start();
+        leg.start();
+        ticker.start();
+        waitUntil([&] { return !ticker.isActive(); }, 30 * 60 * 1000);
+        settle(100);
+        clock.setRecording(false);
+        const double seconds = double(wall.elapsed()) / 1000.0;
 
-    const std::vector<double> &frames = clock.framesMs();
-    if (frames.empty()) {
-        std::fprintf(stderr, "no frames were drawn while scrolling\n");
+        const std::vector<double> &frames = clock.framesMs();
+        if (frames.empty()) {
+            std::fprintf(stderr, "no frames were drawn while scrolling\n");
+            return 1;
+        }
+        const double worst = *std::max_element(frames.begin(), frames.end());
+        std::printf("maps: %d of %d nodes and %d links; view \"%s\" of %d items, %.0f px tall\n", kMaps, kNodes, kNodes,
+                    qPrintable(viewName), int(number(view, "count")), number(view, "contentHeight"));
+        std::printf("scrolled %.0f px down and back in %.1f s (%.0f px/s)\n", travelled, seconds, travelled / seconds);
+        std::printf("frames: %zu (%.1f per second)", frames.size(), double(frames.size()) / seconds);
+        if (clock.unmeasured())
+            std::printf(", %d more not measured", clock.unmeasured());
+        std::printf("\n");
+        p95 = percentile(frames, 95);
+        std::printf("frame time: median %.2f ms, p95 %.2f ms, max %.2f ms; p95 %.2f and max %.2f times the floor\n",
+                    median(frames), p95, worst, p95 / floor.p95Ms, worst / floor.p95Ms);
+        std::printf("  of which scroll steps: median %.2f ms, p95 %.2f ms\n", median(clock.stepsMs()),
+                    percentile(clock.stepsMs(), 95));
+    }
+
+    // Typing into the search, from the top of the gallery. Opening it folds
+    // every map's text the first time (timed apart); the keys' own work, and
+    // the refresh of the list that each one queues, counts towards the frame
+    // it leads to.
+    clock.takeFrames();
+    view->setProperty("contentY", top());
+    settle(300);
+    // What any frame of the gallery costs as it stands, nothing changed: the
+    // least a frame of the search can cost.
+    const std::vector<double> stillFrames = measureFrames(clock, 1.5, kTickMs, [&](double) { window->update(); });
+    std::vector<double> searchFrames, keyMs;
+    int narrowedTo = -1;
+    std::vector<double> openMs;
+    for (int round = 0; round < kSearchRounds; ++round) {
+        QElapsedTimer opening;
+        opening.start();
+        sendKey(window, Qt::Key_F, Qt::ControlModifier, QString());
+        openMs.push_back(double(opening.nsecsElapsed()) / 1e6);
+        settle(300);
+        qsizetype typed = 0;
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        ticker.setInterval(kTickMs);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            QElapsedTimer cost;
+            cost.start();
+            typeChar(window, kSearchKeys[typed++]);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+            const qint64 ns = cost.nsecsElapsed();
+            keyMs.push_back(double(ns) / 1e6);
+            clock.addPending(ns);
+            if (typed == kSearchKeys.size())
+                ticker.stop();
+        });
+        clock.setRecording(true);
+        ticker.start();
+        waitUntil([&] { return !ticker.isActive(); }, 60000);
+        settle(100);
+        clock.setRecording(false);
+        const std::vector<double> frames = clock.takeFrames();
+        searchFrames.insert(searchFrames.end(), frames.begin(), frames.end());
+        narrowedTo = int(number(view, "count"));
+        sendKey(window, Qt::Key_Escape, Qt::NoModifier, QString());
+        settle(500);
+    }
+    if (searchFrames.empty() || narrowedTo != 11 || number(view, "count") != kMaps) {
+        std::fprintf(stderr, "the search did not narrow the gallery to 11 maps and back (%d)\n", narrowedTo);
         return 1;
     }
-    const double worst = *std::max_element(frames.begin(), frames.end());
-    std::printf("maps: %d of %d nodes and %d links; view \"%s\" of %d items, %.0f px tall\n", kMaps, kNodes, kNodes,
-                qPrintable(viewName), int(number(view, "count")), number(view, "contentHeight"));
-    std::printf("scrolled %.0f px down and back in %.1f s (%.0f px/s)\n", travelled, seconds, travelled / seconds);
-    std::printf("frames: %zu (%.1f per second)", frames.size(), double(frames.size()) / seconds);
-    if (clock.unmeasured())
-        std::printf(", %d more not measured", clock.unmeasured());
-    std::printf("\n");
-    const double p95 = percentile(frames, 95);
-    std::printf("frame time: median %.2f ms, p95 %.2f ms, max %.2f ms; p95 %.2f and max %.2f times the floor\n",
-                median(frames), p95, worst, p95 / floor.p95Ms, worst / floor.p95Ms);
-    std::printf("  of which scroll steps: median %.2f ms, p95 %.2f ms\n", median(clock.stepsMs()),
-                percentile(clock.stepsMs(), 95));
+    const double searchP95 = percentile(searchFrames, 95);
+    const double searchWorst = *std::max_element(searchFrames.begin(), searchFrames.end());
+    std::printf("search: \"%s\" typed %d times, a key a tick, %d maps narrowed to %d\n", qPrintable(kSearchKeys),
+                kSearchRounds, kMaps, narrowedTo);
+    std::printf("  frames %zu  median %.2f ms  p95 %.2f ms  max %.2f ms  ratio %.2f  max/floor %.2f\n",
+                searchFrames.size(), median(searchFrames), searchP95, searchWorst, searchP95 / floor.p95Ms,
+                searchWorst / floor.p95Ms);
+    std::printf("  of which the keys and the list's refresh: median %.2f ms, max %.2f ms\n", median(keyMs),
+                *std::max_element(keyMs.begin(), keyMs.end()));
+    if (!stillFrames.empty())
+        std::printf("  a frame of the gallery with nothing changed: %zu frames, median %.2f ms, p95 %.2f ms, "
+                    "ratio %.2f\n",
+                    stillFrames.size(), median(stillFrames), percentile(stillFrames, 95),
+                    percentile(stillFrames, 95) / floor.p95Ms);
+    std::printf("  opening the search (Ctrl+F): %.2f ms the first time, then median %.2f ms\n", openMs.front(),
+                median(std::vector<double>(openMs.begin() + 1, openMs.end())));
+
     std::printf("load average at the end: %.2f\n", loadAverage());
     std::printf("peak memory: %.1f MiB\n", peakMemoryMiB());
-    std::printf("gallery_p95_ms %.2f\n", p95);
-    std::printf("gallery_ratio %.2f\n", p95 / floor.p95Ms);
+    if (p95 >= 0) {
+        std::printf("gallery_p95_ms %.2f\n", p95);
+        std::printf("gallery_ratio %.2f\n", p95 / floor.p95Ms);
+    }
+    std::printf("gallery_search_p95_ms %.2f\n", searchP95);
+    std::printf("gallery_search_ratio %.2f\n", searchP95 / floor.p95Ms);
     return 0;
 }
