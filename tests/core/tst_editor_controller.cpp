@@ -741,8 +741,12 @@ private slots:
         QCOMPARE(to.editor.selectedIds(), QStringList({a.id, b.id}));
 
         // Not a canvas: nothing, and the text path decides.
-        for (const QString &text : {QStringLiteral("hej"), QStringLiteral("{}"), QStringLiteral("{\"nodes\": 3}")})
+        for (const QString &text : {QStringLiteral("hej"), QStringLiteral("{}"), QStringLiteral("[1, 2]")})
             QVERIFY(!to.editor.pasteJsonCanvas(text, {}));
+        // A canvas it cannot take is not pasted as text either: the reason shows.
+        QSignalSpy messages(&to.editor, &EditorController::message);
+        QVERIFY(to.editor.pasteJsonCanvas(QStringLiteral("{\"nodes\": 3}"), {}));
+        QCOMPARE(messages.size(), 1);
         QCOMPARE(to.map->nodes.size(), 3);
     }
 

@@ -407,8 +407,13 @@ bool EditorController::pasteJsonCanvas(const QString &text, const QPointF &centr
     MapPtr pasted;
     try {
         pasted = JsonCanvas::read(text.toUtf8(), QString());
-    } catch (const CorvalaError &) {
-        return false;
+    } catch (const CorvalaError &e) {
+        // A canvas it cannot take says why; other text is for pasteText.
+        const QString t = text.trimmed();
+        if (!t.startsWith(u'{') || !t.contains(QStringLiteral("\"nodes\"")))
+            return false;
+        emit message(e.message());
+        return true;
     }
     if (!pasted || pasted->nodes.isEmpty())
         return false;
