@@ -2,8 +2,9 @@
 
 #include "aurora_item.h"
 
-#include <QSGGeometryNode>
-#include <QSGVertexColorMaterial>
+#include "editor/box_geometry.h"
+#include "editor/vertex_colour_node.h"
+
 #include <cmath>
 
 namespace {
@@ -59,16 +60,8 @@ QSGNode *AuroraItem::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
         return nullptr;
     }
     if (!node) {
-        node = new QSGGeometryNode;
-        auto *geometry =
-            new QSGGeometry(QSGGeometry::defaultAttributes_ColoredPoint2D(), 0, 0, QSGGeometry::UnsignedIntType);
-        geometry->setDrawingMode(QSGGeometry::DrawTriangles);
-        node->setGeometry(geometry);
-        node->setFlag(QSGNode::OwnsGeometry);
-        auto *material = new QSGVertexColorMaterial;
-        material->setFlag(QSGMaterial::Blending, false);
-        node->setMaterial(material);
-        node->setFlag(QSGNode::OwnsMaterial);
+        node = newVertexColourNode();
+        node->setMaterial(newOpaqueVertexColourMaterial());
         m_dirty = true;
     }
     if (m_dirty) {
