@@ -234,6 +234,28 @@ TestCase {
         compare(fixture.mapTitles(), ["Träd", "Träd"])
     }
 
+    // A click on a template card picks it and nothing else: the gallery card
+    // under it neither opens nor is saved again.
+    function test_pickingATemplateOpensOnlyTheNewMap() {
+        for (let i = 0; i < 12; ++i)
+            fixture.addMap("Karta " + i)
+        const before = fixture.mapTitles().length
+        const stack = makeHome()
+        tryVerify(() => grid(stack).count === before)
+        mouseClick(findChild(stack.currentItem, "newMapButton"))
+        const picker = findChild(stack.currentItem, "templatePicker")
+        tryCompare(picker, "opened", true)
+        const card = findChild(picker.contentItem, "builtIn:Träd")
+        const g = grid(stack)
+        const under = card.mapToItem(g.contentItem, card.width / 2, card.height / 2)
+        verify(g.itemAt(under.x, under.y) !== null, "a gallery card lies under the template card")
+        mouseClick(card, card.width / 2, card.height / 2)
+        tryCompare(stack, "depth", 2)
+        wait(400)
+        compare(stack.depth, 2)
+        compare(fixture.mapTitles().length, before + 1)
+    }
+
     function test_userTemplateGivesAMapTitledLikeIt() {
         const tplId = fixture.addTemplate("Min retro", 3)
         const snapshotId = fixture.templateSnapshotId(tplId)

@@ -2,6 +2,7 @@
 
 import QtQuick
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Corvala
 
 // One cell of the gallery: thumbnail, title with its buttons, the first four
@@ -57,7 +58,11 @@ Item {
 
     TapHandler {
         enabled: !card.inTrash
-        onTapped: card.open()
+        // A press that began over an open popup (the template picker, a
+        // dialog) belongs to it, even once it has closed by the release.
+        property bool _overPopup: false
+        onPressedChanged: if (pressed) _overPopup = card.T.Overlay.overlay !== null && card.T.Overlay.overlay.visible
+        onTapped: if (!_overPopup) card.open()
     }
 
     MapPreview {
