@@ -3,14 +3,16 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QQuickItem>
 #include <QtQml/qqml.h>
 
 // The gallery's and the editor's background: the base colour with a soft glow
 // of the primary colour from the top left and one of the tertiary colour from
-// the bottom right, drawn opaque: two translucent full-window gradients, or a
-// stretched picture of them, cost a software rasteriser several milliseconds
-// every frame.
+// the bottom right. Drawn once, small, into an opaque picture that the scene
+// graph stretches: two translucent full-window gradients cost a software
+// rasteriser several milliseconds every frame, and a smooth glow loses nothing
+// when it is drawn at a quarter of the size.
 class AuroraItem : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -31,8 +33,8 @@ public:
     bool dark() const { return m_dark; }
     void setDark(bool d) { assign(m_dark, d); }
 
-    // The colour at `p` of an item of `size` logical pixels.
-    static QColor colourAt(QPointF p, QSizeF size, QColor base, QColor primary, QColor tertiary, bool dark);
+    // The picture for an item of `size` logical pixels, drawn at `scale` of it.
+    static QImage render(QSizeF size, qreal scale, QColor base, QColor primary, QColor tertiary, bool dark);
 
 signals:
     void appearanceChanged();
