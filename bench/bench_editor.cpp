@@ -9,7 +9,9 @@
 // 95th percentile and its ratio to the floor's per phase, the peak memory,
 // and last `editor_ratio <worst phase at 2,000 / floor>`. Then it times how
 // long a map of three nodes holding 10 MB of text each takes to open, against
-// an empty map (`open_huge_ms`, `open_empty_ms`).
+// an empty map (`open_huge_ms`, `open_empty_ms`). With 2,000 nodes it also
+// exports the map to PNG as the menu does and prints the longest frame
+// meanwhile against the floor (`export_ratio`).
 //
 //   xvfb-run -a -s "-screen 0 1280x800x24" build/bench/bench_editor
 //
@@ -27,6 +29,7 @@
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QMouseEvent>
@@ -71,6 +74,48 @@ void sendMouse(QQuickWindow *w, QEvent::Type type, QPointF pos, Qt::MouseButtons
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
     QMouseEvent e(type, pos, pos, w->mapToGlobal(pos), button, buttons, Qt::NoModifier);
     QCoreApplication::sendEvent(w, &e);
+}
+
+// (d) the map exported to PNG as from the menu: the window's frames (the
+// snackbar counting) and the longest the event loop went unanswered, until
+// the file is there. The longest frame against the floor is the figure.
+bool exportPhase(QQuickItem *screen, FrameClock &clock, double floorMs) {
+    QTemporaryDir dir;
+    auto *exporter = screen->findChild<MapExporter *>();
+    if (!exporter || !dir.isValid()) {
+        std::fprintf(stderr, "no exporter\n");
+        return false;
+    }
+    const QUrl file = QUrl::fromLocalFile(dir.filePath(QStringLiteral("map.png")));
+    QElapsedTimer total, gap;
+    double longestGap = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(kTickMs);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longestGap = std::max(longestGap, gap.nsecsElapsed() / 1e6 - kTickMs);
+        gap.restart();
+    });
+    clock.setRecording(true);
+    total.start();
+    gap.start();
+    ticker.start();
+    QMetaObject::invokeMethod(screen, "_write", Q_ARG(QVariant, QStringLiteral("png")), Q_ARG(QVariant, file));
+    const bool done = waitUntil([&] { return !exporter->busy(); }, 300000);
+    const double ms = total.nsecsElapsed() / 1e6;
+    ticker.stop();
+    settle(100);
+    clock.setRecording(false);
+    const std::vector<double> frames = clock.takeFrames();
+    if (!done || !QFileInfo(file.toLocalFile()).size()) {
+        std::fprintf(stderr, "the export did not finish\n");
+        return false;
+    }
+    const double top = frames.empty() ? 0 : *std::max_element(frames.begin(), frames.end());
+    std::printf("  export frames %4zu  took %6.0f ms  max frame %6.2f ms  longest stall %6.2f ms\n", frames.size(), ms,
+                top, longestGap);
+    std::printf("export_max_ms %.2f\nexport_ratio %.2f\n", top, top / floorMs);
+    return true;
 }
 
 struct Phase {
@@ -344,6 +389,8 @@ int main(int argc, char *argv[]) {
             }
         }
         auto *top = stack->property("currentItem").value<QQuickItem *>();
+        if (nodes == 2000 && !exportPhase(top, clock, floor.p95Ms))
+            return 1;
         QMetaObject::invokeMethod(findItem(top, QStringLiteral("backButton")), "clicked");
         waitUntil([&] { return !stack->property("busy").toBool(); }, 5000);
         settle(300);

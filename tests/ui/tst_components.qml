@@ -467,4 +467,24 @@ TestCase {
         tryCompare(bar, "shown", false, 3000)
         verify(!findChild(bar, "snackbarCard").visible)
     }
+
+    // Long work: the message stays past the timeout and updates in place; its
+    // button says so; the next plain message takes over and hides it in time.
+    function test_busyMessageStaysWithItsAction() {
+        const bar = createTemporaryObject(snackbarComponent, testCase.parent, { timeout: 300 })
+        const pressed = spyOn(Messages, "actionTriggered")
+        Messages.showBusy("Exporterar… 10 %", "Avbryt")
+        tryCompare(bar, "shown", true)
+        wait(600)
+        verify(bar.shown)
+        Messages.showBusy("Exporterar… 60 %", "Avbryt")
+        compare(bar.text, "Exporterar… 60 %")
+        const action = findChild(bar, "snackbarAction")
+        verify(action.visible)
+        mouseClick(action)
+        compare(pressed.count, 1)
+        Messages.show("Exporten avbröts. Ingen fil skrevs.")
+        verify(!action.visible)
+        tryCompare(bar, "shown", false, 3000)
+    }
 }

@@ -26,6 +26,7 @@ TestCase {
     }
 
     SignalSpy { id: messages; target: Messages; signalName: "shown" }
+    Component { id: busySpy; SignalSpy { target: Messages; signalName: "busy" } }
 
     function init() {
         fixture.clear()
@@ -855,5 +856,28 @@ TestCase {
         verify(messages.signalArguments[1][0].length > 0)
         verify(!messages.signalArguments[1][0].startsWith("Exporterad"))
         compare(fixture.mapInfo(e.id), before)
+    }
+
+    // The export runs beside the window: the snackbar's action cancels it and
+    // no file is left; while it runs, a second export waits.
+    function test_exportShowsProgressAndCancels() {
+        const e = openEditor(2000, "Stor")
+        const busy = createTemporaryObject(busySpy, testCase)
+        const target = "file://" + fixture.tempPath("stor.png")
+        e.screen._write("png", target)
+        const exporter = findChild(e.screen, "exporter")
+        verify(exporter.busy)
+        tryVerify(() => busy.count > 0)
+        verify(busy.signalArguments[0][0].startsWith("Exporterar…"), busy.signalArguments[0][0])
+        compare(busy.signalArguments[0][1], "Avbryt")
+        e.screen._write("svg", "file://" + fixture.tempPath("andra.svg"))
+        tryCompare(messages, "count", 1)
+        compare(messages.signalArguments[0][0], "Vänta tills exporten som pågår är klar.")
+        Messages.actionTriggered()
+        tryCompare(messages, "count", 2, 20000)
+        compare(messages.signalArguments[1][0], "Exporten avbröts. Ingen fil skrevs.")
+        verify(!exporter.busy)
+        compare(fixture.fileSize(target), -1)
+        compare(fixture.fileSize("file://" + fixture.tempPath("andra.svg")), -1)
     }
 }

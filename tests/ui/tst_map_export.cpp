@@ -10,6 +10,8 @@
 
 #include <QFontMetricsF>
 #include <QImage>
+#include <QSignalSpy>
+#include <QThreadPool>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
@@ -390,6 +392,63 @@ private slots:
         writeFile(kept, "gammal");
         QCOMPARE(exporter.exportSvg(QUrl::fromLocalFile(kept)), QString());
         QVERIFY(readFile(kept).startsWith("<?xml"));
+        editor.leave();
+        (void)QTest::qWaitFor([&] { return editor.pendingSaves() == 0; }, 10000);
+    }
+
+    // On a worker: the same file as the direct export; a cancel, or an
+    // exporter dropped mid-way, leaves no file and no part of one; a second
+    // export waits for the first.
+    void exportsOnAWorkerAndCancels() {
+        QTemporaryDir tmp;
+        AppServices services;
+        await(AppServices::start(services, {.dataDir = tmp.filePath("data")}));
+        MapPtr map = MapTemplates::blank();
+        map->title = QStringLiteral("Stor");
+        for (int i = 0; i < 2000; ++i)
+            map->nodes.append(node(QStringLiteral("n%1").arg(i), (i % 50) * 180, (i / 50) * 100,
+                                   QStringLiteral("Nod nummer %1 med lite text").arg(i)));
+        await(services.state->save(map));
+        EditorController editor;
+        editor.setState(services.state.get());
+        QVERIFY(editor.open(map->id));
+        const QDir dir(tmp.path());
+        const auto leftovers = [&] { return dir.entryList({"*.png", "*.svg", "*.part"}, QDir::Files | QDir::Hidden); };
+
+        {
+            auto exporter = std::make_unique<MapExporter>();
+            exporter->setEditor(&editor);
+            QSignalSpy finished(exporter.get(), &MapExporter::finished);
+            QSignalSpy progress(exporter.get(), &MapExporter::progressChanged);
+            QVERIFY(exporter->start("svg", QUrl::fromLocalFile(tmp.filePath("w.svg"))));
+            QVERIFY(exporter->busy());
+            QVERIFY(!exporter->start("svg", QUrl::fromLocalFile(tmp.filePath("second.svg"))));
+            QVERIFY(finished.wait(60000));
+            QCOMPARE(finished.first(), (QVariantList{QString(), false}));
+            QVERIFY(!exporter->busy());
+            QVERIFY(progress.count() >= 1);
+            QCOMPARE(exporter->exportSvg(QUrl::fromLocalFile(tmp.filePath("d.svg"))), QString());
+            QCOMPARE(readFile(tmp.filePath("w.svg")), readFile(tmp.filePath("d.svg")));
+            QVERIFY(!QFile::exists(tmp.filePath("second.svg")));
+
+            // Cancelled while it works.
+            QVERIFY(exporter->start("png", QUrl::fromLocalFile(tmp.filePath("c.png"))));
+            exporter->cancel();
+            QVERIFY(finished.wait(60000));
+            QCOMPARE(finished.last(), (QVariantList{QString(), true}));
+            QVERIFY(!QFile::exists(tmp.filePath("c.png")));
+
+            // A failure arrives as finished(), after start() returns.
+            QVERIFY(exporter->start("png", QUrl::fromLocalFile(tmp.filePath("finns-inte/x.png"))));
+            QCOMPARE(finished.count(), 2);
+            QVERIFY(finished.wait(60000));
+            QCOMPARE(finished.last(), (QVariantList{QStringLiteral("Kunde inte spara x.png: mappen finns inte"), false}));
+
+            // Dropped mid-way.
+            QVERIFY(exporter->start("png", QUrl::fromLocalFile(tmp.filePath("dropped.png"))));
+        }
+        QThreadPool::globalInstance()->waitForDone();
+        QCOMPARE(leftovers(), (QStringList{"d.svg", "w.svg"}));
         editor.leave();
         (void)QTest::qWaitFor([&] { return editor.pendingSaves() == 0; }, 10000);
     }

@@ -4,18 +4,27 @@ import QtQuick
 import Corvala
 
 // The transient message at the bottom of the window: floating, rounded, gone
-// after four seconds. A new message replaces the one shown.
+// after four seconds. A new message replaces the one shown. A busy message
+// (long work going on) stays until the next one and may carry an action.
 Item {
     id: bar
 
     property string text: ""
+    property string action: ""
     property int timeout: 4000
     readonly property bool shown: card.opacity > 0 && text.length > 0
 
     function show(message) {
         text = message
+        action = ""
         card.state = "shown"
         hideTimer.restart()
+    }
+    function showBusy(message, actionText) {
+        text = message
+        action = actionText
+        card.state = "shown"
+        hideTimer.stop()
     }
 
     anchors.fill: parent
@@ -24,6 +33,7 @@ Item {
     Connections {
         target: Messages
         function onShown(text) { bar.show(text) }
+        function onBusy(text, action) { bar.showBusy(text, action) }
     }
 
     Timer {
@@ -38,8 +48,9 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 16
-        width: Math.min(parent.width - 32, Math.max(280, label.implicitWidth + 32))
-        height: label.implicitHeight + 28
+        width: Math.min(parent.width - 32,
+                        Math.max(280, label.implicitWidth + 32 + (actionButton.visible ? actionButton.width + 8 : 0)))
+        height: Math.max(label.implicitHeight + 28, actionButton.visible ? actionButton.height + 12 : 0)
         radius: Theme.radiusSnackbar
         color: Theme.colors.surfaceContainerHigh
         opacity: 0
@@ -47,9 +58,22 @@ Item {
 
         BodyText {
             id: label
-            anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; margins: 16 }
+            anchors {
+                left: parent.left; right: actionButton.visible ? actionButton.left : parent.right
+                verticalCenter: parent.verticalCenter; margins: 16
+            }
             text: bar.text
             wrapMode: Text.Wrap
+        }
+
+        AppButton {
+            id: actionButton
+            objectName: "snackbarAction"
+            anchors { right: parent.right; rightMargin: 8; verticalCenter: parent.verticalCenter }
+            variant: "text"
+            text: bar.action
+            visible: bar.action.length > 0
+            onClicked: Messages.actionTriggered()
         }
 
         states: State {

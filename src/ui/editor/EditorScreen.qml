@@ -141,7 +141,12 @@ Item {
 
     // Leaving saves once, whatever happened here.
     StackView.onRemoved: controller.leave()
-    Component.onDestruction: controller.leave()
+    Component.onDestruction: {
+        controller.leave()
+        // Leaving the map drops the exporter, and with it the export.
+        if (exporter.busy)
+            Messages.show(qsTr("Exporten avbröts. Ingen fil skrevs."))
+    }
 
     // Export as "png", "svg" or "canvas": a save dialog, then the file; the
     // snackbar says where it went or why it did not.
@@ -159,11 +164,16 @@ Item {
         exportDialog.selectedFile = exporter.suggestedFile(k.suffix)
         exportDialog.open()
     }
+    // Made on a worker: the snackbar shows how far it has come, with a
+    // button that cancels it.
     function _write(kind, file) {
-        const error = kind === "png" ? exporter.exportPng(file)
-                    : kind === "svg" ? exporter.exportSvg(file) : exporter.exportJsonCanvas(file)
-        const name = decodeURIComponent(file.toString().replace(/^.*\//, ""))
-        Messages.show(error.length > 0 ? error : "Exporterad: " + name)
+        if (exporter.busy) {
+            Messages.show(qsTr("Vänta tills exporten som pågår är klar."))
+            return
+        }
+        exporter.fileName = decodeURIComponent(file.toString().replace(/^.*\//, ""))
+        if (exporter.start(kind, file))
+            exporter.showProgress()
     }
 
     function _manageTags() {
@@ -369,7 +379,25 @@ Item {
         onClicked: screen._addNode()
     }
 
-    MapExporter { id: exporter; editor: controller }
+    MapExporter {
+        id: exporter
+        objectName: "exporter"
+        property string fileName: ""
+        editor: controller
+        function showProgress() {
+            if (busy)
+                Messages.showBusy(qsTr("Exporterar… %1 %").arg(Math.floor(progress * 100)), qsTr("Avbryt"))
+        }
+        onProgressChanged: showProgress()
+        onFinished: (error, cancelled) => Messages.show(cancelled ? qsTr("Exporten avbröts. Ingen fil skrevs.")
+                                                        : error.length > 0 ? error
+                                                        : qsTr("Exporterad: %1").arg(fileName))
+    }
+    Connections {
+        target: Messages
+        enabled: exporter.busy
+        function onActionTriggered() { exporter.cancel() }
+    }
     FileDialog {
         id: exportDialog
         objectName: "exportDialog"

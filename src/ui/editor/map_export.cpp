@@ -17,6 +17,9 @@
 #include "util/corvala_error.h"
 
 #include <QBuffer>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
+#include <atomic>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -279,7 +282,17 @@ double pngScale(QSize size) {
     return std::min({kPngScale, kMaxPngSide / std::max(w, h), std::sqrt(double(kMaxPngPixels) / (w * h))});
 }
 
-QImage renderPng(const Corvala &map, const ExportPalette &palette) {
+namespace {
+
+// Reports after every so many nodes: often enough for a smooth bar, rare
+// enough to cost nothing.
+constexpr qsizetype kReportEvery = 64;
+
+bool report(const Progress &progress, double done) { return !progress || progress(std::clamp(done, 0.0, 1.0)); }
+
+} // namespace
+
+QImage renderPng(const Corvala &map, const ExportPalette &palette, const Progress &progress) {
     const QRect a = area(map);
     const double s = pngScale(a.size());
     const QSize pixels(std::max(1, int(std::lround(a.width() * s))), std::max(1, int(std::lround(a.height() * s))));
@@ -314,6 +327,9 @@ QImage renderPng(const Corvala &map, const ExportPalette &palette) {
         p.drawEllipse(QPointF(0, 0), kOriginDot, kOriginDot);
     }
 
+    if (!report(progress, 0.02))
+        return {};
+
     // Links: glow, then line.
     QList<QPainterPath> paths;
     for (const Curve &c : curvesOf(map)) {
@@ -326,11 +342,18 @@ QImage renderPng(const Corvala &map, const ExportPalette &palette) {
     p.setBrush(Qt::NoBrush);
     for (const QPainterPath &path : paths)
         p.drawPath(path);
+    if (!report(progress, kPngLinksDone))
+        return {};
 
     // Nodes, each whole with its shadow, in the map's order.
     const double sigma = SoftShadow::sigmaFor(NodeStyle::kShadowBlur) * s;
     QHash<int, QPair<QImage, int>> patches; // by corner radius in pixels
-    for (const MapNode &n : map.nodes) {
+    const qsizetype count = map.nodes.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i % kReportEvery == kReportEvery - 1
+            && !report(progress, kPngLinksDone + (kPngDrawn - kPngLinksDone) * double(i) / double(count)))
+            return {};
+        const MapNode &n = map.nodes[i];
         if (!drawable(n))
             continue;
         const QRectF box = boxOf(n);
@@ -364,10 +387,21 @@ QImage renderPng(const Corvala &map, const ExportPalette &palette) {
 
         labelOf(n, box).paint(p, NodeStyle::textArea(box).topLeft(), look.node);
     }
+    p.end();
+    if (!report(progress, kPngDrawn))
+        return {};
     return image;
 }
 
-QByteArray svg(const Corvala &map, const ExportPalette &palette) {
+QByteArray encodePng(const QImage &image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+        return {};
+    return bytes;
+}
+
+QByteArray svg(const Corvala &map, const ExportPalette &palette, const Progress &progress) {
     const QRect a = area(map);
     const Look look(palette);
     const QFont font = NodeStyle::font();
@@ -478,7 +512,11 @@ QByteArray svg(const Corvala &map, const ExportPalette &palette) {
                .arg(xmlText(QFontInfo(font).family()))
            + colourAttr("fill", look.node.text) + QStringLiteral(">\n");
     int clips = 0;
-    for (const MapNode &n : map.nodes) {
+    const qsizetype count = map.nodes.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i % kReportEvery == kReportEvery - 1 && !report(progress, 0.1 + 0.9 * double(i) / double(count)))
+            return {};
+        const MapNode &n = map.nodes[i];
         if (!drawable(n))
             continue;
         const QRectF box = boxOf(n);
@@ -527,7 +565,25 @@ QString writeFile(const QString &path, const QByteArray &content) {
 
 } // namespace MapExport
 
-MapExporter::MapExporter(QObject *parent) : QObject(parent) {}
+struct MapExporter::Job {
+    std::atomic_bool cancelled{false};
+    std::atomic_int permille{0};
+};
+
+MapExporter::MapExporter(QObject *parent) : QObject(parent) {
+    m_poll.setInterval(100);
+    connect(&m_poll, &QTimer::timeout, this, [this] {
+        if (!m_job)
+            return;
+        const double done = m_job->permille.load() / 1000.0;
+        if (done != m_progress) {
+            m_progress = done;
+            emit progressChanged();
+        }
+    });
+}
+
+MapExporter::~MapExporter() { cancel(); }
 
 void MapExporter::setEditor(EditorController *editor) {
     if (editor == m_editor)
@@ -554,43 +610,123 @@ ExportPalette currentPalette() {
 
 } // namespace
 
-QString MapExporter::write(const QUrl &file, const std::function<QByteArray(const Corvala &)> &make) {
-    const MapPtr map = m_editor ? m_editor->map() : nullptr;
-    if (!map)
-        return QStringLiteral("Det finns ingen map att exportera.");
-    const QString path = file.isLocalFile() ? file.toLocalFile() : file.scheme().isEmpty() ? file.path() : QString();
-    if (path.isEmpty())
-        return QStringLiteral("Kunde inte spara: välj en fil på den här datorn.");
+namespace {
+
+// How the chosen kind of file is made, or nothing for an unknown kind.
+MapExporter::Make maker(const QString &kind, const ExportPalette &palette) {
+    if (kind == u"png")
+        return [palette](const Corvala &map, const MapExport::Progress &progress) {
+            const QImage image = MapExport::renderPng(map, palette, progress);
+            return image.isNull() ? QByteArray() : MapExport::encodePng(image);
+        };
+    if (kind == u"svg")
+        return [palette](const Corvala &map, const MapExport::Progress &progress) {
+            return MapExport::svg(map, palette, progress);
+        };
+    if (kind == u"canvas")
+        return [](const Corvala &map, const MapExport::Progress &) { return JsonCanvas::write(map); };
+    return {};
+}
+
+// Makes the file's content and writes it, unless the job is cancelled first.
+MapExporter::Outcome produce(const Corvala &map, const QString &path, const MapExporter::Make &make,
+                             MapExporter::Job *job) {
+    const auto progress = [job](double done) {
+        if (!job)
+            return true;
+        job->permille.store(int(done * 1000));
+        return !job->cancelled.load();
+    };
     QByteArray content;
     try {
-        content = make(*map);
+        content = make(map, progress);
     } catch (const CorvalaError &e) {
-        return e.message();
+        return {e.message(), false};
     }
+    if (job && job->cancelled.load())
+        return {{}, true};
     if (content.isEmpty())
-        return QStringLiteral("Kunde inte spara %1: bilden blev för stor.").arg(QFileInfo(path).fileName());
-    return MapExport::writeFile(path, content);
+        return {QCoreApplication::translate("MapExport", "Kunde inte spara %1: bilden blev för stor.")
+                    .arg(QFileInfo(path).fileName()),
+                false};
+    return {MapExport::writeFile(path, content), false};
 }
 
-QString MapExporter::exportPng(const QUrl &file) {
-    const ExportPalette palette = currentPalette();
-    return write(file, [&](const Corvala &map) {
-        const QImage image = MapExport::renderPng(map, palette);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
-            return QByteArray();
-        return bytes;
-    });
+} // namespace
+
+QString MapExporter::prepare(const QUrl &file, QString *path, Corvala *map) const {
+    const MapPtr current = m_editor ? m_editor->map() : nullptr;
+    if (!current)
+        return QCoreApplication::translate("MapExport", "Det finns ingen map att exportera.");
+    *path = file.isLocalFile() ? file.toLocalFile() : file.scheme().isEmpty() ? file.path() : QString();
+    if (path->isEmpty())
+        return QCoreApplication::translate("MapExport", "Kunde inte spara: välj en fil på den här datorn.");
+    // A copy shares the map's lists; the editor's next change copies them
+    // apart, so the worker reads a map nobody changes.
+    *map = *current;
+    return {};
 }
 
-QString MapExporter::exportSvg(const QUrl &file) {
-    const ExportPalette palette = currentPalette();
-    return write(file, [&](const Corvala &map) { return MapExport::svg(map, palette); });
+QString MapExporter::write(const QUrl &file, const Make &make) {
+    QString path;
+    Corvala map;
+    const QString error = prepare(file, &path, &map);
+    return error.isEmpty() ? produce(map, path, make, nullptr).error : error;
 }
+
+QString MapExporter::exportPng(const QUrl &file) { return write(file, maker(QStringLiteral("png"), currentPalette())); }
+
+QString MapExporter::exportSvg(const QUrl &file) { return write(file, maker(QStringLiteral("svg"), currentPalette())); }
 
 QString MapExporter::exportJsonCanvas(const QUrl &file) {
-    return write(file, [](const Corvala &map) { return JsonCanvas::write(map); });
+    return write(file, maker(QStringLiteral("canvas"), currentPalette()));
+}
+
+bool MapExporter::start(const QString &kind, const QUrl &file) {
+    if (m_job)
+        return false;
+    Make make = maker(kind, currentPalette());
+    if (!make)
+        return false;
+    QString path;
+    Corvala map;
+    const QString error = prepare(file, &path, &map);
+    if (!error.isEmpty()) {
+        // Said after start() returns, as a finished export would be.
+        QMetaObject::invokeMethod(this, [this, error] { emit finished(error, false); }, Qt::QueuedConnection);
+        return true;
+    }
+    auto job = std::make_shared<Job>();
+    m_job = job;
+    m_progress = 0;
+    auto *watcher = new QFutureWatcher<Outcome>(this);
+    connect(watcher, &QFutureWatcher<Outcome>::finished, this, [this, watcher, job] {
+        watcher->deleteLater();
+        if (m_job == job)
+            settle(watcher->result());
+    });
+    // The job is shared with the worker: it outlives an exporter dropped
+    // while the work goes on.
+    watcher->setFuture(QtConcurrent::run(
+        [map = std::move(map), path, make = std::move(make), job] { return produce(map, path, make, job.get()); }));
+    m_poll.start();
+    emit busyChanged();
+    emit progressChanged();
+    return true;
+}
+
+void MapExporter::cancel() {
+    if (m_job)
+        m_job->cancelled.store(true);
+}
+
+void MapExporter::settle(const Outcome &outcome) {
+    m_poll.stop();
+    m_job.reset();
+    m_progress = 0;
+    emit progressChanged();
+    emit busyChanged();
+    emit finished(outcome.error, outcome.cancelled);
 }
 
 QUrl MapExporter::suggestedFile(const QString &suffix) const {

@@ -10,8 +10,12 @@
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <QTimer>
 #include <QUrl>
 #include <QtQml/qqml.h>
+
+#include <functional>
+#include <memory>
 
 struct ThemeData;
 
@@ -47,24 +51,49 @@ inline constexpr qint64 kMaxPngPixels = 32'000'000;
 QRect area(const Corvala &map);
 double pngScale(QSize area);
 
-QImage renderPng(const Corvala &map, const ExportPalette &palette);
-QByteArray svg(const Corvala &map, const ExportPalette &palette);
+// Told how much of the work is done (0 to 1) now and then; returning false
+// stops it, and the result is then empty.
+using Progress = std::function<bool(double)>;
+// How far a PNG has come when its links are drawn, and when all is drawn
+// (the rest is the encoding, which tells nothing on the way).
+inline constexpr double kPngLinksDone = 0.2;
+inline constexpr double kPngDrawn = 0.8;
+
+QImage renderPng(const Corvala &map, const ExportPalette &palette, const Progress &progress = {});
+QByteArray encodePng(const QImage &image);
+QByteArray svg(const Corvala &map, const ExportPalette &palette, const Progress &progress = {});
 
 // Replaces the file in one step; the reason for the user, or empty on success.
 QString writeFile(const QString &path, const QByteArray &content);
 
 } // namespace MapExport
 
-// Export of the edited map for QML: each call takes a file URL from a save
-// dialog and returns the reason it failed, or "" when the file was written.
-// The map is only read.
+// Export of the edited map for QML. The export* calls take a file URL from a
+// save dialog and return the reason it failed, or "" when the file was
+// written. start() does the same work on a worker thread, from a copy of the
+// map as it is then, so the window never stops; the file appears only once
+// the whole of it is made, and a cancel leaves nothing. Dropping the exporter
+// cancels its export.
 class MapExporter : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(EditorController *editor READ editor WRITE setEditor NOTIFY editorChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    // 0 to 1 while busy.
+    Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
 
 public:
     explicit MapExporter(QObject *parent = nullptr);
+    ~MapExporter() override;
+
+    bool busy() const { return m_job != nullptr; }
+    double progress() const { return m_progress; }
+
+    // kind: "png", "svg" or "canvas". False, with nothing started, while
+    // another export runs; else finished() follows, also for a file that
+    // cannot be written.
+    Q_INVOKABLE bool start(const QString &kind, const QUrl &file);
+    Q_INVOKABLE void cancel();
 
     EditorController *editor() const { return m_editor; }
     void setEditor(EditorController *editor);
@@ -83,9 +112,27 @@ public:
 
 signals:
     void editorChanged();
+    void busyChanged();
+    void progressChanged();
+    // error: why no file was written ("" when it was, or when cancelled).
+    void finished(const QString &error, bool cancelled);
+
+public:
+    struct Job;
+    struct Outcome {
+        QString error;
+        bool cancelled = false;
+    };
+    using Make = std::function<QByteArray(const Corvala &, const MapExport::Progress &)>;
 
 private:
-    QString write(const QUrl &file, const std::function<QByteArray(const Corvala &)> &make);
+    // The map and the path the file goes to, or the reason there are none.
+    QString prepare(const QUrl &file, QString *path, Corvala *map) const;
+    QString write(const QUrl &file, const Make &make);
+    void settle(const Outcome &outcome);
 
     QPointer<EditorController> m_editor;
+    std::shared_ptr<Job> m_job;
+    double m_progress = 0;
+    QTimer m_poll;
 };
