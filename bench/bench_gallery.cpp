@@ -19,7 +19,8 @@
 //
 // With --shot FILE it instead saves a picture of the gallery (--light for the
 // light theme, --width for a narrower window, --maps for fewer maps, --search
-// to type into the search first).
+// to type into the search first). --hide names items to leave out while
+// scrolling, to see what each costs.
 #include "app_services.h"
 #include "bench_common.h"
 #include "bench_window.h"
@@ -171,7 +172,14 @@ int main(int argc, char *argv[]) {
         QStringLiteral("search"), QStringLiteral("Text typed into the search before --shot."), QStringLiteral("text"));
     const QCommandLineOption searchOnly(QStringLiteral("search-only"),
                                         QStringLiteral("Time only the typing into the search."));
-    parser.addOptions({viewOption, speedOption, shot, light, widthOption, mapsOption, searchOption, searchOnly});
+    const QCommandLineOption hideOption(
+        QStringLiteral("hide"),
+        QStringLiteral("Hide the items of these object names while scrolling (comma-separated: auroraGlows, cardFrame, "
+                       "cardPreview, cardTitle, tagArea, nodePill, linkPill, cardDate, trashButton), to see what "
+                       "they cost."),
+        QStringLiteral("names"));
+    parser.addOptions(
+        {viewOption, speedOption, shot, light, widthOption, mapsOption, searchOption, searchOnly, hideOption});
     parser.process(app);
     const QString viewName = parser.value(viewOption);
     const double speed = parser.value(speedOption).toDouble();
@@ -308,9 +316,19 @@ int main(int argc, char *argv[]) {
         QTimer ticker;
         ticker.setTimerType(Qt::PreciseTimer);
         ticker.setInterval(kTickMs);
+        const QStringList hidden = parser.value(hideOption).split(u',', Qt::SkipEmptyParts);
+        // Cards made while scrolling are hidden from the next tick on.
+        const std::function<void(QQuickItem *)> hideIn = [&](QQuickItem *item) {
+            if (hidden.contains(item->objectName()))
+                item->setVisible(false);
+            for (QQuickItem *child : item->childItems())
+                hideIn(child);
+        };
         QObject::connect(&ticker, &QTimer::timeout, [&] {
             QElapsedTimer cost;
             cost.start();
+            if (!hidden.isEmpty())
+                hideIn(window->contentItem());
             const double y = number(view, "contentY");
             const double moved = speed * double(leg.nsecsElapsed()) / 1e9;
             const double next = goingDown ? std::min(bottom(), legFrom + moved) : std::max(top(), legFrom - moved);

@@ -131,7 +131,7 @@ QCoro::Task<> AppState::saveTemplate(TemplatePtr tpl) { co_await m_templatesRepo
 
 QCoro::Task<> AppState::deleteTemplate(QString id) { co_await m_templatesRepo.remove(std::move(id)); }
 
-QCoro::Task<QString> AppState::importJsonCanvas(QString path) {
+QCoro::Task<QString> AppState::importJsonCanvas(QString path, std::function<bool()> wanted) {
     struct Read {
         MapPtr map;
         QString error;
@@ -149,30 +149,37 @@ QCoro::Task<QString> AppState::importJsonCanvas(QString path) {
     const MapPtr map = done.result().map;
     if (!map)
         throw CorvalaError(done.result().error);
+    if (wanted && !wanted())
+        co_return QString();
     co_await save(map);
     // A copy: QCoro moves from a non-const lvalue handed to co_return.
     co_return QString(map->id);
 }
 
 void AppState::importJsonCanvasFile(const QUrl &file) {
-    auto run = [](QPointer<AppState> self, QString path) -> QCoro::Task<> {
+    auto run = [](QPointer<AppState> self, QString path, int importRun) -> QCoro::Task<> {
         QString id, failure;
+        const auto wanted = [self, importRun] { return self && self->m_importRun == importRun; };
         try {
-            id = co_await self->importJsonCanvas(path);
+            id = co_await self->importJsonCanvas(path, wanted);
         } catch (const CorvalaError &e) {
             failure = e.message();
         }
         if (!self)
             co_return;
-        if (failure.isNull())
-            emit self->jsonCanvasImported(id);
-        else
+        if (!failure.isNull())
             emit self->importFailed(failure);
+        else if (id.isEmpty())
+            emit self->importCancelled();
+        else
+            emit self->jsonCanvasImported(id);
     };
     // A plain path is taken as it is; another scheme than file is no file here.
     const QString path = file.isLocalFile() ? file.toLocalFile() : file.scheme().isEmpty() ? file.path() : QString();
-    startDetached(run(this, path));
+    startDetached(run(this, path, ++m_importRun));
 }
+
+void AppState::cancelImport() { ++m_importRun; }
 
 void AppState::setFilterTag(std::optional<QString> tag) {
     m_filterTag = std::move(tag);

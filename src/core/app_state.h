@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <QVariant>
+#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -66,10 +67,15 @@ public:
     // Reads a JSON Canvas file into a new map and saves it like any new map;
     // the map's id. Raises CorvalaError with the text for the user, and then
     // nothing has been made.
-    QCoro::Task<QString> importJsonCanvas(QString path);
+    // An empty id, and nothing saved, when `wanted` says no once the file
+    // is read.
+    QCoro::Task<QString> importJsonCanvas(QString path, std::function<bool()> wanted = {});
     // For QML, with a file URL from a dialog: ends in jsonCanvasImported or
     // importFailed.
     Q_INVOKABLE void importJsonCanvasFile(const QUrl &file);
+    // The running import makes nothing after all (importCancelled), unless
+    // its map is already being saved.
+    Q_INVOKABLE void cancelImport();
 
     void setFilterTag(std::optional<QString> tag);
     Q_INVOKABLE void setTheme(ThemeChoice choice);
@@ -88,8 +94,11 @@ signals:
     void jsonCanvasImported(const QString &mapId);
     // Why an import made nothing.
     void importFailed(const QString &message);
+    void importCancelled();
 
 private:
+    // Counts imports begun and cancelled: an import goes on while it is the last.
+    int m_importRun = 0;
     QVariant filterTagValue() const { return m_filterTag ? QVariant(*m_filterTag) : QVariant(); }
     AuthService *authService() const { return &m_auth; }
     SyncService *syncService() const { return &m_sync; }

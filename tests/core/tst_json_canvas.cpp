@@ -354,6 +354,16 @@ private slots:
                  source->nodes.size());
     }
 
+    // Cancelled once the file is read: no map, no file.
+    void importNoLongerWantedSavesNothing() {
+        AppFixture f;
+        const QString path = f.tmp.filePath("Min plan.canvas");
+        writeFile(path, JsonCanvas::write(*MapTemplates::project()));
+        QCOMPARE(await(f.state->importJsonCanvas(path, [] { return false; })), QString());
+        QCOMPARE(f.state->allMaps().size(), 0);
+        QCOMPARE(f.mapFiles(), QStringList());
+    }
+
     void failedImportsMakeNothing_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("content");

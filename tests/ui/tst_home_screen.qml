@@ -458,10 +458,27 @@ TestCase {
             nodes: [ { id: "a", type: "text", x: 0, y: 0, width: 200, height: 80, text: "Packa" },
                      { id: "b", type: "text", x: 300, y: 0, width: 200, height: 80, text: "Boka" } ],
             edges: [ { id: "e", fromNode: "a", toNode: "b" } ] }))
-        AppState.importJsonCanvasFile(good)
+        // Cancelled from the snackbar while the file is read: nothing saved.
+        // (A file large enough that its reading outlasts the click.)
+        const many = []
+        for (let i = 0; i < 5000; ++i)
+            many.push({ id: "n" + i, type: "text", x: i * 10, y: 0, width: 200, height: 80, text: "Nod ".repeat(100) })
+        const large = fixture.writeTemp("Stor.canvas", JSON.stringify({ nodes: many, edges: [] }))
+        stack.currentItem._import(large)
+        Messages.actionTriggered()
+        tryCompare(shown, "count", 2)
+        compare(shown.signalArguments[1][0], "Importen avbröts.")
+        compare(fixture.mapTitles().length, 0)
+
+        stack.currentItem._import(good)
         tryVerify(() => stack.depth === 2, 5000, "the imported map opens in the editor")
+        compare(shown.signalArguments[2][0], "Importerad.")
         const editor = stack.currentItem.editor
         compare(editor.nodes.count, 2)
+        compare(fixture.mapTitles().length, 1)
+        // The snackbar's action no longer cancels anything.
+        Messages.actionTriggered()
+        wait(50)
         compare(fixture.mapTitles().length, 1)
     }
 }

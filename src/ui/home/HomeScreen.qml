@@ -247,14 +247,38 @@ Item {
         title: "Importera JSON Canvas"
         fileMode: FileDialog.OpenFile
         nameFilters: ["JSON Canvas (*.canvas *.json)", "Alla filer (*)"]
-        onAccepted: AppState.importJsonCanvasFile(selectedFile)
+        onAccepted: screen._import(selectedFile)
     }
 
-    // An imported map opens in the editor; a refused file says why.
+    // Read on a worker: until it is done, the snackbar says so and offers to
+    // cancel. An imported map opens in the editor; a refused file says why.
+    property bool _importing: false
+    function _import(file) {
+        _importing = true
+        Messages.showBusy(qsTr("Importerar %1…").arg(decodeURIComponent(file.toString().replace(/^.*\//, ""))),
+                          qsTr("Avbryt"))
+        AppState.importJsonCanvasFile(file)
+    }
     Connections {
         target: AppState
-        function onJsonCanvasImported(mapId) { screen._open({ id: mapId }) }
-        function onImportFailed(message) { Messages.show(message) }
+        function onJsonCanvasImported(mapId) {
+            screen._importing = false
+            Messages.show(qsTr("Importerad."))
+            screen._open({ id: mapId })
+        }
+        function onImportFailed(message) {
+            screen._importing = false
+            Messages.show(message)
+        }
+        function onImportCancelled() {
+            screen._importing = false
+            Messages.show(qsTr("Importen avbröts."))
+        }
+    }
+    Connections {
+        target: Messages
+        enabled: screen._importing
+        function onActionTriggered() { AppState.cancelImport() }
     }
 
     ConfirmDialog { id: confirm; objectName: "confirmDialog" }
