@@ -28,7 +28,7 @@ QCoro::Task<> startUp(AppServices &s, QQmlApplicationEngine &engine) {
     try {
         // Made before it is awaited: g++ 12 mishandles temporaries inside a
         // co_await expression, and the configuration is one.
-        auto starting = AppServices::start(s);
+        auto starting = AppServices::start(s, StartConfig::forThisUser());
         co_await starting;
     } catch (...) {
         failure = AppServices::describeFailure(std::current_exception());

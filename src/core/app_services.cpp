@@ -2,6 +2,8 @@
 
 #include "app_services.h"
 
+#include "backend/backend_project.h"
+
 #include "util/corvala_error.h"
 
 #include <QCoreApplication>
@@ -25,6 +27,16 @@ void turnEventLoop(int ms) {
 
 } // namespace
 
+StartConfig StartConfig::forThisUser() {
+    StartConfig config;
+    config.settings = openUserSettings();
+    const BackendProject project = BackendProject::resolve(QProcessEnvironment::systemEnvironment(), *config.settings);
+    config.backendUrl = project.url;
+    config.backendKey = project.key;
+    config.backendFixed = project.source == BackendProject::Source::Environment;
+    return config;
+}
+
 QCoro::Task<> AppServices::start(AppServices &s, StartConfig config) {
     const QString dataDir =
         config.dataDir.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) : config.dataDir;
@@ -37,6 +49,12 @@ QCoro::Task<> AppServices::start(AppServices &s, StartConfig config) {
     s.templates = std::make_unique<UserTemplatesRepo>(config.dataDir);
     co_await s.templates->init();
     s.auth = std::make_unique<AuthService>(*s.backend);
+    if (config.settings)
+        s.auth->setProjectKeeper(
+            [settings = config.settings](const QString &url, const QString &key) {
+                BackendProject::save(*settings, url, key);
+            },
+            config.backendFixed);
     s.sync = std::make_unique<SyncService>(*s.auth, *s.maps, *s.templates);
     s.state = std::make_unique<AppState>(*s.auth, *s.maps, *s.sync, *s.templates);
 }

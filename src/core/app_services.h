@@ -6,6 +6,7 @@
 #include "backend/supabase_client.h"
 #include "corvala_config.h"
 
+#include <QSettings>
 #include <exception>
 #include <memory>
 #include <qcoro/qcorotask.h>
@@ -17,6 +18,14 @@ struct StartConfig {
     QString dataDir; // empty: the platform's per-user location
     QString backendUrl = QStringLiteral(CORVALA_SUPABASE_URL);
     QString backendKey = QStringLiteral(CORVALA_SUPABASE_KEY);
+    // Where a project chosen on the sign-in screen is kept; none: not kept.
+    std::shared_ptr<QSettings> settings;
+    // The environment chose the project: the sign-in screen shows it only.
+    bool backendFixed = false;
+
+    // The program's own: the project as the environment, the user's
+    // settings or the build choose it, kept in those settings.
+    static StartConfig forThisUser();
 };
 
 // Every long-lived object of a run, kept until the program ends.

@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
 
+#include "backend/backend_project.h"
 #include "backend/supabase_client.h"
+#include "corvala_config.h"
+#include "services/auth_service.h"
 #include "localbase_process.h"
 #include "test_support.h"
 
 #include <QFileInfo>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <csignal>
@@ -85,6 +89,86 @@ private slots:
         QList<AuthEvent> late;
         c->onAuthStateChange(&context, [&](AuthEvent e) { late << e; });
         QTRY_COMPARE(late, QList<AuthEvent>{AuthEvent::SignedIn});
+    }
+
+    // An installed program without a project of its own is given one on the
+    // sign-in screen: it signs in to it, and cannot leave it while signed in.
+    void projectChosenAtRunTime() {
+        QTemporaryDir dir;
+        SupabaseClient c({}, {}, dir.path());
+        c.init();
+        AuthService auth(c);
+        QSignalSpy changed(&auth, &AuthService::projectChanged);
+        QStringList kept;
+        auth.setProjectKeeper([&](const QString &url, const QString &key) { kept << url << key; }, false);
+        QVERIFY(!auth.configured());
+        for (const auto &[url, key] : {std::pair{QStringLiteral("ftp://example.org"), QStringLiteral("k")},
+                                       std::pair{QStringLiteral("https://"), QStringLiteral("k")},
+                                       std::pair{QStringLiteral("https://example.org"), QStringLiteral("  ")},
+                                       std::pair{QStringLiteral("inte en adress"), QStringLiteral("k")}}) {
+            QVERIFY2(!auth.setProject(url, key).isEmpty(), qPrintable(url));
+            QVERIFY(!auth.configured());
+        }
+        QVERIFY(kept.isEmpty());
+        QCOMPARE(auth.setProject(m_server.url() + QStringLiteral("/ "), QStringLiteral(" ") + m_server.key()),
+                 QString());
+        QVERIFY(auth.configured());
+        QCOMPARE(kept, (QStringList{m_server.url(), m_server.key()}));
+        QCOMPARE(changed.count(), 2); // the keeper, then the project
+
+        signIn(c, m_server, QStringLiteral("grace@example.com"));
+        QCOMPARE(auth.setProject(QStringLiteral("https://other.example"), QStringLiteral("k")),
+                 QStringLiteral("Logga ut innan du byter server."));
+        QCOMPARE(c.projectUrl(), m_server.url());
+        await(c.signOut());
+        // Forgotten with two empty texts.
+        QCOMPARE(auth.setProject({}, {}), QString());
+        QVERIFY(!auth.configured());
+        QCOMPARE(kept.mid(2), (QStringList{QString(), QString()}));
+
+        // Fixed by the environment: shown, not changed.
+        auth.setProjectKeeper({}, true);
+        QVERIFY(!auth.setProject(m_server.url(), m_server.key()).isEmpty());
+        QVERIFY(!auth.configured());
+    }
+
+    // The environment over the user's choice over the build's own; half a
+    // pair counts for nothing.
+    void projectResolved_data() {
+        QTest::addColumn<QStringList>("environment");
+        QTest::addColumn<QStringList>("saved");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<int>("source");
+        const int env = int(BackendProject::Source::Environment), saved = int(BackendProject::Source::Saved),
+                  build = int(BackendProject::Source::Build);
+        QTest::newRow("environment wins") << QStringList{"https://env.example", "e"}
+                                          << QStringList{"https://saved.example", "s"} << "https://env.example" << env;
+        QTest::newRow("half an environment") << QStringList{"https://env.example", ""}
+                                             << QStringList{"https://saved.example", "s"} << "https://saved.example"
+                                             << saved;
+        QTest::newRow("saved") << QStringList{"", ""} << QStringList{"https://saved.example", "s"}
+                               << "https://saved.example" << saved;
+        QTest::newRow("half saved") << QStringList{"", ""} << QStringList{"https://saved.example", ""}
+                                    << QStringLiteral(CORVALA_SUPABASE_URL) << build;
+        QTest::newRow("nothing") << QStringList{"", ""} << QStringList{"", ""} << QStringLiteral(CORVALA_SUPABASE_URL)
+                                 << build;
+    }
+    void projectResolved() {
+        QFETCH(QStringList, environment);
+        QFETCH(QStringList, saved);
+        QFETCH(QString, url);
+        QFETCH(int, source);
+        QTemporaryDir dir;
+        QSettings settings(dir.filePath("settings.conf"), QSettings::IniFormat);
+        BackendProject::save(settings, saved[0], saved[1]);
+        if (saved[1].isEmpty() && !saved[0].isEmpty())
+            settings.setValue("server/url", saved[0]);
+        QProcessEnvironment env;
+        env.insert("CORVALA_SUPABASE_URL", environment[0]);
+        env.insert("CORVALA_SUPABASE_KEY", environment[1]);
+        const BackendProject project = BackendProject::resolve(env, settings);
+        QCOMPARE(project.url, url);
+        QCOMPARE(int(project.source), source);
     }
 
     void refusedCodes_data() {

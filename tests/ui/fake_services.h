@@ -26,6 +26,8 @@ class FakeAuthService : public AuthService {
     Q_OBJECT
     Q_PROPERTY(bool isLoggedIn MEMBER m_loggedIn NOTIFY fakeChanged)
     Q_PROPERTY(QString email MEMBER m_email NOTIFY fakeChanged)
+    // Whether there is a project to sign in to; a test may say there is none.
+    Q_PROPERTY(bool configured MEMBER m_configured NOTIFY fakeChanged)
     // How often signOutInBackground() was called.
     Q_PROPERTY(int signOuts MEMBER m_signOuts NOTIFY fakeChanged)
 
@@ -48,6 +50,7 @@ signals:
 private:
     bool m_loggedIn = false;
     QString m_email;
+    bool m_configured = true;
     int m_signOuts = 0;
 };
 

@@ -296,16 +296,27 @@ TestCase {
         tryVerify(() => fixture.templateCount() === 0)
     }
 
-    // Nobody is signed in here: both ways to the account lead to the login screen.
+    // Nobody is signed in here: both ways to the account lead to the login
+    // screen; without a project the pill offers to set one up, which that
+    // screen then asks for.
     function test_loginFromIndicatorAndDrawer() {
+        compare(AppState.auth.setProject("", ""), "")
         const stack = makeHome()
         const indicator = findChild(stack.currentItem, "syncIndicator")
         verify(indicator)
-        tryCompare(findChild(indicator, "label"), "text", "Logga in för sync")
+        tryCompare(findChild(indicator, "label"), "text", "Ställ in sync")
         mouseClick(findChild(indicator, "pill"))
         tryCompare(stack, "depth", 2)
         verify(findChild(stack.currentItem, "loginTitle"))
+        verify(findChild(stack.currentItem, "serverUrlField").visible)
         stack.pop(null, StackView.Immediate)
+        compare(AppState.auth.setProject("https://projekt.example", "nyckel"), "")
+        tryCompare(findChild(indicator, "label"), "text", "Logga in för sync")
+        mouseClick(findChild(indicator, "pill"))
+        tryCompare(stack, "depth", 2)
+        verify(!findChild(stack.currentItem, "serverUrlField").visible)
+        stack.pop(null, StackView.Immediate)
+        compare(AppState.auth.setProject("", ""), "")
 
         const drawer = findChild(stack.currentItem, "appDrawer")
         drawer.open()

@@ -32,11 +32,17 @@ TestCase {
     property var screen
 
     function init() {
+        // A project to sign in to (not kept: the tests have no settings).
+        compare(AppState.auth.setProject("https://projekt.example", "publik-nyckel"), "")
         auth = createTemporaryObject(authComponent, testCase)
         stack = createTemporaryObject(stackComponent, testCase.parent)
         screen = stack.push(loginComponent, {}, StackView.Immediate)
         auth.serve(screen.controller)
         waitForRendering(screen)
+    }
+
+    function cleanup() {
+        compare(AppState.auth.setProject("", ""), "")
     }
 
     function part(name) {
@@ -67,6 +73,43 @@ TestCase {
         click("sendButton")
         auth.finishRequest(lastRequest(), true)
         tryCompare(part("codeField"), "visible", true)
+    }
+
+    // Without a project the screen asks for one instead of an address that
+    // could never be signed in; once given, the e-mail phase follows. The
+    // server can be changed again from the same screen.
+    function test_serverFirstWithoutAProject() {
+        compare(AppState.auth.setProject("", ""), "")
+        screen = stack.push(loginComponent, {}, StackView.Immediate)
+        waitForRendering(screen)
+        verify(part("serverUrlField").visible)
+        verify(!part("emailField").visible)
+        verify(!part("sendButton").visible)
+        verify(!part("cancelServerButton").visible)
+        typeInto(part("serverUrlField"), "projekt.example")
+        keyClick(Qt.Key_Return)
+        verify(part("serverKeyField").activeFocus)
+        typeInto(part("serverKeyField"), "nyckel")
+        keyClick(Qt.Key_Return)
+        compare(errorShown(), "Ange serverns adress (som börjar med https://) och projektets publika nyckel.")
+        verify(!AppState.auth.configured)
+
+        part("serverUrlField").text = "https://projekt.example/"
+        click("saveServerButton")
+        verify(AppState.auth.configured)
+        compare(AppState.auth.projectUrl, "https://projekt.example")
+        tryCompare(part("emailField"), "visible", true)
+        compare(errorShown(), "")
+        verify(!part("serverUrlField").visible)
+
+        // Opened again: filled in; Avbryt leaves it as it was.
+        click("serverButton")
+        compare(part("serverUrlField").text, "https://projekt.example")
+        compare(part("serverKeyField").text, "nyckel")
+        verify(!part("emailField").visible)
+        click("cancelServerButton")
+        tryCompare(part("emailField"), "visible", true)
+        compare(AppState.auth.projectUrl, "https://projekt.example")
     }
 
     function test_invalidAddressSendsNothing_data() {

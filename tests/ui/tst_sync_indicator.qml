@@ -38,6 +38,8 @@ TestCase {
         return [
             { tag: "offline", status: SyncService.Offline, text: "Logga in för sync", symbol: "cloud_off",
               color: Qt.alpha(Theme.colors.onSurface, 0.6), line: "Offline" },
+            { tag: "no project", status: SyncService.Offline, text: "Ställ in sync", symbol: "cloud_off",
+              color: Qt.alpha(Theme.colors.onSurface, 0.6), line: "Offline", unconfigured: true },
             { tag: "connecting", status: SyncService.Connecting, text: "Ansluter…", symbol: "",
               color: Theme.colors.tertiary, line: "Ansluter…" },
             { tag: "syncing", status: SyncService.Syncing, text: "Synkar…", symbol: "",
@@ -51,6 +53,7 @@ TestCase {
         ]
     }
     function test_states(data) {
+        auth.configured = !data.unconfigured
         sync.lastError = data.lastError ?? ""
         sync.status = data.status
         compare(part(indicator, "label").text, data.text)

@@ -52,14 +52,8 @@ QString selectQuery(QString columns, const QList<SupabaseClient::Filter> &eq) {
 } // namespace
 
 SupabaseClient::SupabaseClient(QString url, QString key, QString storageDir, QObject *parent)
-    : QObject(parent), m_url(url.trimmed()), m_key(key.trimmed()), m_storageDir(std::move(storageDir)),
-      m_net(new QNetworkAccessManager(this)) {
-    while (m_url.endsWith(u'/'))
-        m_url.chop(1);
-    const QUrl parsed(m_url);
-    m_configured = !m_key.isEmpty() && parsed.isValid()
-                   && (parsed.scheme() == QLatin1String("https") || parsed.scheme() == QLatin1String("http"))
-                   && !parsed.host().isEmpty();
+    : QObject(parent), m_storageDir(std::move(storageDir)), m_net(new QNetworkAccessManager(this)) {
+    setProject(std::move(url), std::move(key));
     m_refreshTimer.setSingleShot(true);
     connect(&m_refreshTimer, &QTimer::timeout, this, [this] {
         auto run = [](QPointer<SupabaseClient> self) -> QCoro::Task<> {
@@ -86,6 +80,40 @@ qint64 SupabaseClient::refreshLeadSecs(qint64 lifetimeSecs) {
     if (lifetimeSecs <= 0)
         lifetimeSecs = 3600;
     return qMin<qint64>(60, qMax<qint64>(1, lifetimeSecs / 2));
+}
+
+namespace {
+
+QString trimmedUrl(QString url) {
+    url = url.trimmed();
+    while (url.endsWith(u'/'))
+        url.chop(1);
+    return url;
+}
+
+} // namespace
+
+bool SupabaseClient::isUsableProject(const QString &url, const QString &key) {
+    const QUrl parsed(trimmedUrl(url), QUrl::StrictMode);
+    return !key.trimmed().isEmpty() && parsed.isValid()
+           && (parsed.scheme() == QLatin1String("https") || parsed.scheme() == QLatin1String("http"))
+           && !parsed.host().isEmpty();
+}
+
+bool SupabaseClient::setProject(QString url, QString key) {
+    if (m_session || (m_realtime && !m_realtime->channels().isEmpty()))
+        return false;
+    url = trimmedUrl(std::move(url));
+    key = key.trimmed();
+    if (m_realtime && (url != m_url || key != m_key)) {
+        // Its socket belongs to the old project.
+        m_realtime->deleteLater();
+        m_realtime = nullptr;
+    }
+    m_url = std::move(url);
+    m_key = std::move(key);
+    m_configured = isUsableProject(m_url, m_key);
+    return true;
 }
 
 void SupabaseClient::requireConfigured() const {

@@ -44,6 +44,14 @@ public:
     ~SupabaseClient() override;
 
     bool isConfigured() const { return m_configured; }
+    QString projectUrl() const { return m_url; }
+    QString projectKey() const { return m_key; }
+    // An http(s) address with a host, and a key: what a project needs.
+    static bool isUsableProject(const QString &url, const QString &key);
+    // Talks to another project from now on; only while nobody is signed in,
+    // since a session belongs to the project that gave it. False, with
+    // nothing changed, otherwise.
+    bool setProject(QString url, QString key);
 
     // Restores the session an earlier run left, without network access, and
     // starts its renewal (at once when it is due) without waiting for it.

@@ -37,6 +37,30 @@ QCoro::Task<> AuthService::verifyOtp(QString email, QString code) {
 
 QCoro::Task<> AuthService::signOut() { co_await m_client.signOut(); }
 
+bool AuthService::configured() const { return m_client.isConfigured(); }
+QString AuthService::projectUrl() const { return m_client.projectUrl(); }
+QString AuthService::projectKey() const { return m_client.projectKey(); }
+
+void AuthService::setProjectKeeper(KeepProject keep, bool fixed) {
+    m_keepProject = std::move(keep);
+    m_projectFixed = fixed;
+    emit projectChanged();
+}
+
+QString AuthService::setProject(const QString &url, const QString &key) {
+    if (m_projectFixed)
+        return tr("Servern är vald med miljövariablerna CORVALA_SUPABASE_URL och CORVALA_SUPABASE_KEY.");
+    const bool forget = url.trimmed().isEmpty() && key.trimmed().isEmpty();
+    if (!forget && !SupabaseClient::isUsableProject(url, key))
+        return tr("Ange serverns adress (som börjar med https://) och projektets publika nyckel.");
+    if (!m_client.setProject(url, key))
+        return tr("Logga ut innan du byter server.");
+    if (m_keepProject)
+        m_keepProject(m_client.projectUrl(), m_client.projectKey());
+    emit projectChanged();
+    return {};
+}
+
 void AuthService::signOutInBackground() {
     auto run = [](AuthService *self) -> QCoro::Task<> {
         try {

@@ -22,6 +22,31 @@ Item {
         onCodeChanged: if (codeField.text !== code) codeField.text = code
     }
 
+    // Without a backend project there is nobody to sign in to: the screen
+    // asks for one first. It can be changed later from the same screen.
+    readonly property AuthService _auth: AppState.auth
+    readonly property bool needsServer: _auth !== null && !_auth.configured
+    property bool _serverOpen: false
+    readonly property bool _showServer: needsServer || _serverOpen
+    property string _serverError: ""
+    function _saveServer() {
+        _serverError = _auth ? _auth.setProject(urlField.text, keyField.text) : ""
+        if (_serverError.length === 0) {
+            _serverOpen = false
+            if (!needsServer)
+                emailField.forceActiveFocus()
+        }
+    }
+    function _openServer() {
+        urlField.text = _auth ? _auth.projectUrl : ""
+        keyField.text = _auth ? _auth.projectKey : ""
+        _serverError = ""
+        _serverOpen = true
+        urlField.forceActiveFocus()
+    }
+    Component.onCompleted: if (needsServer) _openServer()
+    StackView.onActivated: if (needsServer) urlField.forceActiveFocus()
+
     function _close() {
         login.close()
         if (screen.StackView.view)
@@ -103,15 +128,57 @@ Item {
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.WordWrap
-                    text: login.intro
+                    text: screen._showServer
+                          ? qsTr("Ange adressen till ert Supabase-projekt och dess publika nyckel (anon key). De sparas på den här datorn.")
+                          : login.intro
                     color: Theme.colors.onSurfaceVariant
+                }
+
+                AppTextField {
+                    id: urlField
+                    objectName: "serverUrlField"
+                    Layout.fillWidth: true
+                    visible: screen._showServer
+                    enabled: !(screen._auth && screen._auth.projectFixed)
+                    label: qsTr("Serveradress")
+                    placeholderText: "https://projekt.supabase.co"
+                    symbol: "dns"
+                    inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
+                    onAccepted: keyField.forceActiveFocus()
+                }
+                AppTextField {
+                    id: keyField
+                    objectName: "serverKeyField"
+                    Layout.fillWidth: true
+                    visible: screen._showServer
+                    enabled: urlField.enabled
+                    label: qsTr("Publik nyckel")
+                    symbol: "vpn_key"
+                    inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
+                    onAccepted: screen._saveServer()
+                }
+                WideButton {
+                    objectName: "saveServerButton"
+                    visible: screen._showServer
+                    variant: "filled"
+                    text: qsTr("Spara server")
+                    enabled: urlField.enabled
+                    onClicked: screen._saveServer()
+                }
+                AppButton {
+                    objectName: "cancelServerButton"
+                    Layout.alignment: Qt.AlignHCenter
+                    visible: screen._serverOpen && !screen.needsServer
+                    variant: "text"
+                    text: qsTr("Avbryt")
+                    onClicked: { screen._serverOpen = false; screen._serverError = "" }
                 }
 
                 AppTextField {
                     id: emailField
                     objectName: "emailField"
                     Layout.fillWidth: true
-                    visible: !login.codeSent
+                    visible: !login.codeSent && !screen._showServer
                     label: "Email"
                     placeholderText: "du@exempel.se"
                     symbol: "alternate_email"
@@ -121,7 +188,7 @@ Item {
                 }
                 WideButton {
                     objectName: "sendButton"
-                    visible: !login.codeSent
+                    visible: !login.codeSent && !screen._showServer
                     variant: "filled"
                     text: "Skicka kod"
                     enabled: !login.busy
@@ -164,7 +231,7 @@ Item {
                 Rectangle {
                     objectName: "errorBox"
                     Layout.fillWidth: true
-                    visible: login.error.length > 0
+                    visible: errorText.text.length > 0
                     implicitHeight: errorRow.implicitHeight + 24
                     radius: 12
                     color: Qt.alpha(Theme.colors.errorContainer, 0.25)
@@ -181,9 +248,10 @@ Item {
                             color: Theme.colors.error
                         }
                         BodyText {
+                            id: errorText
                             objectName: "errorText"
                             Layout.fillWidth: true
-                            text: login.error
+                            text: screen._showServer ? screen._serverError : login.error
                             wrapMode: Text.WordWrap
                             color: Theme.colors.error
                         }
@@ -197,6 +265,16 @@ Item {
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.WordWrap
                     text: "Använd samma email på telefon och dator — då delas dina maps och templates live mellan dem."
+                }
+                AppButton {
+                    objectName: "serverButton"
+                    Layout.alignment: Qt.AlignHCenter
+                    visible: !screen._showServer && !login.codeSent && screen._auth !== null
+                             && !screen._auth.projectFixed
+                    variant: "text"
+                    symbol: "dns"
+                    text: qsTr("Server…")
+                    onClicked: screen._openServer()
                 }
             }
         }

@@ -30,7 +30,7 @@ Item {
         case SyncService.Syncing: return "Synkar…"
         case SyncService.Idle: return "Synkad"
         case SyncService.Error: return "Sync-fel"
-        default: return "Logga in för sync"
+        default: return auth && !auth.configured ? qsTr("Ställ in sync") : "Logga in för sync"
         }
     }
     readonly property string symbol: status === SyncService.Idle ? "cloud_done" : "cloud_off"

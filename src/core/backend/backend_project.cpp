@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: Apache-2.0
+
+#include "backend_project.h"
+
+#include "corvala_config.h"
+
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace {
+
+const QString kUrlKey = QStringLiteral("server/url");
+const QString kKeyKey = QStringLiteral("server/key");
+
+} // namespace
+
+BackendProject BackendProject::resolve(const QProcessEnvironment &environment, const QSettings &settings) {
+    const QString envUrl = environment.value(QStringLiteral("CORVALA_SUPABASE_URL")).trimmed();
+    const QString envKey = environment.value(QStringLiteral("CORVALA_SUPABASE_KEY")).trimmed();
+    if (!envUrl.isEmpty() && !envKey.isEmpty())
+        return {envUrl, envKey, Source::Environment};
+    const QString savedUrl = settings.value(kUrlKey).toString().trimmed();
+    const QString savedKey = settings.value(kKeyKey).toString().trimmed();
+    if (!savedUrl.isEmpty() && !savedKey.isEmpty())
+        return {savedUrl, savedKey, Source::Saved};
+    return {QStringLiteral(CORVALA_SUPABASE_URL), QStringLiteral(CORVALA_SUPABASE_KEY), Source::Build};
+}
+
+void BackendProject::save(QSettings &settings, const QString &url, const QString &key) {
+    if (url.trimmed().isEmpty() || key.trimmed().isEmpty()) {
+        settings.remove(kUrlKey);
+        settings.remove(kKeyKey);
+    } else {
+        settings.setValue(kUrlKey, url.trimmed());
+        settings.setValue(kKeyKey, key.trimmed());
+    }
+    settings.sync();
+}
+
+std::unique_ptr<QSettings> openUserSettings() {
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return std::make_unique<QSettings>(dir + QStringLiteral("/corvala/settings.conf"), QSettings::IniFormat);
+}
