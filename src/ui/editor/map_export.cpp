@@ -557,10 +557,10 @@ ExportPalette currentPalette() {
 QString MapExporter::write(const QUrl &file, const std::function<QByteArray(const Corvala &)> &make) {
     const MapPtr map = m_editor ? m_editor->map() : nullptr;
     if (!map)
-        return QStringLiteral("Det finns ingen map att exportera.");
+        return tr("Det finns ingen map att exportera.");
     const QString path = file.isLocalFile() ? file.toLocalFile() : file.scheme().isEmpty() ? file.path() : QString();
     if (path.isEmpty())
-        return QStringLiteral("Kunde inte spara: välj en fil på den här datorn.");
+        return tr("Kunde inte spara: välj en fil på den här datorn.");
     QByteArray content;
     try {
         content = make(*map);
@@ -568,7 +568,7 @@ QString MapExporter::write(const QUrl &file, const std::function<QByteArray(cons
         return e.message();
     }
     if (content.isEmpty())
-        return QStringLiteral("Kunde inte spara %1: bilden blev för stor.").arg(QFileInfo(path).fileName());
+        return tr("Kunde inte spara %1: bilden blev för stor.").arg(QFileInfo(path).fileName());
     return MapExport::writeFile(path, content);
 }
 
@@ -611,7 +611,7 @@ QString MapExporter::suggestedFileName(const QString &suffix) const {
     while (name.startsWith(u'.'))
         name.remove(0, 1);
     if (name.isEmpty())
-        name = Corvala::kDefaultTitle;
+        name = Corvala::defaultTitle();
     // A file name holds at most 255 bytes: a long title is cut, by whole
     // characters, so that the default name can always be written.
     const qsizetype room = kMaxFileNameBytes - 1 - suffix.toUtf8().size();
