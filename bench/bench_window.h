@@ -6,13 +6,13 @@
 // display, an event-loop wait, the frame clock and an item finder.
 #include "app_services.h"
 #include "qml_types.h"
+#include "util/language.h"
 #include "util/start_detached.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
-#include <QLocale>
 #include <QMouseEvent>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -294,7 +294,7 @@ inline void configureApplication() {
     QGuiApplication::setApplicationName(QStringLiteral("corvala"));
     QGuiApplication::setOrganizationName(QString());
     QQuickStyle::setStyle(QStringLiteral("Basic"));
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    Language::install(*QCoreApplication::instance());
 }
 
 } // namespace

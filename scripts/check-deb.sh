@@ -19,7 +19,7 @@ build_in_root=0
 [ "${1:-}" = "--build-in-root" ] && build_in_root=1
 # What building the program alone needs, and nothing for its tests.
 build_packages=(cmake ninja-build g++ qt6-base-dev qt6-declarative-dev qt6-declarative-dev-tools
-                qt6-websockets-dev qcoro-qt6-dev dpkg-dev file)
+                qt6-websockets-dev qcoro-qt6-dev qt6-tools-dev qt6-l10n-tools dpkg-dev file)
 options=(-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DCORVALA_BUILD_BENCHMARKS=OFF -DCORVALA_BUILD_TOOLS=OFF)
 
 if [ "$(id -u)" -ne 0 ]; then

@@ -16,6 +16,7 @@ packages=(
     libgl1-mesa-dri xvfb xauth tzdata
     fonts-noto-core fonts-material-design-icons-iconfont
     qt6-websockets-dev postgresql-15 libpq-dev
+    qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
     appstream desktop-file-utils
 )
 # The conformance test runs the official JavaScript client. A Node.js from

@@ -8,10 +8,10 @@
 #include "services/sync_service.h"
 #include "services/user_templates_repo.h"
 #include "util/corvala_error.h"
+#include "util/language.h"
 #include "util/start_detached.h"
 
 #include <QGuiApplication>
-#include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickStyle>
@@ -53,9 +53,9 @@ int main(int argc, char *argv[]) {
     QGuiApplication::setDesktopFileName(QStringLiteral(CORVALA_APP_ID));
     QGuiApplication::setOrganizationName(QString());
     QQuickStyle::setStyle(QStringLiteral("Basic"));
-    // The toolkit's own texts (context menus, standard tooltips) stay in
-    // English; every text of the application itself is Swedish.
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    // Swedish or English, from the system's languages; the toolkit's own
+    // texts, dates and numbers follow.
+    Language::install(app);
 
     AppServices services;
     QQmlApplicationEngine engine;

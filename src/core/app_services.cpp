@@ -84,10 +84,11 @@ QString AppServices::describeFailure(std::exception_ptr failure) {
     } catch (const CorvalaError &e) {
         return e.message();
     } catch (const std::bad_alloc &) {
-        return QStringLiteral("Minnet tog slut när Corvala startade.");
+        return QCoreApplication::translate("AppServices", "Minnet tog slut när Corvala startade.");
     } catch (const std::exception &e) {
-        return QStringLiteral("Ett oväntat fel stoppade starten: %1").arg(QString::fromUtf8(e.what()));
+        return QCoreApplication::translate("AppServices", "Ett oväntat fel stoppade starten: %1")
+            .arg(QString::fromUtf8(e.what()));
     } catch (...) {
-        return QStringLiteral("Ett oväntat fel stoppade starten.");
+        return QCoreApplication::translate("AppServices", "Ett oväntat fel stoppade starten.");
     }
 }

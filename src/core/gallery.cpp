@@ -5,6 +5,8 @@
 #include "models/link_curve.h"
 #include "util/text_match.h"
 
+#include <QCoreApplication>
+#include <QDate>
 #include <QHash>
 #include <QtMath>
 #include <algorithm>
@@ -23,22 +25,22 @@ int columnsFor(double w) {
 }
 
 QString trashCountText(int count) {
-    return QStringLiteral("%1 %2 i papperskorgen").arg(count).arg(count == 1 ? u"map" : u"maps");
+    return count == 1 ? QCoreApplication::translate("Gallery", "1 map i papperskorgen")
+                      : QCoreApplication::translate("Gallery", "%1 maps i papperskorgen").arg(count);
 }
 
 QString emptyTrashBody(int count) {
-    return QStringLiteral("Alla %1 maps i papperskorgen raderas permanent. Detta kan inte ångras.").arg(count);
+    return QCoreApplication::translate(
+        "Gallery", "Alla %n maps i papperskorgen raderas permanent. Detta kan inte ångras.", nullptr, count);
 }
 
-QString dateText(const DateTime &time, const DateTime &now) {
+QString dateText(const DateTime &time, const DateTime &now, const QLocale &locale) {
     const auto t = time.fields();
     const auto n = now.fields();
     if (t.year == n.year && t.month == n.month && t.day == n.day)
-        return QStringLiteral("idag %1:%2").arg(t.hour, 2, 10, QLatin1Char('0')).arg(t.minute, 2, 10, QLatin1Char('0'));
-    return QStringLiteral("%1-%2-%3")
-        .arg(t.year)
-        .arg(t.month, 2, 10, QLatin1Char('0'))
-        .arg(t.day, 2, 10, QLatin1Char('0'));
+        return QCoreApplication::translate("Gallery", "idag %1")
+            .arg(locale.toString(QTime(t.hour, t.minute), QLocale::ShortFormat));
+    return locale.toString(QDate(t.year, t.month, t.day), QLocale::ShortFormat);
 }
 
 } // namespace Gallery

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QLocale>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
@@ -24,8 +25,9 @@ QString trashCountText(int count);
 QString emptyTrashBody(int count);
 
 // A card's date: "idag 09:05" when `time` falls on today's date, else
-// "2024-03-07". The fields are read as the value states them.
-QString dateText(const DateTime &time, const DateTime &now);
+// "2024-03-07", as `locale` writes times and dates. The fields are read as
+// the value states them.
+QString dateText(const DateTime &time, const DateTime &now, const QLocale &locale = QLocale());
 
 } // namespace Gallery
 

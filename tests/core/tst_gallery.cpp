@@ -48,30 +48,46 @@ private slots:
     void dates_data() {
         QTest::addColumn<QString>("time");
         QTest::addColumn<QString>("now");
+        QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("text");
         QTest::newRow("today") << "2025-03-07T09:05:02.153"
                                << "2025-03-07T18:00:00.000"
+                               << "sv_SE"
                                << "idag 09:05";
         QTest::newRow("today, midnight") << "2025-03-07T00:00:00.000"
                                          << "2025-03-07T23:59:00.000"
+                                         << "sv_SE"
                                          << "idag 00:00";
         QTest::newRow("yesterday") << "2025-03-06T23:59:00.000"
                                    << "2025-03-07T00:01:00.000"
+                                   << "sv_SE"
                                    << "2025-03-06";
         QTest::newRow("other year") << "2024-03-07T09:05:00.000"
                                     << "2025-03-07T09:05:00.000"
+                                    << "sv_SE"
                                     << "2024-03-07";
         // A time stated in UTC is read by its own fields.
         QTest::newRow("utc fields") << "2025-03-07T23:30:00.000Z"
                                     << "2025-03-07T12:00:00.000"
+                                    << "sv_SE"
                                     << "idag 23:30";
+        // Dates as the language writes them; the words are the translation's.
+        QTest::newRow("american date") << "2024-03-07T09:05:00.000"
+                                       << "2025-03-07T09:05:00.000"
+                                       << "en_US"
+                                       << "3/7/24";
+        QTest::newRow("british date") << "2024-03-07T09:05:00.000"
+                                      << "2025-03-07T09:05:00.000"
+                                      << "en_GB"
+                                      << "07/03/2024";
     }
 
     void dates() {
         QFETCH(QString, time);
         QFETCH(QString, now);
+        QFETCH(QString, locale);
         QFETCH(QString, text);
-        QCOMPARE(Gallery::dateText(*DateTime::parse(time), *DateTime::parse(now)), text);
+        QCOMPARE(Gallery::dateText(*DateTime::parse(time), *DateTime::parse(now), QLocale(locale)), text);
     }
 
     void linkCurve() {

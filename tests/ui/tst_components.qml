@@ -175,8 +175,7 @@ TestCase {
         const menu = findChild(field, "contextMenu")
         tryCompare(menu, "opened", true)
         const entries = [0, 1, 2, 3].map(i => menu.itemAt(i))
-        // The toolkit's own texts, in English.
-        compare(entries.map(e => e.text), ["Cut", "Copy", "Paste", "Select All"])
+        compare(entries.map(e => e.text), ["Klipp ut", "Kopiera", "Klistra in", "Markera allt"])
         compare(entries.map(e => e.enabled), data.enabled)
         // The right press moved neither the cursor nor the selection.
         compare([field.selectionStart, field.selectionEnd], data.select)

@@ -65,8 +65,8 @@ void LoginController::setCode(const QString &text) {
 }
 
 QString LoginController::intro() const {
-    return m_codeSent ? QStringLiteral("Vi skickade en kod till ") + m_email.trimmed()
-                      : QStringLiteral("Skriv din email — vi skickar en engångskod du klistrar in på din andra enhet.");
+    return m_codeSent ? tr("Vi skickade en kod till %1").arg(m_email.trimmed())
+                      : tr("Skriv din email — vi skickar en engångskod du klistrar in på din andra enhet.");
 }
 
 void LoginController::sendCode() {
@@ -74,7 +74,7 @@ void LoginController::sendCode() {
         return;
     const QString email = m_email.trimmed();
     if (email.isEmpty() || !email.contains(u'@')) {
-        setError(QStringLiteral("Skriv en giltig email-adress"));
+        setError(tr("Skriv en giltig email-adress"));
         return;
     }
     if (!m_requestOtp)
@@ -87,7 +87,7 @@ void LoginController::verifyCode() {
     if (m_closed)
         return;
     if (m_code.size() < kMinCodeLength) {
-        setError(QStringLiteral("Skriv hela koden från mailet"));
+        setError(tr("Skriv hela koden från mailet"));
         return;
     }
     if (!m_verifyOtp)
@@ -124,7 +124,7 @@ void LoginController::sendFinished(int phaseVisit, const std::optional<QString> 
     if (m_closed || phaseVisit != m_phaseVisit)
         return;
     if (failure) {
-        setError(QStringLiteral("Kunde inte skicka kod: ") + *failure);
+        setError(tr("Kunde inte skicka kod: %1").arg(*failure));
         return;
     }
     setError({});
@@ -137,7 +137,7 @@ void LoginController::verifyFinished(int phaseVisit, const std::optional<QString
         return;
     if (failure) {
         if (phaseVisit == m_phaseVisit)
-            setError(QStringLiteral("Felaktig eller utgången kod"));
+            setError(tr("Felaktig eller utgången kod"));
         return;
     }
     // Even if the screen went back to the e-mail phase meanwhile: the session

@@ -7,6 +7,7 @@
 #include "util/data_file.h"
 #include "util/start_detached.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -21,7 +22,8 @@
 
 namespace {
 
-const char *const notConfigured = "Synkronisering är inte konfigurerad i den här versionen av Corvala.";
+const char *const notConfigured =
+    QT_TRANSLATE_NOOP("SupabaseClient", "Synkronisering är inte konfigurerad i den här versionen av Corvala.");
 constexpr int transferTimeoutMs = 30'000;
 // A hosted project's default cap on the rows of one read.
 constexpr int pageRows = 1000;
@@ -118,7 +120,7 @@ bool SupabaseClient::setProject(QString url, QString key) {
 
 void SupabaseClient::requireConfigured() const {
     if (!m_configured)
-        throw CorvalaError(QString::fromUtf8(notConfigured));
+        throw CorvalaError(QCoreApplication::translate("SupabaseClient", notConfigured));
 }
 
 void SupabaseClient::init() {
@@ -239,7 +241,8 @@ void SupabaseClient::raise(const Response &r) const {
         if (v.isString() && !v.toString().isEmpty())
             throw BackendError(v.toString(), r.status);
     }
-    throw BackendError(QStringLiteral("Servern svarade med HTTP-status %1.").arg(r.status), r.status);
+    throw BackendError(
+        QCoreApplication::translate("SupabaseClient", "Servern svarade med HTTP-status %1.").arg(r.status), r.status);
 }
 
 QCoro::Task<> SupabaseClient::signInWithOtp(QString email) {
@@ -265,7 +268,8 @@ QCoro::Task<> SupabaseClient::verifyOtp(QString email, QString code) {
         raise(r);
     auto s = BackendSession::fromJson(QJsonDocument::fromJson(r.body).object(), nowSecs());
     if (!s)
-        throw CorvalaError(QStringLiteral("Servern svarade med en ofullständig inloggning."));
+        throw CorvalaError(
+            QCoreApplication::translate("SupabaseClient", "Servern svarade med en ofullständig inloggning."));
     m_refreshFailures = 0;
     setSession(std::move(s), AuthEvent::SignedIn);
 }
@@ -289,13 +293,13 @@ QCoro::Task<> SupabaseClient::signOut() {
 QCoro::Task<> SupabaseClient::refreshSession() {
     requireConfigured();
     if (!m_session)
-        throw CorvalaError(QStringLiteral("Ingen inloggning att förnya."));
+        throw CorvalaError(QCoreApplication::translate("SupabaseClient", "Ingen inloggning att förnya."));
     QPointer<SupabaseClient> self(this);
     if (m_refreshing) {
         const std::shared_ptr<RefreshGate> gate = m_refreshGate;
         co_await qCoro(gate.get(), &RefreshGate::opened);
         if (!self)
-            throw CorvalaError(QStringLiteral("Anslutningen stängdes."));
+            throw CorvalaError(QCoreApplication::translate("SupabaseClient", "Anslutningen stängdes."));
         if (m_refreshError)
             throw CorvalaError(*m_refreshError);
         co_return;
@@ -346,7 +350,8 @@ QCoro::Task<> SupabaseClient::doRefresh() {
             co_return;
         }
         retryLater();
-        throw CorvalaError(QStringLiteral("Servern svarade med en ofullständig inloggning."));
+        throw CorvalaError(
+            QCoreApplication::translate("SupabaseClient", "Servern svarade med en ofullständig inloggning."));
     }
     if (r.status >= 500 || r.status == 429 || r.status == 408) {
         retryLater();
@@ -377,7 +382,8 @@ QCoro::Task<SupabaseClient::Response> SupabaseClient::rest(QByteArray method, QS
         if (!self)
             co_return Response{};
         if (asUser && !m_session)
-            throw CorvalaError(QStringLiteral("Inloggningen har upphört; logga in igen."));
+            throw CorvalaError(
+                QCoreApplication::translate("SupabaseClient", "Inloggningen har upphört; logga in igen."));
         QNetworkRequest req = request(endpoint(QStringLiteral("/rest/v1/") + table, query), Auth::User);
         for (const auto &[k, v] : headers)
             req.setRawHeader(k, v);
@@ -397,7 +403,8 @@ QCoro::Task<QJsonArray> SupabaseClient::fetchRows(QString table, QString query) 
         raise(r);
     const QJsonDocument doc = QJsonDocument::fromJson(r.body);
     if (!doc.isArray())
-        throw CorvalaError(QStringLiteral("Servern svarade inte med en lista av rader."));
+        throw CorvalaError(
+            QCoreApplication::translate("SupabaseClient", "Servern svarade inte med en lista av rader."));
     co_return doc.array();
 }
 
@@ -422,7 +429,8 @@ QCoro::Task<QJsonArray> SupabaseClient::selectAll(QString table, QString columns
         const QJsonValue last = page.last().toObject().value(QLatin1String("id"));
         // A page that does not move on would be asked for again forever.
         if (!last.isString() || (after && last.toString() == *after))
-            throw CorvalaError(QStringLiteral("Servern svarade med rader utan ordning efter \"id\"."));
+            throw CorvalaError(
+                QCoreApplication::translate("SupabaseClient", "Servern svarade med rader utan ordning efter \"id\"."));
         after = last.toString();
         for (const QJsonValue &row : page)
             all.append(row);

@@ -612,7 +612,7 @@ bool EditorController::rename(const QString &text) {
 
 QString EditorController::templateBlocker() const {
     if (!m_map || m_map->nodes.isEmpty())
-        return QStringLiteral("Lägg till noder först.");
+        return tr("Lägg till noder först.");
     return {};
 }
 
@@ -644,7 +644,7 @@ QCoro::Task<> EditorController::saveAsTemplateTask(QString name, QString descrip
         co_return;
     }
     if (self && !self->m_left)
-        emit self->message(QStringLiteral("Sparad som template: ") + name);
+        emit self->message(tr("Sparad som template: %1").arg(name));
 }
 
 qsizetype EditorController::Step::bytes() const {

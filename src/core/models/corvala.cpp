@@ -6,6 +6,7 @@
 #include "util/json_reader.h"
 #include "util/json_writer.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QHash>
 #include <QRandomGenerator>
@@ -66,6 +67,8 @@ QByteArray MapEdge::toJson() const {
     return out.take();
 }
 
+QString Corvala::defaultTitle() { return QCoreApplication::translate("Corvala", "Ny map"); }
+
 MapPtr Corvala::empty(const QString &title) {
     auto map = std::make_shared<Corvala>();
     map->id = newId();
@@ -77,7 +80,7 @@ MapPtr Corvala::empty(const QString &title) {
 MapPtr Corvala::fromJson(const JsonValue &o) {
     auto map = std::make_shared<Corvala>();
     map->id = requiredString(o, "id"_L1);
-    map->title = optionalString(o, "title"_L1, kDefaultTitle);
+    map->title = optionalString(o, "title"_L1, defaultTitle());
     map->createdAt = requiredDate(o, "createdAt"_L1);
     map->updatedAt = requiredDate(o, "updatedAt"_L1);
 
@@ -100,9 +103,9 @@ MapPtr Corvala::fromJson(const QByteArray &json) {
     QString error;
     const auto tree = JsonTree::parse(json, &error);
     if (!tree)
-        throw CorvalaError(QStringLiteral("Ogiltig JSON: %1").arg(error));
+        throw CorvalaError(QCoreApplication::translate("Corvala", "Ogiltig JSON: %1").arg(error));
     if (!tree->root().isObject())
-        throw CorvalaError(QStringLiteral("En map måste vara ett JSON-objekt."));
+        throw CorvalaError(QCoreApplication::translate("Corvala", "En map måste vara ett JSON-objekt."));
     return fromJson(tree->root());
 }
 

@@ -61,7 +61,8 @@ public:
     QStringList tags;
     bool trashed = false;
 
-    static inline const QString kDefaultTitle = QStringLiteral("Ny map");
+    // The title of a map that has none, in the program's language.
+    static QString defaultTitle();
     // The most of a title or a node's text that any view shows: a card, a
     // title bar or the largest box holds far fewer characters, so laying out
     // only these looks the same and keeps a huge text from freezing the

@@ -8,6 +8,7 @@
 #include "util/json_tree.h"
 #include "util/json_writer.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
@@ -16,8 +17,8 @@
 namespace JsonCanvas {
 namespace {
 
-const QString kNotCanvas = QStringLiteral("Filen är inte en JSON Canvas-fil.");
-const QString kTooBig = QStringLiteral("Filen är för stor för att importeras.");
+QString notCanvas() { return QCoreApplication::translate("JsonCanvas", "Filen är inte en JSON Canvas-fil."); }
+QString tooBig() { return QCoreApplication::translate("JsonCanvas", "Filen är för stor för att importeras."); }
 
 // Upper bound on the JSON values of a file worth parsing: room for kMaxNodes
 // nodes and kMaxEdges edges with a dozen members each. Counted before parsing,
@@ -52,13 +53,15 @@ qsizetype roughValueCount(const QByteArray &text) {
 }
 
 [[noreturn]] void badNode(qsizetype index, const char *key) {
-    throw CorvalaError(QStringLiteral("Filen är inte en giltig JSON Canvas-fil: nod %1 saknar ett giltigt \"%2\".")
+    throw CorvalaError(QCoreApplication::translate(
+                           "JsonCanvas", "Filen är inte en giltig JSON Canvas-fil: nod %1 saknar ett giltigt \"%2\".")
                            .arg(index + 1)
                            .arg(QLatin1StringView(key)));
 }
 
 [[noreturn]] void badEdge(qsizetype index, const char *key) {
-    throw CorvalaError(QStringLiteral("Filen är inte en giltig JSON Canvas-fil: länk %1 saknar ett giltigt \"%2\".")
+    throw CorvalaError(QCoreApplication::translate(
+                           "JsonCanvas", "Filen är inte en giltig JSON Canvas-fil: länk %1 saknar ett giltigt \"%2\".")
                            .arg(index + 1)
                            .arg(QLatin1StringView(key)));
 }
@@ -100,7 +103,7 @@ QString nodeText(const JsonTree::Value &node, qsizetype index, const QString &ty
 JsonTree::Value optionalArray(const JsonTree::Value &root, const char *key) {
     const JsonTree::Value v = root.value(QLatin1StringView(key));
     if (!absent(v) && !v.isArray())
-        throw CorvalaError(kNotCanvas);
+        throw CorvalaError(notCanvas());
     return v;
 }
 
@@ -176,22 +179,22 @@ QByteArray write(const Corvala &map) {
 MapPtr read(const QByteArray &fileText, const QString &title) {
     const QByteArray text = withoutByteOrderMark(fileText);
     if (text.size() > kMaxDataFileBytes || roughValueCount(text) > kMaxValues)
-        throw CorvalaError(kTooBig);
+        throw CorvalaError(tooBig());
     const std::optional<JsonTree> tree = JsonTree::parse(text);
     if (!tree || !tree->root().isObject())
-        throw CorvalaError(kNotCanvas);
+        throw CorvalaError(notCanvas());
     const JsonTree::Value root = tree->root();
     const JsonTree::Value nodes = optionalArray(root, "nodes");
     const JsonTree::Value edges = optionalArray(root, "edges");
     // Both are optional, but an object with neither is some other JSON file.
     if (!nodes.isArray() && !edges.isArray() && root.size() > 0)
-        throw CorvalaError(kNotCanvas);
+        throw CorvalaError(notCanvas());
     if (nodes.size() > kMaxNodes)
-        throw CorvalaError(QStringLiteral("Filen har för många noder (högst 20 000)."));
+        throw CorvalaError(QCoreApplication::translate("JsonCanvas", "Filen har för många noder (högst 20 000)."));
     if (edges.size() > kMaxEdges)
-        throw CorvalaError(QStringLiteral("Filen har för många länkar (högst 100 000)."));
+        throw CorvalaError(QCoreApplication::translate("JsonCanvas", "Filen har för många länkar (högst 100 000)."));
 
-    MapPtr map = Corvala::empty(title.trimmed().isEmpty() ? Corvala::kDefaultTitle : title.trimmed());
+    MapPtr map = Corvala::empty(title.trimmed().isEmpty() ? Corvala::defaultTitle() : title.trimmed());
     map->nodes.reserve(nodes.size());
     // The file's ids to ours; the first node of an id wins, as in the editor.
     QHash<QString, QString> ids;
@@ -249,10 +252,10 @@ MapPtr read(const QByteArray &fileText, const QString &title) {
 MapPtr readFile(const QString &path) {
     const QFileInfo info(path);
     if (info.isFile() && info.size() > kMaxDataFileBytes)
-        throw CorvalaError(kTooBig);
+        throw CorvalaError(tooBig());
     const std::optional<QByteArray> text = readDataFile(path);
     if (!text)
-        throw CorvalaError(QStringLiteral("Filen kunde inte läsas."));
+        throw CorvalaError(QCoreApplication::translate("JsonCanvas", "Filen kunde inte läsas."));
     return read(*text, titleFor(path));
 }
 

@@ -6,6 +6,7 @@
 #include "util/data_file.h"
 #include "util/system_error.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -38,7 +39,8 @@ QCoro::Task<> FileQueue::write(QString path, QByteArray content) {
     QFuture<QString> done = QtConcurrent::run(&m_pool, std::move(job));
     const QString error = co_await done;
     if (!error.isNull())
-        throw CorvalaError(QStringLiteral("Kunde inte spara %1: %2").arg(QFileInfo(path).fileName(), error));
+        throw CorvalaError(
+            QCoreApplication::translate("FileQueue", "Kunde inte spara %1: %2").arg(QFileInfo(path).fileName(), error));
 }
 
 QCoro::Task<QStringList> FileQueue::writeMany(QList<QPair<QString, QByteArray>> files) {
@@ -81,7 +83,8 @@ QCoro::Task<QStringList> FileQueue::writeMany(QList<QPair<QString, QByteArray>> 
     QStringList errors = co_await done;
     for (qsizetype i = 0; i < errors.size(); ++i)
         if (!errors[i].isNull())
-            errors[i] = QStringLiteral("Kunde inte spara %1: %2").arg(QFileInfo(files[i].first).fileName(), errors[i]);
+            errors[i] = QCoreApplication::translate("FileQueue", "Kunde inte spara %1: %2")
+                            .arg(QFileInfo(files[i].first).fileName(), errors[i]);
     co_return errors;
 }
 
@@ -94,5 +97,6 @@ QCoro::Task<> FileQueue::remove(QString path) {
     QFuture<QString> done = QtConcurrent::run(&m_pool, std::move(job));
     const QString error = co_await done;
     if (!error.isNull())
-        throw CorvalaError(QStringLiteral("Kunde inte ta bort %1: %2").arg(QFileInfo(path).fileName(), error));
+        throw CorvalaError(QCoreApplication::translate("FileQueue", "Kunde inte ta bort %1: %2")
+                               .arg(QFileInfo(path).fileName(), error));
 }

@@ -2,6 +2,7 @@
 
 #include "map_templates.h"
 
+#include <QCoreApplication>
 #include <cmath>
 #include <numbers>
 
@@ -25,23 +26,29 @@ void link(Corvala &map, const QString &from, const QString &to) { map.edges.appe
 
 QList<MapTemplate> all() {
     return {
-        {QStringLiteral("Tom"), QStringLiteral("En central nod — bygg själv."), blank},
-        {QStringLiteral("Radial brainstorm"), QStringLiteral("Central idé med sex tomma grenar."), radial},
-        {QStringLiteral("Träd"), QStringLiteral("Rot med tre grenar, vardera med två kvistar."), tree},
-        {QStringLiteral("Projekt"), QStringLiteral("Mål, Resurser, Steg, Risker."), project},
-        {QStringLiteral("Jämför"), QStringLiteral("Två alternativ — pros & cons."), compare},
-        {QStringLiteral("Fishbone"), QStringLiteral("Problemnod med fem orsaksgrenar."), fishbone},
+        {QCoreApplication::translate("MapTemplates", "Tom"),
+         QCoreApplication::translate("MapTemplates", "En central nod — bygg själv."), blank},
+        {QCoreApplication::translate("MapTemplates", "Radial brainstorm"),
+         QCoreApplication::translate("MapTemplates", "Central idé med sex tomma grenar."), radial},
+        {QCoreApplication::translate("MapTemplates", "Träd"),
+         QCoreApplication::translate("MapTemplates", "Rot med tre grenar, vardera med två kvistar."), tree},
+        {QCoreApplication::translate("MapTemplates", "Projekt"),
+         QCoreApplication::translate("MapTemplates", "Mål, Resurser, Steg, Risker."), project},
+        {QCoreApplication::translate("MapTemplates", "Jämför"),
+         QCoreApplication::translate("MapTemplates", "Två alternativ — pros & cons."), compare},
+        {QCoreApplication::translate("MapTemplates", "Fishbone"),
+         QCoreApplication::translate("MapTemplates", "Problemnod med fem orsaksgrenar."), fishbone},
     };
 }
 
 MapPtr blank() {
-    MapPtr map = Corvala::empty(QStringLiteral("Ny map"));
+    MapPtr map = Corvala::empty(QCoreApplication::translate("MapTemplates", "Ny map"));
     addNode(*map, 0, 0);
     return map;
 }
 
 MapPtr radial() {
-    MapPtr map = Corvala::empty(QStringLiteral("Brainstorm"));
+    MapPtr map = Corvala::empty(QCoreApplication::translate("MapTemplates", "Brainstorm"));
     const QString centre = addNode(*map, 0, 0);
     for (int i = 0; i < 6; ++i) {
         // Kept unrounded: the stored coordinates carry the rounding of this sum.
@@ -52,7 +59,7 @@ MapPtr radial() {
 }
 
 MapPtr tree() {
-    MapPtr map = Corvala::empty(QStringLiteral("Träd"));
+    MapPtr map = Corvala::empty(QCoreApplication::translate("MapTemplates", "Träd"));
     const QString root = addNode(*map, 0, -180);
     for (int i = 0; i < 3; ++i) {
         const double bx = i * 260.0 - 260;
@@ -65,21 +72,21 @@ MapPtr tree() {
 }
 
 MapPtr project() {
-    MapPtr map = Corvala::empty(QStringLiteral("Projekt"));
-    const QString centre = addNode(*map, 0, 0, QStringLiteral("Projekt"));
-    link(*map, centre, addNode(*map, 0, -200, QStringLiteral("Mål")));
-    link(*map, centre, addNode(*map, 220, 0, QStringLiteral("Resurser")));
-    link(*map, centre, addNode(*map, 0, 200, QStringLiteral("Steg")));
-    link(*map, centre, addNode(*map, -220, 0, QStringLiteral("Risker")));
+    MapPtr map = Corvala::empty(QCoreApplication::translate("MapTemplates", "Projekt"));
+    const QString centre = addNode(*map, 0, 0, QCoreApplication::translate("MapTemplates", "Projekt"));
+    link(*map, centre, addNode(*map, 0, -200, QCoreApplication::translate("MapTemplates", "Mål")));
+    link(*map, centre, addNode(*map, 220, 0, QCoreApplication::translate("MapTemplates", "Resurser")));
+    link(*map, centre, addNode(*map, 0, 200, QCoreApplication::translate("MapTemplates", "Steg")));
+    link(*map, centre, addNode(*map, -220, 0, QCoreApplication::translate("MapTemplates", "Risker")));
     return map;
 }
 
 MapPtr compare() {
-    MapPtr map = Corvala::empty(QStringLiteral("Jämför"));
+    MapPtr map = Corvala::empty(QCoreApplication::translate("MapTemplates", "Jämför"));
     const QString minus = QStringLiteral("\u2212");
     const QString centre = addNode(*map, 0, 0);
-    const QString a = addNode(*map, -260, -120, QStringLiteral("Alternativ A"));
-    const QString b = addNode(*map, 260, -120, QStringLiteral("Alternativ B"));
+    const QString a = addNode(*map, -260, -120, QCoreApplication::translate("MapTemplates", "Alternativ A"));
+    const QString b = addNode(*map, 260, -120, QCoreApplication::translate("MapTemplates", "Alternativ B"));
     const QString aPro = addNode(*map, -340, 60, QStringLiteral("+"));
     const QString aCon = addNode(*map, -180, 60, minus);
     const QString bPro = addNode(*map, 180, 60, QStringLiteral("+"));
@@ -94,10 +101,12 @@ MapPtr compare() {
 }
 
 MapPtr fishbone() {
-    MapPtr map = Corvala::empty(QStringLiteral("Fishbone"));
-    const QString problem = addNode(*map, 320, 0, QStringLiteral("Problem"));
-    const QString causes[] = {QStringLiteral("Människor"), QStringLiteral("Process"), QStringLiteral("Verktyg"),
-                              QStringLiteral("Material"), QStringLiteral("Miljö")};
+    MapPtr map = Corvala::empty(QCoreApplication::translate("MapTemplates", "Fishbone"));
+    const QString problem = addNode(*map, 320, 0, QCoreApplication::translate("MapTemplates", "Problem"));
+    const QString causes[] = {
+        QCoreApplication::translate("MapTemplates", "Människor"),
+        QCoreApplication::translate("MapTemplates", "Process"), QCoreApplication::translate("MapTemplates", "Verktyg"),
+        QCoreApplication::translate("MapTemplates", "Material"), QCoreApplication::translate("MapTemplates", "Miljö")};
     for (int i = 0; i < 5; ++i) {
         const double s = i % 2 == 0 ? -140.0 : 140.0;
         // The fifth cause lies on the axis: -140 × 0, a negative zero.

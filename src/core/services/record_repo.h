@@ -9,6 +9,7 @@
 #include "util/json_tree.h"
 #include "util/start_detached.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QList>
@@ -49,12 +50,15 @@ public:
         if (base.isEmpty())
             base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
         if (base.isEmpty())
-            throw CorvalaError(QStringLiteral("Hittar ingen plats att spara data på för den här användaren."));
+            throw CorvalaError(QCoreApplication::translate(
+                "RecordRepo", "Hittar ingen plats att spara data på för den här användaren."));
         const QString dir = QDir(base).filePath(m_subdir);
         if (!makePrivateDir(base) || !makePrivateDir(dir))
-            throw CorvalaError(QStringLiteral("Kunde inte skapa mappen %1.").arg(QDir::toNativeSeparators(dir)));
+            throw CorvalaError(QCoreApplication::translate("RecordRepo", "Kunde inte skapa mappen %1.")
+                                   .arg(QDir::toNativeSeparators(dir)));
         if (!QDir(dir).isReadable())
-            throw CorvalaError(QStringLiteral("Kan inte läsa mappen %1.").arg(QDir::toNativeSeparators(dir)));
+            throw CorvalaError(QCoreApplication::translate("RecordRepo", "Kan inte läsa mappen %1.")
+                                   .arg(QDir::toNativeSeparators(dir)));
         m_dir = dir;
         m_outbox.open(QDir(base).filePath(QStringLiteral("outbox/") + m_subdir), &m_files);
         _loadAll();
@@ -166,9 +170,9 @@ public:
     // that no id, whatever its source, reaches outside the directory.
     QString fileFor(const QString &id) const {
         if (m_dir.isEmpty())
-            throw CorvalaError(QStringLiteral("Lagringen är inte startad."));
+            throw CorvalaError(QCoreApplication::translate("RecordRepo", "Lagringen är inte startad."));
         if (id.isEmpty() || id == u"." || id == u".." || id.contains(u'/') || id.contains(u'\\'))
-            throw CorvalaError(QStringLiteral("Ogiltigt id: \"%1\".").arg(id));
+            throw CorvalaError(QCoreApplication::translate("RecordRepo", "Ogiltigt id: \"%1\".").arg(id));
         return m_dir + u'/' + id + QStringLiteral(".json");
     }
 

@@ -4,6 +4,7 @@
 
 #include "util/corvala_error.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 
 namespace {
@@ -13,14 +14,14 @@ QJsonObject objectOf(const QByteArray &json) { return QJsonDocument::fromJson(js
 QJsonObject requireObject(const QJsonObject &row, const QString &column) {
     const QJsonValue v = row.value(column);
     if (!v.isObject())
-        throw CorvalaError(QStringLiteral("Raden från servern saknar \"%1\".").arg(column));
+        throw CorvalaError(QCoreApplication::translate("SyncRows", "Raden från servern saknar \"%1\".").arg(column));
     return v.toObject();
 }
 
 QString requireString(const QJsonObject &row, const QString &column) {
     const QJsonValue v = row.value(column);
     if (!v.isString())
-        throw CorvalaError(QStringLiteral("Raden från servern saknar \"%1\".").arg(column));
+        throw CorvalaError(QCoreApplication::translate("SyncRows", "Raden från servern saknar \"%1\".").arg(column));
     return v.toString();
 }
 
@@ -36,7 +37,7 @@ DateTime rowTime(const QJsonObject &row) {
     const QString text = requireString(row, QStringLiteral("updated_at"));
     const auto t = DateTime::parse(text);
     if (!t)
-        throw CorvalaError(QStringLiteral("Ogiltig tid från servern: \"%1\".").arg(text));
+        throw CorvalaError(QCoreApplication::translate("SyncRows", "Ogiltig tid från servern: \"%1\".").arg(text));
     return *t;
 }
 
@@ -55,7 +56,7 @@ TemplatePtr templateFromRow(const QJsonObject &row) {
     const QString name = requireString(row, QStringLiteral("name"));
     const QJsonValue description = row.value(QLatin1String("description"));
     if (!description.isNull() && !description.isUndefined() && !description.isString())
-        throw CorvalaError(QStringLiteral("Raden från servern saknar \"description\"."));
+        throw CorvalaError(QCoreApplication::translate("SyncRows", "Raden från servern saknar \"description\"."));
     const QJsonObject snapshot = requireObject(row, QStringLiteral("snapshot"));
     MapPtr map = Corvala::fromJson(QJsonDocument(snapshot).toJson(QJsonDocument::Compact));
     // The same instant as the row, kept as local time like every time in the files.

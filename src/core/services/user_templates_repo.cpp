@@ -6,6 +6,8 @@
 #include "util/json_reader.h"
 #include "util/json_writer.h"
 
+#include <QCoreApplication>
+
 using namespace Qt::Literals::StringLiterals;
 using namespace JsonReader;
 
@@ -17,7 +19,7 @@ UserTemplate::UserTemplate(QString id_, QString name_, QString description_, Map
 TemplatePtr UserTemplate::fromJson(const QByteArray &json) {
     const auto tree = JsonTree::parse(json);
     if (!tree || !tree->root().isObject())
-        throw CorvalaError(QStringLiteral("En template måste vara ett JSON-objekt."));
+        throw CorvalaError(QCoreApplication::translate("UserTemplatesRepo", "En template måste vara ett JSON-objekt."));
     return fromJson(tree->root());
 }
 

@@ -4,15 +4,18 @@
 
 #include "corvala_error.h"
 
+#include <QCoreApplication>
+
 namespace JsonReader {
 namespace {
 
 [[noreturn]] void missing(QLatin1StringView key) {
-    throw CorvalaError(QStringLiteral("Nyckeln \"%1\" saknas.").arg(key));
+    throw CorvalaError(QCoreApplication::translate("JsonReader", "Nyckeln \"%1\" saknas.").arg(key));
 }
 
 [[noreturn]] void wrongType(QLatin1StringView key, const char *expected) {
-    throw CorvalaError(QStringLiteral("Nyckeln \"%1\" är inte %2.").arg(key, QLatin1StringView(expected)));
+    throw CorvalaError(QCoreApplication::translate("JsonReader", "Nyckeln \"%1\" är inte %2.")
+                           .arg(key, QCoreApplication::translate("JsonReader", expected)));
 }
 
 bool absent(const JsonValue &v) { return v.isUndefined() || v.isNull(); }
@@ -24,7 +27,7 @@ QString requiredString(const JsonValue &o, QLatin1StringView key) {
     if (absent(v))
         missing(key);
     if (!v.isString())
-        wrongType(key, "en text");
+        wrongType(key, QT_TRANSLATE_NOOP("JsonReader", "en text"));
     return v.toString();
 }
 
@@ -33,7 +36,7 @@ QString optionalString(const JsonValue &o, QLatin1StringView key, const QString 
     if (absent(v))
         return fallback;
     if (!v.isString())
-        wrongType(key, "en text");
+        wrongType(key, QT_TRANSLATE_NOOP("JsonReader", "en text"));
     return v.toString();
 }
 
@@ -42,7 +45,7 @@ double requiredNumber(const JsonValue &o, QLatin1StringView key) {
     if (absent(v))
         missing(key);
     if (!v.isNumber())
-        wrongType(key, "ett tal");
+        wrongType(key, QT_TRANSLATE_NOOP("JsonReader", "ett tal"));
     return v.toDouble();
 }
 
@@ -51,7 +54,7 @@ double optionalNumber(const JsonValue &o, QLatin1StringView key, double fallback
     if (absent(v))
         return fallback;
     if (!v.isNumber())
-        wrongType(key, "ett tal");
+        wrongType(key, QT_TRANSLATE_NOOP("JsonReader", "ett tal"));
     return v.toDouble();
 }
 
@@ -60,16 +63,17 @@ bool optionalBool(const JsonValue &o, QLatin1StringView key, bool fallback) {
     if (absent(v))
         return fallback;
     if (!v.isBool())
-        wrongType(key, "sant eller falskt");
+        wrongType(key, QT_TRANSLATE_NOOP("JsonReader", "sant eller falskt"));
     return v.toBool();
 }
 
 static DateTime readDate(const JsonValue &v, QLatin1StringView key) {
     if (!v.isString())
-        wrongType(key, "en tidpunkt");
+        wrongType(key, QT_TRANSLATE_NOOP("JsonReader", "en tidpunkt"));
     const auto t = DateTime::parse(v.toString());
     if (!t)
-        throw CorvalaError(QStringLiteral("Nyckeln \"%1\" är ingen giltig tidpunkt.").arg(key));
+        throw CorvalaError(
+            QCoreApplication::translate("JsonReader", "Nyckeln \"%1\" är ingen giltig tidpunkt.").arg(key));
     return *t;
 }
 
@@ -92,7 +96,7 @@ JsonValue requiredArray(const JsonValue &o, QLatin1StringView key) {
     if (absent(v))
         missing(key);
     if (!v.isArray())
-        wrongType(key, "en lista");
+        wrongType(key, QT_TRANSLATE_NOOP("JsonReader", "en lista"));
     return v;
 }
 
@@ -101,7 +105,7 @@ JsonValue requiredObject(const JsonValue &o, QLatin1StringView key) {
     if (absent(v))
         missing(key);
     if (!v.isObject())
-        wrongType(key, "ett objekt");
+        wrongType(key, QT_TRANSLATE_NOOP("JsonReader", "ett objekt"));
     return v;
 }
 
@@ -110,13 +114,14 @@ QStringList optionalStringList(const JsonValue &o, QLatin1StringView key) {
     if (absent(v))
         return {};
     if (!v.isArray())
-        wrongType(key, "en lista");
+        wrongType(key, QT_TRANSLATE_NOOP("JsonReader", "en lista"));
     QStringList out;
     out.reserve(v.size());
     for (qsizetype i = 0; i < v.size(); ++i) {
         const JsonValue e = v.at(i);
         if (!e.isString())
-            throw CorvalaError(QStringLiteral("Listan \"%1\" innehåller något annat än text.").arg(key));
+            throw CorvalaError(
+                QCoreApplication::translate("JsonReader", "Listan \"%1\" innehåller något annat än text.").arg(key));
         out.append(e.toString());
     }
     return out;
@@ -124,7 +129,8 @@ QStringList optionalStringList(const JsonValue &o, QLatin1StringView key) {
 
 JsonValue objectElement(const JsonValue &v, QLatin1StringView arrayKey) {
     if (!v.isObject())
-        throw CorvalaError(QStringLiteral("Listan \"%1\" innehåller något annat än objekt.").arg(arrayKey));
+        throw CorvalaError(
+            QCoreApplication::translate("JsonReader", "Listan \"%1\" innehåller något annat än objekt.").arg(arrayKey));
     return v;
 }
 

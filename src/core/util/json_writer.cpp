@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include <QCoreApplication>
+
 void JsonWriter::separate() {
     if (m_needComma)
         m_out += ',';
@@ -85,7 +87,9 @@ void JsonWriter::raw(const QByteArray &json) {
 
 void appendJsonNumber(QByteArray &out, double number) {
     if (!std::isfinite(number))
-        throw CorvalaError(QStringLiteral("Kartan innehåller ett ogiltigt tal (%1) och kan inte sparas.").arg(number));
+        throw CorvalaError(
+            QCoreApplication::translate("JsonWriter", "Kartan innehåller ett ogiltigt tal (%1) och kan inte sparas.")
+                .arg(number));
     if (number == 0) {
         out += std::signbit(number) ? "-0.0" : "0.0";
         return;

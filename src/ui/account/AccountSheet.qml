@@ -16,11 +16,11 @@ BottomSheet {
     readonly property var unsent: sync && auth && auth.isLoggedIn ? sync.unsent : []
     readonly property string stateLine: {
         switch (status) {
-        case SyncService.Connecting: return "Ansluter…"
-        case SyncService.Syncing: return "Synkar…"
-        case SyncService.Idle: return "Synk är på — alla enheter delar samma data"
-        case SyncService.Error: return sync && sync.lastError ? sync.lastError : "Sync-fel"
-        default: return "Offline"
+        case SyncService.Connecting: return qsTr("Ansluter…")
+        case SyncService.Syncing: return qsTr("Synkar…")
+        case SyncService.Idle: return qsTr("Synk är på — alla enheter delar samma data")
+        case SyncService.Error: return sync && sync.lastError ? sync.lastError : qsTr("Sync-fel")
+        default: return qsTr("Offline")
         }
     }
 
@@ -63,7 +63,7 @@ BottomSheet {
                 Text {
                     objectName: "accountEmail"
                     Layout.fillWidth: true
-                    text: sheet.auth && sheet.auth.email ? sheet.auth.email : "Inloggad"
+                    text: sheet.auth && sheet.auth.email ? sheet.auth.email : qsTr("Inloggad")
                     font: Qt.font({ pixelSize: 16, weight: Font.Bold })
                     color: Theme.colors.onSurface
                     elide: Text.ElideRight
@@ -117,7 +117,7 @@ BottomSheet {
             rightPadding: leftPadding
             variant: "tonal"
             symbol: "logout"
-            text: "Logga ut"
+            text: qsTr("Logga ut")
             onClicked: {
                 const auth = sheet.auth
                 sheet.close()

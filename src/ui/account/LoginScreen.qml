@@ -74,7 +74,7 @@ Item {
             Text {
                 objectName: "loginTitle"
                 anchors.verticalCenter: parent.verticalCenter
-                text: "Logga in"
+                text: qsTr("Logga in")
                 font: Theme.font("appBarTitle")
                 color: Theme.colors.onSurface
             }
@@ -119,7 +119,7 @@ Item {
                     objectName: "heading"
                     Layout.alignment: Qt.AlignHCenter
                     Layout.maximumWidth: column.width
-                    text: "Synka mellan dina enheter"
+                    text: qsTr("Synka mellan dina enheter")
                     font: Qt.font({ pixelSize: 26, weight: Font.ExtraBold })
                 }
 
@@ -179,8 +179,8 @@ Item {
                     objectName: "emailField"
                     Layout.fillWidth: true
                     visible: !login.codeSent && !screen._showServer
-                    label: "Email"
-                    placeholderText: "du@exempel.se"
+                    label: qsTr("Email")
+                    placeholderText: qsTr("du@exempel.se")
                     symbol: "alternate_email"
                     inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
                     onTextChanged: login.email = text
@@ -190,7 +190,7 @@ Item {
                     objectName: "sendButton"
                     visible: !login.codeSent && !screen._showServer
                     variant: "filled"
-                    text: "Skicka kod"
+                    text: qsTr("Skicka kod")
                     enabled: !login.busy
                     busy: login.busy
                     onClicked: login.sendCode()
@@ -201,7 +201,7 @@ Item {
                     objectName: "codeField"
                     Layout.fillWidth: true
                     visible: login.codeSent
-                    label: "Engångskod"
+                    label: qsTr("Engångskod")
                     inputMethodHints: Qt.ImhDigitsOnly | Qt.ImhNoPredictiveText
                     horizontalAlignment: TextInput.AlignHCenter
                     font: Qt.font({ pixelSize: 24, weight: Font.Bold, letterSpacing: 6 })
@@ -213,7 +213,7 @@ Item {
                     objectName: "verifyButton"
                     visible: login.codeSent
                     variant: "filled"
-                    text: "Logga in"
+                    text: qsTr("Logga in")
                     enabled: !login.busy
                     busy: login.busy
                     onClicked: login.verifyCode()
@@ -223,7 +223,7 @@ Item {
                     Layout.alignment: Qt.AlignHCenter
                     visible: login.codeSent
                     variant: "text"
-                    text: "Ändra email"
+                    text: qsTr("Ändra email")
                     enabled: !login.busy
                     onClicked: login.changeEmail()
                 }
@@ -264,7 +264,7 @@ Item {
                     Layout.topMargin: 8
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.WordWrap
-                    text: "Använd samma email på telefon och dator — då delas dina maps och templates live mellan dem."
+                    text: qsTr("Använd samma email på telefon och dator — då delas dina maps och templates live mellan dem.")
                 }
                 AppButton {
                     objectName: "serverButton"

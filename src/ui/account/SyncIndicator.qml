@@ -26,11 +26,11 @@ Item {
     }
     readonly property string text: {
         switch (status) {
-        case SyncService.Connecting: return "Ansluter…"
-        case SyncService.Syncing: return "Synkar…"
-        case SyncService.Idle: return "Synkad"
-        case SyncService.Error: return "Sync-fel"
-        default: return auth && !auth.configured ? qsTr("Ställ in sync") : "Logga in för sync"
+        case SyncService.Connecting: return qsTr("Ansluter…")
+        case SyncService.Syncing: return qsTr("Synkar…")
+        case SyncService.Idle: return qsTr("Synkad")
+        case SyncService.Error: return qsTr("Sync-fel")
+        default: return auth && !auth.configured ? qsTr("Ställ in sync") : qsTr("Logga in för sync")
         }
     }
     readonly property string symbol: status === SyncService.Idle ? "cloud_done" : "cloud_off"

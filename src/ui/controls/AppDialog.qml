@@ -13,7 +13,7 @@ T.Popup {
     property string title: ""
     property Component titleDecoration: null
     default property alias content: body.data
-    property string acceptText: "Spara"
+    property string acceptText: qsTr("Spara")
 
     signal accepted()
 
@@ -69,7 +69,7 @@ T.Popup {
             AppButton {
                 objectName: "dialogCancel"
                 variant: "text"
-                text: "Avbryt"
+                text: qsTr("Avbryt")
                 onClicked: dialog.close()
             }
             AppButton {

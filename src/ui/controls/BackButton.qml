@@ -3,11 +3,10 @@
 import QtQuick
 import Corvala
 
-// The standard back control of a screen's top bar. Its tooltip is the
-// toolkit's own text and, like the toolkit's other built-in texts, English.
+// The standard back control of a screen's top bar.
 IconButton {
     objectName: "backButton"
     symbol: "arrow_back"
     symbolColor: Theme.colors.onSurface
-    toolTip: "Back"
+    toolTip: qsTr("Tillbaka")
 }

@@ -16,7 +16,7 @@ T.Popup {
     property string title: ""
     // Plain text; a name in it stands between straight double quotes.
     property string body: ""
-    property string confirmText: "OK"
+    property string confirmText: qsTr("OK")
     property bool danger: false
 
     signal answered(bool yes)
@@ -98,7 +98,7 @@ T.Popup {
                 id: cancelButton
                 objectName: "cancelButton"
                 variant: "text"
-                text: "Avbryt"
+                text: qsTr("Avbryt")
                 onClicked: dialog.close()
             }
             AppButton {

@@ -114,25 +114,25 @@ T.Menu {
 
     Entry {
         objectName: "cutItem"
-        text: "Cut"
+        text: qsTr("Klipp ut")
         enabled: menu._selected && menu._plain && !menu._readOnly
         onTriggered: menu._run(() => menu.field.cut())
     }
     Entry {
         objectName: "copyItem"
-        text: "Copy"
+        text: qsTr("Kopiera")
         enabled: menu._selected && menu._plain
         onTriggered: menu._run(() => menu.field.copy())
     }
     Entry {
         objectName: "pasteItem"
-        text: "Paste"
+        text: qsTr("Klistra in")
         enabled: !menu._readOnly && menu.field.canPaste === true
         onTriggered: menu._run(() => menu.field.paste())
     }
     Entry {
         objectName: "selectAllItem"
-        text: "Select All"
+        text: qsTr("Markera allt")
         enabled: menu._length > 0 && menu._end - menu._start < menu._length
         onTriggered: menu._run(() => menu.field.selectAll())
     }

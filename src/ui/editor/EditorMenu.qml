@@ -15,12 +15,12 @@ T.Popup {
 
     readonly property var items: [
         { value: "fit", symbol: "zoom_out_map", label: qsTr("Visa hela kartan") },
-        { value: "tags", symbol: "tag", label: "Hantera taggar" },
-        { value: "template", symbol: "bookmark_add", label: "Spara som template" },
-        { value: "rename", symbol: "edit", label: "Döp om" },
-        { value: "png", symbol: "image", label: "Exportera som PNG…" },
-        { value: "svg", symbol: "polyline", label: "Exportera som SVG…" },
-        { value: "canvas", symbol: "data_object", label: "Exportera som JSON Canvas…" }
+        { value: "tags", symbol: "tag", label: qsTr("Hantera taggar") },
+        { value: "template", symbol: "bookmark_add", label: qsTr("Spara som template") },
+        { value: "rename", symbol: "edit", label: qsTr("Döp om") },
+        { value: "png", symbol: "image", label: qsTr("Exportera som PNG…") },
+        { value: "svg", symbol: "polyline", label: qsTr("Exportera som SVG…") },
+        { value: "canvas", symbol: "data_object", label: qsTr("Exportera som JSON Canvas…") }
     ]
 
     onAboutToShow: _picked = ""

@@ -151,9 +151,9 @@ Item {
     // Export as "png", "svg" or "canvas": a save dialog, then the file; the
     // snackbar says where it went or why it did not.
     readonly property var _exportKinds: ({
-        png: { title: "Exportera som PNG", filter: "PNG-bild (*.png)", suffix: "png" },
-        svg: { title: "Exportera som SVG", filter: "SVG-bild (*.svg)", suffix: "svg" },
-        canvas: { title: "Exportera som JSON Canvas", filter: "JSON Canvas (*.canvas)", suffix: "canvas" }
+        png: { title: qsTr("Exportera som PNG"), filter: qsTr("PNG-bild (*.png)"), suffix: "png" },
+        svg: { title: qsTr("Exportera som SVG"), filter: qsTr("SVG-bild (*.svg)"), suffix: "svg" },
+        canvas: { title: qsTr("Exportera som JSON Canvas"), filter: qsTr("JSON Canvas (*.canvas)"), suffix: "canvas" }
     })
     function _export(kind) {
         const k = _exportKinds[kind]
@@ -324,27 +324,27 @@ Item {
                 visible: controller.selectionCount === 1
                 symbol: controller.linking ? "close" : "timeline"
                 symbolColor: controller.linking ? Theme.colors.primary : Theme.colors.onSurfaceVariant
-                toolTip: controller.linking ? "Klicka på en annan nod" : "Länka nod"
+                toolTip: controller.linking ? qsTr("Klicka på en annan nod") : qsTr("Länka nod")
                 onClicked: controller.toggleLinkMode()
             }
             IconButton {
                 objectName: "deleteButton"
                 visible: controller.hasSelection
                 symbol: "delete_outline"
-                toolTip: controller.selectionCount > 1 ? qsTr("Ta bort noderna (Delete)") : "Ta bort nod (Delete)"
+                toolTip: controller.selectionCount > 1 ? qsTr("Ta bort noderna (Delete)") : qsTr("Ta bort nod (Delete)")
                 onClicked: controller.deleteSelected()
             }
             IconButton {
                 objectName: "addButton"
                 symbol: "add_circle_outline"
-                toolTip: "Lägg till nod (Ctrl+N)"
+                toolTip: qsTr("Lägg till nod (Ctrl+N)")
                 onClicked: screen._addNode()
             }
             IconButton {
                 id: menuButton
                 objectName: "menuButton"
                 symbol: "more_vert"
-                toolTip: "Mer"
+                toolTip: qsTr("Mer")
                 onClicked: menu.open()
 
                 EditorMenu {
@@ -403,8 +403,8 @@ Item {
         objectName: "exportDialog"
         property string kind: "png"
         fileMode: FileDialog.SaveFile
-        // The toolkit's own dialog, in its English; it says "Open" unless told.
-        acceptLabel: "Save"
+        // It says "Open" unless told.
+        acceptLabel: qsTr("Spara")
         onAccepted: screen._write(kind, selectedFile)
     }
 

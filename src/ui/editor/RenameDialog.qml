@@ -16,7 +16,7 @@ AppDialog {
         open()
     }
 
-    title: "Döp om map"
+    title: qsTr("Döp om map")
     onOpened: {
         titleField.forceActiveFocus()
         titleField.selectAll()
@@ -32,7 +32,7 @@ AppDialog {
         id: titleField
         objectName: "renameField"
         width: parent.width
-        placeholderText: "Titel"
+        placeholderText: qsTr("Titel")
         onAccepted: dialog.accept()
     }
 }

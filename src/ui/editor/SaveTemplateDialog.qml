@@ -18,7 +18,7 @@ AppDialog {
         open()
     }
 
-    title: "Spara som template"
+    title: qsTr("Spara som template")
     titleDecoration: Component {
         Rectangle {
             width: 32; height: 32
@@ -43,8 +43,8 @@ AppDialog {
         id: nameField
         objectName: "templateNameField"
         width: parent.width
-        label: "Namn"
-        placeholderText: "t.ex. Veckoplan"
+        label: qsTr("Namn")
+        placeholderText: qsTr("t.ex. Veckoplan")
     }
     // Two lines of description show; more scroll inside the field.
     Flickable {
@@ -63,8 +63,8 @@ AppDialog {
         TextArea.flickable: AppTextArea {
             id: descriptionField
             objectName: "templateDescriptionField"
-            label: "Beskrivning (valfritt)"
-            placeholderText: "Kort om vad templaten används till"
+            label: qsTr("Beskrivning (valfritt)")
+            placeholderText: qsTr("Kort om vad templaten används till")
         }
     }
 }

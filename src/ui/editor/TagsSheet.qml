@@ -58,7 +58,7 @@ BottomSheet {
             Symbol { anchors.verticalCenter: parent.verticalCenter; name: "tag"; color: Theme.colors.primary }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
-                text: "Taggar"
+                text: qsTr("Taggar")
                 font: Theme.font("titleLarge")
                 color: Theme.colors.onSurface
             }
@@ -88,7 +88,7 @@ BottomSheet {
                     objectName: "noTags"
                     width: parent.width
                     visible: sheet.working.length === 0
-                    text: "Inga taggar än — lägg till för att hitta lättare på hemskärmen."
+                    text: qsTr("Inga taggar än — lägg till för att hitta lättare på hemskärmen.")
                     wrapMode: Text.Wrap
                     font: Theme.font("bodyMedium")
                     color: Theme.colors.onSurfaceVariant
@@ -126,7 +126,7 @@ BottomSheet {
                 objectName: "tagField"
                 anchors { left: parent.left; right: addButton.left; rightMargin: 8 }
                 symbol: "tag"
-                placeholderText: "Ny tagg (t.ex. arbete, idé, planering)"
+                placeholderText: qsTr("Ny tagg (t.ex. arbete, idé, planering)")
                 onAccepted: sheet._add()
             }
             IconButton {
@@ -135,7 +135,7 @@ BottomSheet {
                 anchors { right: parent.right; verticalCenter: tagField.verticalCenter }
                 symbol: "add"
                 symbolColor: Theme.colors.primary
-                toolTip: "Lägg till"
+                toolTip: qsTr("Lägg till")
                 onClicked: sheet._add()
             }
         }
@@ -148,14 +148,14 @@ BottomSheet {
                 objectName: "tagsCancel"
                 width: (parent.width - parent.spacing) / 2
                 variant: "outlined"
-                text: "Avbryt"
+                text: qsTr("Avbryt")
                 onClicked: sheet.close()
             }
             AppButton {
                 objectName: "tagsSave"
                 width: (parent.width - parent.spacing) / 2
                 variant: "filled"
-                text: "Spara"
+                text: qsTr("Spara")
                 onClicked: sheet.finish(sheet.working)
             }
         }

@@ -646,7 +646,7 @@ MapExporter::Outcome produce(const Corvala &map, const QString &path, const MapE
     if (job && job->cancelled.load())
         return {{}, true};
     if (content.isEmpty())
-        return {QCoreApplication::translate("MapExport", "Kunde inte spara %1: bilden blev för stor.")
+        return {MapExporter::tr("Kunde inte spara %1: bilden blev för stor.")
                     .arg(QFileInfo(path).fileName()),
                 false};
     return {MapExport::writeFile(path, content), false};
@@ -657,10 +657,10 @@ MapExporter::Outcome produce(const Corvala &map, const QString &path, const MapE
 QString MapExporter::prepare(const QUrl &file, QString *path, Corvala *map) const {
     const MapPtr current = m_editor ? m_editor->map() : nullptr;
     if (!current)
-        return QCoreApplication::translate("MapExport", "Det finns ingen map att exportera.");
+        return tr("Det finns ingen map att exportera.");
     *path = file.isLocalFile() ? file.toLocalFile() : file.scheme().isEmpty() ? file.path() : QString();
     if (path->isEmpty())
-        return QCoreApplication::translate("MapExport", "Kunde inte spara: välj en fil på den här datorn.");
+        return tr("Kunde inte spara: välj en fil på den här datorn.");
     // A copy shares the map's lists; the editor's next change copies them
     // apart, so the worker reads a map nobody changes.
     *map = *current;
@@ -747,7 +747,7 @@ QString MapExporter::suggestedFileName(const QString &suffix) const {
     while (name.startsWith(u'.'))
         name.remove(0, 1);
     if (name.isEmpty())
-        name = Corvala::kDefaultTitle;
+        name = Corvala::defaultTitle();
     // A file name holds at most 255 bytes: a long title is cut, by whole
     // characters, so that the default name can always be written.
     const qsizetype room = kMaxFileNameBytes - 1 - suffix.toUtf8().size();

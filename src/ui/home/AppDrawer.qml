@@ -138,7 +138,7 @@ T.Drawer {
         Entry {
             objectName: "viewAll"
             symbol: "bubble_chart"
-            text: "Alla maps"
+            text: qsTr("Alla maps")
             count: AppState.activeCount
             selected: !AppState.showingTrash
             onTapped: {
@@ -149,7 +149,7 @@ T.Drawer {
         Entry {
             objectName: "viewTrash"
             symbol: "delete_outline"
-            text: "Papperskorg"
+            text: qsTr("Papperskorg")
             count: AppState.trashCount
             selected: AppState.showingTrash
             onTapped: {
@@ -161,7 +161,7 @@ T.Drawer {
         Entry {
             objectName: "importCanvas"
             symbol: "file_open"
-            text: "Importera JSON Canvas…"
+            text: qsTr("Importera JSON Canvas…")
             onTapped: {
                 drawer.close()
                 drawer.importRequested()
@@ -175,16 +175,16 @@ T.Drawer {
             Layout.leftMargin: 16
             Layout.topMargin: 8
             Layout.bottomMargin: 8
-            text: "TEMA"
+            text: qsTr("TEMA")
             font.weight: Font.Bold
             font.letterSpacing: 1.6
         }
 
         Repeater {
             model: [
-                { name: "themeDark", symbol: "dark_mode", text: "Mörkt", choice: AppState.Dark },
-                { name: "themeLight", symbol: "light_mode", text: "Ljust", choice: AppState.Light },
-                { name: "themeSystem", symbol: "devices", text: "System", choice: AppState.System },
+                { name: "themeDark", symbol: "dark_mode", text: qsTr("Mörkt"), choice: AppState.Dark },
+                { name: "themeLight", symbol: "light_mode", text: qsTr("Ljust"), choice: AppState.Light },
+                { name: "themeSystem", symbol: "devices", text: qsTr("System"), choice: AppState.System },
             ]
             Entry {
                 required property var modelData
@@ -218,7 +218,7 @@ T.Drawer {
                 visible: !drawer.signedIn
                 variant: "filled"
                 symbol: "cloud_sync"
-                text: "Logga in för sync"
+                text: qsTr("Logga in för sync")
                 onClicked: {
                     drawer.close()
                     drawer.loginRequested()
@@ -228,7 +228,7 @@ T.Drawer {
             MutedText {
                 visible: drawer.signedIn
                 Layout.leftMargin: 4
-                text: "Inloggad som"
+                text: qsTr("Inloggad som")
                 font.weight: Font.Bold
             }
             BodyText {
@@ -246,7 +246,7 @@ T.Drawer {
                 visible: drawer.signedIn
                 variant: "tonal"
                 symbol: "logout"
-                text: "Logga ut"
+                text: qsTr("Logga ut")
                 onClicked: {
                     drawer.close()
                     drawer.auth.signOutInBackground()

@@ -60,14 +60,14 @@ Column {
 
     GradientText {
         anchors.horizontalCenter: parent.horizontalCenter
-        text: "Skapa din första map"
+        text: qsTr("Skapa din första map")
         font: Qt.font({ pixelSize: 28, weight: Font.ExtraBold, letterSpacing: -0.2 })
     }
 
     BodyText {
         anchors.horizontalCenter: parent.horizontalCenter
         width: Math.min(360, implicitWidth)
-        text: "Välj ett färdigt template eller börja tomt — fyll i rutorna med dina egna ord."
+        text: qsTr("Välj ett färdigt template eller börja tomt — fyll i rutorna med dina egna ord.")
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
         color: Theme.colors.onSurfaceVariant
@@ -78,7 +78,7 @@ Column {
         objectName: "emptyCreateButton"
         variant: "filled"
         symbol: "add"
-        text: "Skapa ny map"
+        text: qsTr("Skapa ny map")
         onClicked: empty.create()
     }
 }

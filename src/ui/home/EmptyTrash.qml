@@ -16,7 +16,7 @@ Column {
     }
     Text {
         anchors.horizontalCenter: parent.horizontalCenter
-        text: "Papperskorgen är tom"
+        text: qsTr("Papperskorgen är tom")
         font: Theme.font("titleMedium")
         color: Theme.colors.onSurfaceVariant
     }

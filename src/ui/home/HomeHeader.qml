@@ -25,7 +25,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             objectName: "menuButton"
             symbol: "menu"
-            toolTip: "Meny"
+            toolTip: qsTr("Meny")
             onClicked: header.menuRequested()
         }
 
@@ -61,7 +61,7 @@ Item {
             width: Math.max(0, Math.min(implicitWidth, leading.width - menuButton.width - leading.spacing
                                                        - (logo.visible ? logo.width + leading.spacing : 0)))
             elide: Text.ElideRight
-            text: AppState.showingTrash ? "Papperskorg" : "Corvala"
+            text: AppState.showingTrash ? qsTr("Papperskorg") : "Corvala"
             font: Qt.font({ pixelSize: 26, weight: Font.ExtraBold, letterSpacing: -0.3 })
         }
     }

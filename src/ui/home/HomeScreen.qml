@@ -81,17 +81,17 @@ Item {
     }
 
     function _confirmSendToTrash(mapRef, title) {
-        confirm.ask("Flytta till papperskorg?", "\"" + title + "\" kan återställas från papperskorgen.", "Flytta",
+        confirm.ask(qsTr("Flytta till papperskorg?"), qsTr("\"%1\" kan återställas från papperskorgen.").arg(title), qsTr("Flytta"),
                     false, () => HomeLogic.sendToTrash(mapRef.id))
     }
 
     function _confirmDeleteForever(mapRef, title) {
-        confirm.ask("Ta bort permanent?", "\"" + title + "\" raderas helt. Detta kan inte ångras.", "Ta bort",
+        confirm.ask(qsTr("Ta bort permanent?"), qsTr("\"%1\" raderas helt. Detta kan inte ångras.").arg(title), qsTr("Ta bort"),
                     true, () => HomeLogic.deleteForever(mapRef.id))
     }
 
     function _confirmEmpty() {
-        confirm.ask("Töm papperskorgen?", HomeLogic.emptyTrashBody(AppState.trashCount), "Töm", true,
+        confirm.ask(qsTr("Töm papperskorgen?"), HomeLogic.emptyTrashBody(AppState.trashCount), qsTr("Töm"), true,
                     () => HomeLogic.emptyTrash())
     }
 
@@ -230,7 +230,7 @@ Item {
         visible: !AppState.showingTrash
         variant: "elevated"
         symbol: "add"
-        text: "Skapa ny map"
+        text: qsTr("Skapa ny map")
         onClicked: screen._newMap()
     }
 
@@ -244,9 +244,9 @@ Item {
     FileDialog {
         id: importDialog
         objectName: "importDialog"
-        title: "Importera JSON Canvas"
+        title: qsTr("Importera JSON Canvas")
         fileMode: FileDialog.OpenFile
-        nameFilters: ["JSON Canvas (*.canvas *.json)", "Alla filer (*)"]
+        nameFilters: [qsTr("JSON Canvas (*.canvas *.json)"), qsTr("Alla filer (*)")]
         onAccepted: screen._import(selectedFile)
     }
 

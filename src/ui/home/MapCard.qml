@@ -105,7 +105,7 @@ Item {
                 objectName: "restoreButton"
                 symbol: "restore"
                 symbolColor: Theme.colors.primary
-                toolTip: "Återställ"
+                toolTip: qsTr("Återställ")
                 implicitWidth: 32; implicitHeight: 32
                 onClicked: card.restore()
             }
@@ -114,7 +114,7 @@ Item {
                 objectName: "deleteForeverButton"
                 symbol: "delete_forever"
                 symbolColor: Theme.colors.error
-                toolTip: "Ta bort permanent"
+                toolTip: qsTr("Ta bort permanent")
                 implicitWidth: 32; implicitHeight: 32
                 onClicked: card.deleteForever()
             }

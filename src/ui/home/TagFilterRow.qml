@@ -23,7 +23,7 @@ ListView {
             id: chip
             anchors.verticalCenter: parent.verticalCenter
             objectName: parent.modelData === null ? "chip:Alla" : "chip:" + parent.modelData
-            label: parent.modelData === null ? "Alla" : parent.modelData
+            label: parent.modelData === null ? qsTr("Alla") : parent.modelData
             selected: parent.modelData === null ? AppState.filterTag === null || AppState.filterTag === undefined
                                                 : AppState.filterTag === parent.modelData
             tapAction: () => {

@@ -31,7 +31,7 @@ BottomSheet {
     }
 
     function _confirmDelete(tpl) {
-        confirm.ask("Ta bort template?", "\"" + tpl.name + "\" raderas permanent.", "Ta bort", false,
+        confirm.ask(qsTr("Ta bort template?"), qsTr("\"%1\" raderas permanent.").arg(tpl.name), qsTr("Ta bort"), false,
                     () => HomeLogic.deleteTemplate(tpl.id))
     }
 
@@ -214,12 +214,12 @@ BottomSheet {
                 }
                 Column {
                     anchors.verticalCenter: parent.verticalCenter
-                    Text { text: "Välj template"; font: Theme.font("titleLarge"); color: Theme.colors.onSurface }
-                    MutedText { text: "Färdiga rutor du fyller i själv." }
+                    Text { text: qsTr("Välj template"); font: Theme.font("titleLarge"); color: Theme.colors.onSurface }
+                    MutedText { text: qsTr("Färdiga rutor du fyller i själv.") }
                 }
             }
 
-            SectionLabel { objectName: "builtInLabel"; text: "Inbyggda"; count: sheet.builtIns.length }
+            SectionLabel { objectName: "builtInLabel"; text: qsTr("Inbyggda"); count: sheet.builtIns.length }
 
             TemplateGrid {
                 objectName: "builtInGrid"
@@ -242,11 +242,11 @@ BottomSheet {
 
             RowLayout {
                 width: content.width
-                SectionLabel { objectName: "mineLabel"; text: "Mina templates"; count: sheet.mine.length }
+                SectionLabel { objectName: "mineLabel"; text: qsTr("Mina templates"); count: sheet.mine.length }
                 Item { Layout.fillWidth: true }
                 MutedText {
                     visible: sheet.mine.length === 0
-                    text: "Spara en map som template i editorn"
+                    text: qsTr("Spara en map som template i editorn")
                 }
             }
 
@@ -264,7 +264,7 @@ BottomSheet {
                         name: modelData.name
                         description: modelData.description
                         map: modelData.map
-                        badge: "Egen"
+                        badge: qsTr("Egen")
                         deletable: true
                         onPicked: sheet.finish(HomeLogic.buildFromUserTemplate(modelData.id))
                         onDeleteRequested: sheet._confirmDelete(modelData)
@@ -289,7 +289,7 @@ BottomSheet {
                     MutedText {
                         width: parent.width - 30
                         anchors.verticalCenter: parent.verticalCenter
-                        text: "Inga egna templates än. Öppna en map och välj Spara som template i menyn."
+                        text: qsTr("Inga egna templates än. Öppna en map och välj Spara som template i menyn.")
                         wrapMode: Text.Wrap
                     }
                 }

@@ -26,7 +26,7 @@ Item {
             variant: "tonal"
             danger: true
             symbol: "delete_sweep"
-            text: "Töm papperskorgen"
+            text: qsTr("Töm papperskorgen")
             onClicked: header.emptyRequested()
         }
     }

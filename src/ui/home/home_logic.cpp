@@ -136,7 +136,7 @@ QVariantList HomeLogic::userTemplates() const {
         return out;
     for (const TemplatePtr &t : state()->userTemplates()) {
         const QString description =
-            t->description.isEmpty() ? QStringLiteral("%1 noder").arg(t->snapshot->nodes.size()) : t->description;
+            t->description.isEmpty() ? tr("%n noder", nullptr, int(t->snapshot->nodes.size())) : t->description;
         out.append(QVariantMap{{"id", t->id},
                                {"name", t->name},
                                {"description", description},

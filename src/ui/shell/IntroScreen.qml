@@ -24,7 +24,7 @@ Item {
 
     // The loading line at progress t: the percentage rounded half away from zero.
     function loadingTextAt(t) {
-        return "Laddar Corvala · " + percentAt(t) + "%"
+        return qsTr("Laddar Corvala · %1%").arg(percentAt(t))
     }
 
     function percentAt(t) {

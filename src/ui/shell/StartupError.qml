@@ -23,7 +23,7 @@ ApplicationWindow {
 
         Text {
             width: parent.width
-            text: "Corvala kunde inte starta"
+            text: qsTr("Corvala kunde inte starta")
             color: Theme.colors.onSurface
             font: Theme.font("titleLarge")
         }
@@ -35,7 +35,7 @@ ApplicationWindow {
         }
         AppButton {
             variant: "filled"
-            text: "Avsluta"
+            text: qsTr("Avsluta")
             onClicked: Qt.quit()
         }
     }

@@ -1,0 +1,127 @@
+// SPDX-License-Identifier: Apache-2.0
+
+// The language the program chooses from the system's, and what choosing one
+// does: Corvala's texts in C++ and QML, the toolkit's own and the dates.
+#include "editor/map_export.h"
+#include "gallery.h"
+#include "util/date_time.h"
+#include "util/language.h"
+
+#include <QCoreApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQmlEngineExtensionPlugin>
+#include <QTest>
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(CorvalaPlugin)
+
+class TestLanguage : public QObject {
+    Q_OBJECT
+
+    // A QML text of Corvala's and a standard button of the toolkit's.
+    static constexpr char kQml[] = R"(
+        import QtQuick
+        import QtQuick.Controls
+        import Corvala
+        Item {
+            readonly property string back: back.toolTip
+            function cancel() { return box.standardButton(DialogButtonBox.Cancel).text }
+            BackButton { id: back }
+            DialogButtonBox { id: box; standardButtons: DialogButtonBox.Cancel }
+        }
+    )";
+
+private slots:
+    void choose_data() {
+        QTest::addColumn<QStringList>("uiLanguages");
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("british") << QStringList{"en-GB", "en"} << "en_GB";
+        QTest::newRow("american") << QStringList{"en-US"} << "en_US";
+        QTest::newRow("underscored") << QStringList{"en_GB"} << "en_GB";
+        QTest::newRow("swedish") << QStringList{"sv_SE"} << "sv_SE";
+        QTest::newRow("finland swedish") << QStringList{"sv-FI"} << "sv_FI";
+        QTest::newRow("C") << QStringList{"C"} << "sv_SE";
+        QTest::newRow("POSIX") << QStringList{"POSIX"} << "sv_SE";
+        QTest::newRow("none") << QStringList{} << "sv_SE";
+        QTest::newRow("german") << QStringList{"de-DE", "de"} << "sv_SE";
+        QTest::newRow("first that fits") << QStringList{"de-DE", "en-GB", "sv-SE"} << "en_GB";
+        QTest::newRow("swedish before english") << QStringList{"nb-NO", "sv-SE", "en-US"} << "sv_SE";
+        QTest::newRow("nonsense") << QStringList{"", "xx-YY", "??"} << "sv_SE";
+    }
+
+    void choose() {
+        QFETCH(QStringList, uiLanguages);
+        QFETCH(QString, locale);
+        QCOMPARE(Language::choose(uiLanguages).name(), locale);
+    }
+
+    // What the system's C locale (the tests' own) lists leaves Swedish.
+    void systemCLocale() {
+        if (qgetenv("LC_ALL") != "C.UTF-8" || !qEnvironmentVariableIsEmpty("LANGUAGE"))
+            QSKIP("needs LC_ALL=C.UTF-8 and no LANGUAGE, as CTest runs it");
+        QCOMPARE(Language::choose(QLocale::system().uiLanguages()).name(), QStringLiteral("sv_SE"));
+    }
+
+    // Run in this order, each row also shows the one before it undone.
+    void texts_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("english") << "en_GB"
+                                 << QStringList{
+                                        "Back",
+                                        "Cancel",
+                                        "7 maps in the trash",
+                                        "The map in the trash will be deleted permanently. This cannot be undone.",
+                                        "There is no map to export.",
+                                        "today 09:05",
+                                        "07/03/2024"};
+        QTest::newRow("swedish") << "sv_SE"
+                                 << QStringList{"Tillbaka",
+                                                "Avbryt",
+                                                "7 maps i papperskorgen",
+                                                "Alla 1 maps i papperskorgen raderas permanent. Detta kan inte ångras.",
+                                                "Det finns ingen map att exportera.",
+                                                "idag 09:05",
+                                                "2024-03-07"};
+    }
+
+    void texts() {
+        QFETCH(QString, locale);
+        QFETCH(QStringList, texts);
+        Language::install(*QCoreApplication::instance(), QLocale(locale));
+        QCOMPARE(QLocale().name(), locale);
+
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(&engine);
+        component.setData(kQml, QUrl());
+        std::unique_ptr<QObject> item(component.create());
+        QVERIFY2(item, qPrintable(component.errorString()));
+        QVariant cancel;
+        QVERIFY(QMetaObject::invokeMethod(item.get(), "cancel", Q_RETURN_ARG(QVariant, cancel)));
+
+        MapExporter exporter;
+        const DateTime morning = *DateTime::parse(u"2025-03-07T09:05:00.000");
+        const DateTime evening = *DateTime::parse(u"2025-03-07T18:00:00.000");
+        const DateTime lastYear = *DateTime::parse(u"2024-03-07T09:05:00.000");
+        const QStringList actual{item->property("back").toString(),
+                                 cancel.toString(),
+                                 Gallery::trashCountText(7),
+                                 Gallery::emptyTrashBody(1),
+                                 exporter.exportPng(QUrl::fromLocalFile(QStringLiteral("/tmp/x.png"))),
+                                 Gallery::dateText(morning, evening),
+                                 Gallery::dateText(lastYear, evening)};
+        QCOMPARE(actual, texts);
+    }
+
+    // The toolkit's texts Debian has no Swedish for come from Corvala's own.
+    void swedishFileDialog() {
+        Language::install(*QCoreApplication::instance(), QLocale(QStringLiteral("sv_SE")));
+        QCOMPARE(QCoreApplication::translate("FileDialog", "File name"), QStringLiteral("Filnamn"));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Save"), QStringLiteral("Spara"));
+    }
+};
+
+QTEST_MAIN(TestLanguage)
+#include "tst_language.moc"

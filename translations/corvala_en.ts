@@ -1,0 +1,1072 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="sv">
+<context>
+    <name>AccountSheet</name>
+    <message>
+        <source>Ansluter…</source>
+        <translation>Connecting…</translation>
+    </message>
+    <message>
+        <source>Synkar…</source>
+        <translation>Syncing…</translation>
+    </message>
+    <message>
+        <source>Synk är på — alla enheter delar samma data</source>
+        <translation>Sync is on — all your devices share the same data</translation>
+    </message>
+    <message>
+        <source>Sync-fel</source>
+        <translation>Sync error</translation>
+    </message>
+    <message>
+        <source>Offline</source>
+        <translation>Offline</translation>
+    </message>
+    <message>
+        <source>Inloggad</source>
+        <translation>Signed in</translation>
+    </message>
+    <message>
+        <source>Inte skickat än</source>
+        <translation>Not sent yet</translation>
+    </message>
+    <message>
+        <source>Logga ut</source>
+        <translation>Sign out</translation>
+    </message>
+</context>
+<context>
+    <name>AppDialog</name>
+    <message>
+        <source>Spara</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Avbryt</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>AppDrawer</name>
+    <message>
+        <source>Alla maps</source>
+        <translation>All maps</translation>
+    </message>
+    <message>
+        <source>Papperskorg</source>
+        <translation>Trash</translation>
+    </message>
+    <message>
+        <source>Importera JSON Canvas…</source>
+        <translation>Import JSON Canvas…</translation>
+    </message>
+    <message>
+        <source>TEMA</source>
+        <translation>THEME</translation>
+    </message>
+    <message>
+        <source>Mörkt</source>
+        <translation>Dark</translation>
+    </message>
+    <message>
+        <source>Ljust</source>
+        <translation>Light</translation>
+    </message>
+    <message>
+        <source>System</source>
+        <translation>System</translation>
+    </message>
+    <message>
+        <source>Logga in för sync</source>
+        <translation>Sign in to sync</translation>
+    </message>
+    <message>
+        <source>Inloggad som</source>
+        <translation>Signed in as</translation>
+    </message>
+    <message>
+        <source>Logga ut</source>
+        <translation>Sign out</translation>
+    </message>
+</context>
+<context>
+    <name>AppServices</name>
+    <message>
+        <source>Minnet tog slut när Corvala startade.</source>
+        <translation>Corvala ran out of memory while starting.</translation>
+    </message>
+    <message>
+        <source>Ett oväntat fel stoppade starten: %1</source>
+        <translation>An unexpected error stopped the start: %1</translation>
+    </message>
+    <message>
+        <source>Ett oväntat fel stoppade starten.</source>
+        <translation>An unexpected error stopped the start.</translation>
+    </message>
+</context>
+<context>
+    <name>BackButton</name>
+    <message>
+        <source>Tillbaka</source>
+        <translation>Back</translation>
+    </message>
+</context>
+<context>
+    <name>ConfirmDialog</name>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Avbryt</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>Corvala</name>
+    <message>
+        <source>Ny map</source>
+        <translation>New map</translation>
+    </message>
+    <message>
+        <source>Ogiltig JSON: %1</source>
+        <translation>Invalid JSON: %1</translation>
+    </message>
+    <message>
+        <source>En map måste vara ett JSON-objekt.</source>
+        <translation>A map must be a JSON object.</translation>
+    </message>
+</context>
+<context>
+    <name>EditorController</name>
+    <message numerus="yes">
+        <source>%n stycken klistrades inte in: högst 500 noder åt gången.</source>
+        <translation>
+            <numerusform>%n item was not pasted: at most 500 nodes at a time.</numerusform>
+            <numerusform>%n items were not pasted: at most 500 nodes at a time.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Lägg till noder först.</source>
+        <translation>Add some nodes first.</translation>
+    </message>
+    <message>
+        <source>Sparad som template: %1</source>
+        <translation>Saved as template: %1</translation>
+    </message>
+</context>
+<context>
+    <name>EditorMenu</name>
+    <message>
+        <source>Visa hela kartan</source>
+        <translation>Show the whole map</translation>
+    </message>
+    <message>
+        <source>Hantera taggar</source>
+        <translation>Manage tags</translation>
+    </message>
+    <message>
+        <source>Spara som template</source>
+        <translation>Save as template</translation>
+    </message>
+    <message>
+        <source>Döp om</source>
+        <translation>Rename</translation>
+    </message>
+    <message>
+        <source>Exportera som PNG…</source>
+        <translation>Export as PNG…</translation>
+    </message>
+    <message>
+        <source>Exportera som SVG…</source>
+        <translation>Export as SVG…</translation>
+    </message>
+    <message>
+        <source>Exportera som JSON Canvas…</source>
+        <translation>Export as JSON Canvas…</translation>
+    </message>
+</context>
+<context>
+    <name>EditorScreen</name>
+    <message>
+        <source>Exportera som PNG</source>
+        <translation>Export as PNG</translation>
+    </message>
+    <message>
+        <source>PNG-bild (*.png)</source>
+        <translation>PNG image (*.png)</translation>
+    </message>
+    <message>
+        <source>Exportera som SVG</source>
+        <translation>Export as SVG</translation>
+    </message>
+    <message>
+        <source>SVG-bild (*.svg)</source>
+        <translation>SVG image (*.svg)</translation>
+    </message>
+    <message>
+        <source>Exportera som JSON Canvas</source>
+        <translation>Export as JSON Canvas</translation>
+    </message>
+    <message>
+        <source>JSON Canvas (*.canvas)</source>
+        <translation>JSON Canvas (*.canvas)</translation>
+    </message>
+    <message>
+        <source>Exporterad: %1</source>
+        <translation>Exported: %1</translation>
+    </message>
+    <message>
+        <source>Sök i kartan</source>
+        <translation>Search the map</translation>
+    </message>
+    <message>
+        <source>Inga träffar</source>
+        <translation>No matches</translation>
+    </message>
+    <message>
+        <source>%1 av %2</source>
+        <translation>%1 of %2</translation>
+    </message>
+    <message>
+        <source>Klicka på en annan nod</source>
+        <translation>Click another node</translation>
+    </message>
+    <message>
+        <source>Länka nod</source>
+        <translation>Link node</translation>
+    </message>
+    <message>
+        <source>Ta bort noderna (Delete)</source>
+        <translation>Delete nodes (Delete)</translation>
+    </message>
+    <message>
+        <source>Ta bort nod (Delete)</source>
+        <translation>Delete node (Delete)</translation>
+    </message>
+    <message>
+        <source>Lägg till nod (Ctrl+N)</source>
+        <translation>Add node (Ctrl+N)</translation>
+    </message>
+    <message>
+        <source>Mer</source>
+        <translation>More</translation>
+    </message>
+    <message>
+        <source>Spara</source>
+        <translation>Save</translation>
+    </message>
+</context>
+<context>
+    <name>EmptyHome</name>
+    <message>
+        <source>Skapa din första map</source>
+        <translation>Create your first map</translation>
+    </message>
+    <message>
+        <source>Välj ett färdigt template eller börja tomt — fyll i rutorna med dina egna ord.</source>
+        <translation>Pick a ready-made template or start blank — fill in the boxes with your own words.</translation>
+    </message>
+    <message>
+        <source>Skapa ny map</source>
+        <translation>Create new map</translation>
+    </message>
+</context>
+<context>
+    <name>EmptyTrash</name>
+    <message>
+        <source>Papperskorgen är tom</source>
+        <translation>The trash is empty</translation>
+    </message>
+</context>
+<context>
+    <name>FileQueue</name>
+    <message>
+        <source>Kunde inte spara %1: %2</source>
+        <translation>Could not save %1: %2</translation>
+    </message>
+    <message>
+        <source>Kunde inte ta bort %1: %2</source>
+        <translation>Could not delete %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>Gallery</name>
+    <message>
+        <source>1 map i papperskorgen</source>
+        <translation>1 map in the trash</translation>
+    </message>
+    <message>
+        <source>%1 maps i papperskorgen</source>
+        <translation>%1 maps in the trash</translation>
+    </message>
+    <message numerus="yes">
+        <source>Alla %n maps i papperskorgen raderas permanent. Detta kan inte ångras.</source>
+        <translation>
+            <numerusform>The map in the trash will be deleted permanently. This cannot be undone.</numerusform>
+            <numerusform>All %n maps in the trash will be deleted permanently. This cannot be undone.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>idag %1</source>
+        <translation>today %1</translation>
+    </message>
+</context>
+<context>
+    <name>HomeHeader</name>
+    <message>
+        <source>Meny</source>
+        <translation>Menu</translation>
+    </message>
+    <message>
+        <source>Papperskorg</source>
+        <translation>Trash</translation>
+    </message>
+    <message>
+        <source>Sök (Ctrl+F)</source>
+        <translation>Search (Ctrl+F)</translation>
+    </message>
+    <message>
+        <source>Sök bland kartor</source>
+        <translation>Search maps</translation>
+    </message>
+</context>
+<context>
+    <name>HomeLogic</name>
+    <message numerus="yes">
+        <source>%n noder</source>
+        <translation>
+            <numerusform>%n node</numerusform>
+            <numerusform>%n nodes</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>HomeScreen</name>
+    <message>
+        <source>Flytta till papperskorg?</source>
+        <translation>Move to trash?</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; kan återställas från papperskorgen.</source>
+        <translation>&quot;%1&quot; can be restored from the trash.</translation>
+    </message>
+    <message>
+        <source>Flytta</source>
+        <translation>Move</translation>
+    </message>
+    <message>
+        <source>Ta bort permanent?</source>
+        <translation>Delete permanently?</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; raderas helt. Detta kan inte ångras.</source>
+        <translation>&quot;%1&quot; will be deleted for good. This cannot be undone.</translation>
+    </message>
+    <message>
+        <source>Ta bort</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>Töm papperskorgen?</source>
+        <translation>Empty the trash?</translation>
+    </message>
+    <message>
+        <source>Töm</source>
+        <translation>Empty</translation>
+    </message>
+    <message>
+        <source>Skapa ny map</source>
+        <translation>Create new map</translation>
+    </message>
+    <message>
+        <source>Importera JSON Canvas</source>
+        <translation>Import JSON Canvas</translation>
+    </message>
+    <message>
+        <source>JSON Canvas (*.canvas *.json)</source>
+        <translation>JSON Canvas (*.canvas *.json)</translation>
+    </message>
+    <message>
+        <source>Alla filer (*)</source>
+        <translation>All files (*)</translation>
+    </message>
+</context>
+<context>
+    <name>IntroScreen</name>
+    <message>
+        <source>Laddar Corvala · %1%</source>
+        <translation>Loading Corvala · %1%</translation>
+    </message>
+</context>
+<context>
+    <name>JsonCanvas</name>
+    <message>
+        <source>Filen är inte en JSON Canvas-fil.</source>
+        <translation>The file is not a JSON Canvas file.</translation>
+    </message>
+    <message>
+        <source>Filen är för stor för att importeras.</source>
+        <translation>The file is too large to import.</translation>
+    </message>
+    <message>
+        <source>Filen är inte en giltig JSON Canvas-fil: nod %1 saknar ett giltigt &quot;%2&quot;.</source>
+        <translation>The file is not a valid JSON Canvas file: node %1 lacks a valid &quot;%2&quot;.</translation>
+    </message>
+    <message>
+        <source>Filen är inte en giltig JSON Canvas-fil: länk %1 saknar ett giltigt &quot;%2&quot;.</source>
+        <translation>The file is not a valid JSON Canvas file: link %1 lacks a valid &quot;%2&quot;.</translation>
+    </message>
+    <message>
+        <source>Filen har för många noder (högst 20 000).</source>
+        <translation>The file has too many nodes (at most 20,000).</translation>
+    </message>
+    <message>
+        <source>Filen har för många länkar (högst 100 000).</source>
+        <translation>The file has too many links (at most 100,000).</translation>
+    </message>
+    <message>
+        <source>Filen kunde inte läsas.</source>
+        <translation>The file could not be read.</translation>
+    </message>
+</context>
+<context>
+    <name>JsonReader</name>
+    <message>
+        <source>Nyckeln &quot;%1&quot; saknas.</source>
+        <translation>The key &quot;%1&quot; is missing.</translation>
+    </message>
+    <message>
+        <source>Nyckeln &quot;%1&quot; är inte %2.</source>
+        <translation>The key &quot;%1&quot; is not %2.</translation>
+    </message>
+    <message>
+        <source>en text</source>
+        <translation>a text</translation>
+    </message>
+    <message>
+        <source>ett tal</source>
+        <translation>a number</translation>
+    </message>
+    <message>
+        <source>sant eller falskt</source>
+        <translation>true or false</translation>
+    </message>
+    <message>
+        <source>en tidpunkt</source>
+        <translation>a point in time</translation>
+    </message>
+    <message>
+        <source>Nyckeln &quot;%1&quot; är ingen giltig tidpunkt.</source>
+        <translation>The key &quot;%1&quot; is not a valid point in time.</translation>
+    </message>
+    <message>
+        <source>en lista</source>
+        <translation>a list</translation>
+    </message>
+    <message>
+        <source>ett objekt</source>
+        <translation>an object</translation>
+    </message>
+    <message>
+        <source>Listan &quot;%1&quot; innehåller något annat än text.</source>
+        <translation>The list &quot;%1&quot; holds something other than text.</translation>
+    </message>
+    <message>
+        <source>Listan &quot;%1&quot; innehåller något annat än objekt.</source>
+        <translation>The list &quot;%1&quot; holds something other than objects.</translation>
+    </message>
+</context>
+<context>
+    <name>JsonWriter</name>
+    <message>
+        <source>Kartan innehåller ett ogiltigt tal (%1) och kan inte sparas.</source>
+        <translation>The map holds an invalid number (%1) and cannot be saved.</translation>
+    </message>
+</context>
+<context>
+    <name>LoginController</name>
+    <message>
+        <source>Vi skickade en kod till %1</source>
+        <translation>We sent a code to %1</translation>
+    </message>
+    <message>
+        <source>Skriv din email — vi skickar en engångskod du klistrar in på din andra enhet.</source>
+        <translation>Enter your email — we will send a one-time code that you paste on your other device.</translation>
+    </message>
+    <message>
+        <source>Skriv en giltig email-adress</source>
+        <translation>Enter a valid email address</translation>
+    </message>
+    <message>
+        <source>Skriv hela koden från mailet</source>
+        <translation>Enter the whole code from the email</translation>
+    </message>
+    <message>
+        <source>Kunde inte skicka kod: %1</source>
+        <translation>Could not send the code: %1</translation>
+    </message>
+    <message>
+        <source>Felaktig eller utgången kod</source>
+        <translation>Wrong or expired code</translation>
+    </message>
+</context>
+<context>
+    <name>LoginScreen</name>
+    <message>
+        <source>Logga in</source>
+        <translation>Sign in</translation>
+    </message>
+    <message>
+        <source>Synka mellan dina enheter</source>
+        <translation>Sync between your devices</translation>
+    </message>
+    <message>
+        <source>Email</source>
+        <translation>Email</translation>
+    </message>
+    <message>
+        <source>du@exempel.se</source>
+        <translation>you@example.com</translation>
+    </message>
+    <message>
+        <source>Skicka kod</source>
+        <translation>Send code</translation>
+    </message>
+    <message>
+        <source>Engångskod</source>
+        <translation>One-time code</translation>
+    </message>
+    <message>
+        <source>Ändra email</source>
+        <translation>Change email</translation>
+    </message>
+    <message>
+        <source>Använd samma email på telefon och dator — då delas dina maps och templates live mellan dem.</source>
+        <translation>Use the same email on your phone and your computer — your maps and templates are then shared live between them.</translation>
+    </message>
+</context>
+<context>
+    <name>MapCard</name>
+    <message>
+        <source>Återställ</source>
+        <translation>Restore</translation>
+    </message>
+    <message>
+        <source>Ta bort permanent</source>
+        <translation>Delete permanently</translation>
+    </message>
+</context>
+<context>
+    <name>MapExport</name>
+    <message>
+        <source>Kunde inte spara %1: %2</source>
+        <translation>Could not save %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>MapExporter</name>
+    <message>
+        <source>Det finns ingen map att exportera.</source>
+        <translation>There is no map to export.</translation>
+    </message>
+    <message>
+        <source>Kunde inte spara: välj en fil på den här datorn.</source>
+        <translation>Could not save: choose a file on this computer.</translation>
+    </message>
+    <message>
+        <source>Kunde inte spara %1: bilden blev för stor.</source>
+        <translation>Could not save %1: the image got too large.</translation>
+    </message>
+</context>
+<context>
+    <name>MapSearchBar</name>
+    <message>
+        <source>Sök bland kartor</source>
+        <translation>Search maps</translation>
+    </message>
+    <message>
+        <source>Stäng sökning</source>
+        <translation>Close search</translation>
+    </message>
+</context>
+<context>
+    <name>MapTemplates</name>
+    <message>
+        <source>Tom</source>
+        <translation>Blank</translation>
+    </message>
+    <message>
+        <source>En central nod — bygg själv.</source>
+        <translation>One central node — build it yourself.</translation>
+    </message>
+    <message>
+        <source>Radial brainstorm</source>
+        <translation>Radial brainstorm</translation>
+    </message>
+    <message>
+        <source>Central idé med sex tomma grenar.</source>
+        <translation>A central idea with six empty branches.</translation>
+    </message>
+    <message>
+        <source>Träd</source>
+        <translation>Tree</translation>
+    </message>
+    <message>
+        <source>Rot med tre grenar, vardera med två kvistar.</source>
+        <translation>A root, three branches, two twigs on each.</translation>
+    </message>
+    <message>
+        <source>Projekt</source>
+        <translation>Project</translation>
+    </message>
+    <message>
+        <source>Mål, Resurser, Steg, Risker.</source>
+        <translation>Goals, Resources, Steps, Risks.</translation>
+    </message>
+    <message>
+        <source>Jämför</source>
+        <translation>Compare</translation>
+    </message>
+    <message>
+        <source>Två alternativ — pros &amp; cons.</source>
+        <translation>Two options — pros &amp; cons.</translation>
+    </message>
+    <message>
+        <source>Fishbone</source>
+        <translation>Fishbone</translation>
+    </message>
+    <message>
+        <source>Problemnod med fem orsaksgrenar.</source>
+        <translation>A problem node with five branches of causes.</translation>
+    </message>
+    <message>
+        <source>Ny map</source>
+        <translation>New map</translation>
+    </message>
+    <message>
+        <source>Brainstorm</source>
+        <translation>Brainstorm</translation>
+    </message>
+    <message>
+        <source>Mål</source>
+        <translation>Goals</translation>
+    </message>
+    <message>
+        <source>Resurser</source>
+        <translation>Resources</translation>
+    </message>
+    <message>
+        <source>Steg</source>
+        <translation>Steps</translation>
+    </message>
+    <message>
+        <source>Risker</source>
+        <translation>Risks</translation>
+    </message>
+    <message>
+        <source>Alternativ A</source>
+        <translation>Option A</translation>
+    </message>
+    <message>
+        <source>Alternativ B</source>
+        <translation>Option B</translation>
+    </message>
+    <message>
+        <source>Problem</source>
+        <translation>Problem</translation>
+    </message>
+    <message>
+        <source>Människor</source>
+        <translation>People</translation>
+    </message>
+    <message>
+        <source>Process</source>
+        <translation>Process</translation>
+    </message>
+    <message>
+        <source>Verktyg</source>
+        <translation>Tools</translation>
+    </message>
+    <message>
+        <source>Material</source>
+        <translation>Materials</translation>
+    </message>
+    <message>
+        <source>Miljö</source>
+        <translation>Environment</translation>
+    </message>
+</context>
+<context>
+    <name>NoSearchMatch</name>
+    <message>
+        <source>Inga kartor matchar ”%1”</source>
+        <translation>No maps match “%1”</translation>
+    </message>
+    <message>
+        <source>Rensa sökning</source>
+        <translation>Clear search</translation>
+    </message>
+</context>
+<context>
+    <name>NodeView</name>
+    <message>
+        <source>Skriv…</source>
+        <translation>Type…</translation>
+    </message>
+</context>
+<context>
+    <name>RecordRepo</name>
+    <message>
+        <source>Hittar ingen plats att spara data på för den här användaren.</source>
+        <translation>Found no place to keep data for this user.</translation>
+    </message>
+    <message>
+        <source>Kunde inte skapa mappen %1.</source>
+        <translation>Could not create the folder %1.</translation>
+    </message>
+    <message>
+        <source>Kan inte läsa mappen %1.</source>
+        <translation>Cannot read the folder %1.</translation>
+    </message>
+    <message>
+        <source>Lagringen är inte startad.</source>
+        <translation>The storage has not been started.</translation>
+    </message>
+    <message>
+        <source>Ogiltigt id: &quot;%1&quot;.</source>
+        <translation>Invalid id: &quot;%1&quot;.</translation>
+    </message>
+</context>
+<context>
+    <name>RenameDialog</name>
+    <message>
+        <source>Döp om map</source>
+        <translation>Rename map</translation>
+    </message>
+    <message>
+        <source>Titel</source>
+        <translation>Title</translation>
+    </message>
+</context>
+<context>
+    <name>SaveTemplateDialog</name>
+    <message>
+        <source>Spara som template</source>
+        <translation>Save as template</translation>
+    </message>
+    <message>
+        <source>Namn</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>t.ex. Veckoplan</source>
+        <translation>e.g. Weekly plan</translation>
+    </message>
+    <message>
+        <source>Beskrivning (valfritt)</source>
+        <translation>Description (optional)</translation>
+    </message>
+    <message>
+        <source>Kort om vad templaten används till</source>
+        <translation>Briefly, what the template is for</translation>
+    </message>
+</context>
+<context>
+    <name>StartupError</name>
+    <message>
+        <source>Corvala kunde inte starta</source>
+        <translation>Corvala could not start</translation>
+    </message>
+    <message>
+        <source>Avsluta</source>
+        <translation>Quit</translation>
+    </message>
+</context>
+<context>
+    <name>SupabaseClient</name>
+    <message>
+        <source>Synkronisering är inte konfigurerad i den här versionen av Corvala.</source>
+        <translation>Sync is not configured in this version of Corvala.</translation>
+    </message>
+    <message>
+        <source>Servern svarade med HTTP-status %1.</source>
+        <translation>The server answered with HTTP status %1.</translation>
+    </message>
+    <message>
+        <source>Servern svarade med en ofullständig inloggning.</source>
+        <translation>The server answered with an incomplete sign-in.</translation>
+    </message>
+    <message>
+        <source>Ingen inloggning att förnya.</source>
+        <translation>No sign-in to renew.</translation>
+    </message>
+    <message>
+        <source>Anslutningen stängdes.</source>
+        <translation>The connection was closed.</translation>
+    </message>
+    <message>
+        <source>Inloggningen har upphört; logga in igen.</source>
+        <translation>The sign-in has expired; sign in again.</translation>
+    </message>
+    <message>
+        <source>Servern svarade inte med en lista av rader.</source>
+        <translation>The server did not answer with a list of rows.</translation>
+    </message>
+    <message>
+        <source>Servern svarade med rader utan ordning efter &quot;id&quot;.</source>
+        <translation>The server answered with rows not ordered by &quot;id&quot;.</translation>
+    </message>
+</context>
+<context>
+    <name>SyncIndicator</name>
+    <message>
+        <source>Ansluter…</source>
+        <translation>Connecting…</translation>
+    </message>
+    <message>
+        <source>Synkar…</source>
+        <translation>Syncing…</translation>
+    </message>
+    <message>
+        <source>Synkad</source>
+        <translation>Synced</translation>
+    </message>
+    <message>
+        <source>Sync-fel</source>
+        <translation>Sync error</translation>
+    </message>
+    <message>
+        <source>Logga in för sync</source>
+        <translation>Sign in to sync</translation>
+    </message>
+</context>
+<context>
+    <name>SyncRows</name>
+    <message>
+        <source>Raden från servern saknar &quot;%1&quot;.</source>
+        <translation>The row from the server lacks &quot;%1&quot;.</translation>
+    </message>
+    <message>
+        <source>Ogiltig tid från servern: &quot;%1&quot;.</source>
+        <translation>Invalid time from the server: &quot;%1&quot;.</translation>
+    </message>
+    <message>
+        <source>Raden från servern saknar &quot;description&quot;.</source>
+        <translation>The row from the server lacks &quot;description&quot;.</translation>
+    </message>
+</context>
+<context>
+    <name>SyncService</name>
+    <message>
+        <source>1 karta</source>
+        <translation>1 map</translation>
+    </message>
+    <message>
+        <source>%1 kartor</source>
+        <translation>%1 maps</translation>
+    </message>
+    <message>
+        <source>1 template</source>
+        <translation>1 template</translation>
+    </message>
+    <message>
+        <source>%1 templates</source>
+        <translation>%1 templates</translation>
+    </message>
+    <message>
+        <source>Kartan ”%1” på servern kunde inte läsas: %2</source>
+        <translation>The map “%1” on the server could not be read: %2</translation>
+    </message>
+    <message>
+        <source>Templaten ”%1” på servern kunde inte läsas: %2</source>
+        <translation>The template “%1” on the server could not be read: %2</translation>
+    </message>
+    <message>
+        <source>Okänt fel</source>
+        <translation>Unknown error</translation>
+    </message>
+    <message>
+        <source>Ingen användare är inloggad.</source>
+        <translation>No user is signed in.</translation>
+    </message>
+    <message>
+        <source>Kunde inte synka %1</source>
+        <translation>Could not sync %1</translation>
+    </message>
+    <message>
+        <source> och </source>
+        <translation> and </translation>
+    </message>
+    <message>
+        <source>Namnlös</source>
+        <translation>Untitled</translation>
+    </message>
+    <message>
+        <source>1 borttagning</source>
+        <translation>1 deletion</translation>
+    </message>
+    <message>
+        <source>%1 borttagningar</source>
+        <translation>%1 deletions</translation>
+    </message>
+    <message>
+        <source>och %1 till</source>
+        <translation>and %1 more</translation>
+    </message>
+</context>
+<context>
+    <name>SystemError</name>
+    <message>
+        <source>det finns inte plats kvar på disken</source>
+        <translation>there is no space left on the disk</translation>
+    </message>
+    <message>
+        <source>filen blev för stor för platsen</source>
+        <translation>the file got too large for the place</translation>
+    </message>
+    <message>
+        <source>platsen går bara att läsa, inte skriva till</source>
+        <translation>the place can only be read, not written to</translation>
+    </message>
+    <message>
+        <source>du har inte behörighet att skriva där</source>
+        <translation>you are not allowed to write there</translation>
+    </message>
+    <message>
+        <source>filnamnet är för långt</source>
+        <translation>the file name is too long</translation>
+    </message>
+    <message>
+        <source>mappen finns inte</source>
+        <translation>the folder does not exist</translation>
+    </message>
+    <message>
+        <source>det finns redan en mapp med det namnet</source>
+        <translation>there is already a folder with that name</translation>
+    </message>
+    <message>
+        <source>disken kunde inte läsas eller skrivas</source>
+        <translation>the disk could not be read or written</translation>
+    </message>
+    <message>
+        <source>för många öppna filer</source>
+        <translation>too many open files</translation>
+    </message>
+    <message>
+        <source>okänt fel</source>
+        <translation>unknown error</translation>
+    </message>
+</context>
+<context>
+    <name>TagFilterRow</name>
+    <message>
+        <source>Alla</source>
+        <translation>All</translation>
+    </message>
+</context>
+<context>
+    <name>TagsSheet</name>
+    <message>
+        <source>Taggar</source>
+        <translation>Tags</translation>
+    </message>
+    <message>
+        <source>Inga taggar än — lägg till för att hitta lättare på hemskärmen.</source>
+        <translation>No tags yet — add some to find the map more easily on the home screen.</translation>
+    </message>
+    <message>
+        <source>Ny tagg (t.ex. arbete, idé, planering)</source>
+        <translation>New tag (e.g. work, idea, planning)</translation>
+    </message>
+    <message>
+        <source>Lägg till</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>Avbryt</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Spara</source>
+        <translation>Save</translation>
+    </message>
+</context>
+<context>
+    <name>TemplatePickerSheet</name>
+    <message>
+        <source>Ta bort template?</source>
+        <translation>Delete template?</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; raderas permanent.</source>
+        <translation>&quot;%1&quot; will be deleted permanently.</translation>
+    </message>
+    <message>
+        <source>Ta bort</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>Välj template</source>
+        <translation>Choose a template</translation>
+    </message>
+    <message>
+        <source>Färdiga rutor du fyller i själv.</source>
+        <translation>Ready-made boxes for you to fill in.</translation>
+    </message>
+    <message>
+        <source>Inbyggda</source>
+        <translation>Built-in</translation>
+    </message>
+    <message>
+        <source>Mina templates</source>
+        <translation>My templates</translation>
+    </message>
+    <message>
+        <source>Spara en map som template i editorn</source>
+        <translation>Save a map as a template in the editor</translation>
+    </message>
+    <message>
+        <source>Egen</source>
+        <translation>Own</translation>
+    </message>
+    <message>
+        <source>Inga egna templates än. Öppna en map och välj Spara som template i menyn.</source>
+        <translation>No templates of your own yet. Open a map and choose Save as template in the menu.</translation>
+    </message>
+</context>
+<context>
+    <name>TextContextMenu</name>
+    <message>
+        <source>Klipp ut</source>
+        <translation>Cut</translation>
+    </message>
+    <message>
+        <source>Kopiera</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>Klistra in</source>
+        <translation>Paste</translation>
+    </message>
+    <message>
+        <source>Markera allt</source>
+        <translation>Select All</translation>
+    </message>
+</context>
+<context>
+    <name>TrashHeader</name>
+    <message>
+        <source>Töm papperskorgen</source>
+        <translation>Empty trash</translation>
+    </message>
+</context>
+<context>
+    <name>UserTemplatesRepo</name>
+    <message>
+        <source>En template måste vara ett JSON-objekt.</source>
+        <translation>A template must be a JSON object.</translation>
+    </message>
+</context>
+</TS>
