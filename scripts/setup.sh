@@ -16,7 +16,7 @@ packages=(
     libgl1-mesa-dri xvfb xauth tzdata
     fonts-noto-core fonts-material-design-icons-iconfont
     qt6-websockets-dev postgresql-15 libpq-dev
-    appstream desktop-file-utils
+    appstream desktop-file-utils libxml2-utils groff-base
 )
 # The conformance test runs the official JavaScript client. A Node.js from
 # elsewhere (with its own npm) is used as it is.
