@@ -150,7 +150,7 @@ if [ -n "$unexplained" ]; then
     exit 1
 fi
 set +e
-lintian --display-info --pedantic --no-tag-display-limit "$deb" >"$build/lintian.out" 2>&1
+lintian --display-info --pedantic --tag-display-limit 0 "$deb" >"$build/lintian.out" 2>&1
 set -e
 sed 's/^/  | /' "$build/lintian.out"
 if grep -qE '^[EW]: ' "$build/lintian.out"; then
