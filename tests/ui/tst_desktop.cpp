@@ -205,16 +205,19 @@ private slots:
         QTRY_COMPARE(system.dark(), dark);
         QTRY_COMPARE(theme.systemDark(), dark);
 
-        // The desktop changes its mind while the program runs.
+        // The desktop changes its mind while the program runs. The portal's
+        // signals cross this process's own bus thread twice: on a loaded
+        // machine they may take seconds.
+        constexpr int kSignalWait = 20000;
         portal.change(kAppearance, kColorScheme, dark ? 2 : 1);
-        QTRY_COMPARE(system.dark(), !dark);
+        QTRY_COMPARE_WITH_TIMEOUT(system.dark(), !dark, kSignalWait);
         QTRY_COMPARE(theme.systemDark(), !dark);
         // Another setting, or another namespace's key of that name, changes nothing.
         QSignalSpy changed(&system, &SystemColorScheme::darkChanged);
         portal.change(kAppearance, QStringLiteral("accent-color"), dark ? 1 : 2);
         portal.change(QStringLiteral("org.gnome.desktop.interface"), kColorScheme, dark ? 1 : 2);
         portal.change(kAppearance, kColorScheme, dark ? 1 : 2);
-        QTRY_COMPARE(system.dark(), dark);
+        QTRY_COMPARE_WITH_TIMEOUT(system.dark(), dark, kSignalWait);
         QCOMPARE(changed.count(), 1);
     }
 };
