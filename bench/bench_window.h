@@ -19,6 +19,7 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
@@ -288,9 +289,13 @@ inline void clickAt(QQuickWindow *window, QPointF pos) {
     }
 }
 
-// After it: named, styled and with the locale as the program has them.
+// After it: named, styled and with the locale as the program has them; the
+// window's kept place and theme in a settings folder of the run's own, so
+// that a run neither reads nor changes the user's.
 inline void configureApplication() {
     qInstallMessageHandler(nullptr);
+    static QTemporaryDir settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
     QGuiApplication::setApplicationName(QStringLiteral("corvala"));
     QGuiApplication::setOrganizationName(QString());
     QQuickStyle::setStyle(QStringLiteral("Basic"));

@@ -22,6 +22,8 @@ fail() { echo "FAIL: $*" >&2; failed=1; }
 [ -f "$usr/share/metainfo/$id.metainfo.xml" ] || fail "no metainfo $id.metainfo.xml"
 [ -f "$usr/share/icons/hicolor/scalable/apps/$id.svg" ] || fail "no scalable icon"
 [ -f "$usr/share/doc/corvala/copyright" ] || fail "no licence at doc/corvala/copyright"
+head -n1 "$usr/share/doc/corvala/copyright" | grep -q "^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$" ||
+    fail "doc/corvala/copyright is not in the machine-readable format"
 for size in 16 24 32 48 64 128 256 512; do
     png="$usr/share/icons/hicolor/${size}x${size}/apps/$id.png"
     if [ ! -f "$png" ]; then
@@ -32,7 +34,13 @@ for size in 16 24 32 48 64 128 256 512; do
     read -r w h < <(od -An -tu1 -j16 -N8 "$png" | awk '{print $1*16777216+$2*65536+$3*256+$4, $5*16777216+$6*65536+$7*256+$8}')
     [ "$w" = "$size" ] && [ "$h" = "$size" ] || fail "the ${size}px icon is ${w}x${h}"
 done
-grep -q "^Exec=corvala$" "$usr/share/applications/$id.desktop" || fail "the desktop entry does not start corvala"
+grep -q "^Exec=corvala %f$" "$usr/share/applications/$id.desktop" || fail "the desktop entry does not start corvala with a file"
+grep -q "^MimeType=application/x-json-canvas;$" "$usr/share/applications/$id.desktop" ||
+    fail "the desktop entry does not open JSON Canvas files"
+grep -q '<glob pattern="\*.canvas"/>' "$usr/share/mime/packages/$id.xml" 2>/dev/null ||
+    fail "no shared-mime-info entry for *.canvas at mime/packages/$id.xml"
+[ -f "$usr/share/man/man1/corvala.1.gz" ] || fail "no manual page man1/corvala.1.gz"
+[ -f "$usr/share/doc/corvala/changelog.Debian.gz" ] || fail "no changelog.Debian.gz"
 grep -q "^Icon=$id$" "$usr/share/applications/$id.desktop" || fail "the desktop entry does not name the icon $id"
 grep -q "<release version=\"$version\"" "$usr/share/metainfo/$id.metainfo.xml" ||
     fail "the metainfo has no release $version"

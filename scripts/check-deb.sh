@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
 # Builds the Debian package of the program alone (build-deb/, no tests,
-# benchmarks or tools), installs it in a clean Debian 12 root made with
-# debootstrap, starts it there offscreen for a few seconds, and checks that it
-# started without errors and made its data folder. Slow (a few minutes); CI
-# does not run it. Needs root (debootstrap, chroot, mounts).
-#   scripts/check-deb.sh [--build-in-root]
+# benchmarks or tools, with dpkg-buildflags' hardening), checks it with
+# lintian, installs it in a clean Debian 12 root made with debootstrap, starts
+# it there offscreen for a few seconds, and checks that it started without
+# errors and made its data folder. Slow (a few minutes); CI does not run it.
+# Needs root (debootstrap, chroot, mounts).
+#   scripts/check-deb.sh [--build-in-root | --lintian-only]
+# Any error or warning of lintian fails the check unless
+# packaging/lintian-overrides (installed with the package, where lintian reads
+# it) lets it pass, and every override there must say why in a comment above it.
+# --lintian-only stops after lintian.
 # --build-in-root builds the package in a clean root as well, one that has
 # only the program's own build packages (no PostgreSQL, no Qt Test): slower,
 # and the proof that the program alone builds with nothing more.
@@ -16,11 +21,14 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build-deb"
 seconds=${CORVALA_CHECK_SECONDS:-6}
 build_in_root=0
+lintian_only=0
 [ "${1:-}" = "--build-in-root" ] && build_in_root=1
+[ "${1:-}" = "--lintian-only" ] && lintian_only=1
 # What building the program alone needs, and nothing for its tests.
 build_packages=(cmake ninja-build g++ qt6-base-dev qt6-declarative-dev qt6-declarative-dev-tools
                 qt6-websockets-dev qcoro-qt6-dev qt6-tools-dev qt6-l10n-tools dpkg-dev file)
-options=(-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DCORVALA_BUILD_BENCHMARKS=OFF -DCORVALA_BUILD_TOOLS=OFF)
+options=(-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DCORVALA_BUILD_BENCHMARKS=OFF -DCORVALA_BUILD_TOOLS=OFF
+         -DCORVALA_DPKG_BUILDFLAGS=ON)
 
 if [ "$(id -u)" -ne 0 ]; then
     echo "check-deb.sh needs root: debootstrap and chroot" >&2
@@ -29,6 +37,7 @@ fi
 tools=()
 command -v debootstrap >/dev/null || tools+=(debootstrap)
 command -v dpkg-shlibdeps >/dev/null || tools+=(dpkg-dev)
+command -v lintian >/dev/null || tools+=(lintian)
 if [ ${#tools[@]} -gt 0 ]; then
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${tools[@]}" >/dev/null
 fi
@@ -46,14 +55,17 @@ if [ -z "$mirror" ]; then
 fi
 
 # A pristine root made once and kept; every check runs in a fresh copy of it.
+# Made when first needed: lintian alone needs none.
 base="$build/chroot-base"
-if [ ! -f "$base/.complete" ]; then
+make_base() {
+    [ -f "$base/.complete" ] && return
     echo "== debootstrap bookworm (once)"
     rm -rf "$base"
     debootstrap --variant=minbase bookworm "$base" "$mirror" >"$build/debootstrap.log" 2>&1 ||
         { tail -n 20 "$build/debootstrap.log" >&2; exit 1; }
     touch "$base/.complete"
-fi
+}
+mkdir -p "$build"
 
 mounted=()
 unmount() {
@@ -65,6 +77,7 @@ trap unmount EXIT
 # A fresh copy of the pristine root, with /proc, /dev and this machine's
 # Debian mirrors.
 fresh_root() {
+    make_base
     # A run stopped by force may have left its mounts; removing the old copy
     # must never reach into this machine's /dev.
     local m
@@ -125,6 +138,27 @@ fi
 deb=$(ls "$build"/corvala_*_amd64.deb)
 echo "$(basename "$deb") ($(du -k "$deb" | cut -f1) KiB)"
 dpkg-deb --field "$deb" Package Version Architecture Depends Recommends
+
+echo "== lintian"
+overrides="$root/packaging/lintian-overrides"
+# An override without its reason is itself a failure.
+unexplained=$(awk '/^[[:space:]]*#/ { said = 1; next } /^[[:space:]]*$/ { said = 0; next }
+                   { if (!said) print; said = 0 }' "$overrides")
+if [ -n "$unexplained" ]; then
+    echo "FAIL: overrides without a comment saying why:" >&2
+    echo "$unexplained" | sed 's/^/  /' >&2
+    exit 1
+fi
+set +e
+lintian --display-info --pedantic --tag-display-limit 0 "$deb" >"$build/lintian.out" 2>&1
+set -e
+sed 's/^/  | /' "$build/lintian.out"
+if grep -qE '^[EW]: ' "$build/lintian.out"; then
+    echo "FAIL: lintian errors or warnings (fix them, or explain them in packaging/lintian-overrides)" >&2
+    exit 1
+fi
+echo "OK: lintian finds no error or warning"
+[ $lintian_only -eq 1 ] && exit 0
 
 work="$build/chroot"
 fresh_root "$work"

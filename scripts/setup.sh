@@ -17,7 +17,7 @@ packages=(
     fonts-noto-core fonts-material-design-icons-iconfont
     qt6-websockets-dev postgresql-15 libpq-dev
     qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
-    appstream desktop-file-utils
+    appstream desktop-file-utils libxml2-utils groff-base
 )
 # The conformance test runs the official JavaScript client. A Node.js from
 # elsewhere (with its own npm) is used as it is.

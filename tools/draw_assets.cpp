@@ -189,7 +189,7 @@ QImage drawLogo() {
 // ---------------------------------------------------------------------------------------------
 
 // The desktop entry's name and the icon's (CMakeLists.txt: CORVALA_APP_ID).
-const char *const kAppId = "se.corvala.Corvala";
+const char *const kAppId = "se.corvala.corvala";
 
 // The logo's mark on a dark tile in the window's colour, so that it stands out in a light or a
 // dark launcher alike. The 512-unit frame of the logo is kept; the tile leaves the margin icon

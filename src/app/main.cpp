@@ -11,7 +11,11 @@
 #include "util/language.h"
 #include "util/start_detached.h"
 
+#include <QCommandLineParser>
+#include <QDir>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickStyle>
@@ -21,7 +25,39 @@ Q_IMPORT_QML_PLUGIN(CorvalaPlugin)
 
 namespace {
 
-QCoro::Task<> startUp(AppServices &s, QQmlApplicationEngine &engine) {
+void name(QCoreApplication &app) {
+    app.setApplicationName(QStringLiteral("corvala"));
+    app.setApplicationVersion(QStringLiteral(CORVALA_VERSION));
+    app.setOrganizationName(QString());
+}
+
+void describeOptions(QCommandLineParser &parser) {
+    parser.setApplicationDescription(
+        QCoreApplication::translate("main", "Corvala ritar idékartor: textrutor förbundna med böjda länkar."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(
+        QCoreApplication::translate("main", "fil"),
+        QCoreApplication::translate("main", "En JSON Canvas-fil (.canvas) att importera som en ny map."),
+        QCoreApplication::translate("main", "[fil]"));
+}
+
+// --help and --version, answered before any window system is reached, so that
+// they work without a display. Qt's own options are not known yet: only these
+// two are looked for here.
+void answerHelpOrVersion(int argc, char *argv[]) {
+    QCoreApplication app(argc, argv);
+    name(app);
+    QCommandLineParser parser;
+    describeOptions(parser);
+    parser.parse(app.arguments());
+    if (parser.isSet(QStringLiteral("help")))
+        parser.showHelp(0);
+    if (parser.isSet(QStringLiteral("version")))
+        parser.showVersion();
+}
+
+QCoro::Task<> startUp(AppServices &s, QQmlApplicationEngine &engine, QUrl openFile) {
     // Whatever stops start-up, the user gets a window that says so; an
     // exception lost in this task would leave the program running unseen.
     QString failure;
@@ -39,19 +75,35 @@ QCoro::Task<> startUp(AppServices &s, QQmlApplicationEngine &engine) {
         co_return;
     }
     AppStateForeign::instance = s.state.get();
+    if (!openFile.isEmpty())
+        engine.setInitialProperties({{QStringLiteral("openFile"), openFile}});
     engine.load(QUrl(QStringLiteral("qrc:/Corvala/shell/CorvalaApp.qml")));
 }
 
 } // namespace
 
 int main(int argc, char *argv[]) {
+    answerHelpOrVersion(argc, argv);
     QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("corvala"));
-    QGuiApplication::setApplicationVersion(QStringLiteral(CORVALA_VERSION));
+    name(app);
     // The desktop entry's name: launchers match the window to its entry and
     // icon by it.
     QGuiApplication::setDesktopFileName(QStringLiteral(CORVALA_APP_ID));
-    QGuiApplication::setOrganizationName(QString());
+    // For window managers that look at the window alone (_NET_WM_ICON on X11).
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/%1.png").arg(size), QSize(size, size));
+    QGuiApplication::setWindowIcon(icon);
+
+    // Now that the application has taken Qt's own options, anything unknown
+    // is a mistake.
+    QCommandLineParser parser;
+    describeOptions(parser);
+    parser.process(app);
+    QUrl openFile;
+    if (!parser.positionalArguments().isEmpty())
+        openFile = QUrl::fromUserInput(parser.positionalArguments().constFirst(), QDir::currentPath(),
+                                       QUrl::AssumeLocalFile);
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     // Swedish or English, from the system's languages; the toolkit's own
     // texts, dates and numbers follow.
@@ -64,6 +116,6 @@ int main(int argc, char *argv[]) {
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);
-    startDetached(startUp(services, engine));
+    startDetached(startUp(services, engine, openFile));
     return app.exec();
 }

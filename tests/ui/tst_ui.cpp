@@ -15,6 +15,7 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlEngineExtensionPlugin>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtQuickTest>
@@ -116,6 +117,12 @@ public:
     // A path in the fixture's own temporary folder, and the size of a file
     // given by URL (-1 when there is none).
     Q_INVOKABLE QString tempPath(const QString &name) const { return tmp.filePath(name); }
+    // What a map's file on disk holds, not the repository's copy in memory
+    // (which the editor changes as it goes); empty when there is no file.
+    Q_INVOKABLE QString mapFileText(const QString &id) const {
+        QFile f(tmp.filePath(QStringLiteral("maps/%1.json").arg(id)));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
     Q_INVOKABLE qint64 fileSize(const QUrl &file) const {
         const QFileInfo info(file.toLocalFile());
         return info.exists() ? info.size() : -1;
@@ -150,6 +157,9 @@ class Setup : public QObject {
 
 public slots:
     void applicationAvailable() {
+        // The window keeps its place and the theme in QSettings: not in the
+        // settings of whoever runs the tests.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config.path());
         qmlRegisterType<FakeSignIn>("Corvala.Testing", 1, 0, "FakeSignIn");
         registerFakeServices();
     }
@@ -163,6 +173,7 @@ public slots:
 
 private:
     std::unique_ptr<Fixture> m_fixture;
+    QTemporaryDir m_config;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(corvala_ui, Setup)

@@ -4,8 +4,8 @@
 
 #include "corvala_config.h"
 
+#include <QCoreApplication>
 #include <QSettings>
-#include <QStandardPaths>
 
 namespace {
 
@@ -38,6 +38,7 @@ void BackendProject::save(QSettings &settings, const QString &url, const QString
 }
 
 std::unique_ptr<QSettings> openUserSettings() {
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    return std::make_unique<QSettings>(dir + QStringLiteral("/corvala/settings.conf"), QSettings::IniFormat);
+    // The file the window's size and the theme are kept in too.
+    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("corvala"),
+                                       QCoreApplication::applicationName());
 }

@@ -25,5 +25,5 @@ struct BackendProject {
     static void save(QSettings &settings, const QString &url, const QString &key);
 };
 
-// The user's settings file in the config folder (~/.config/corvala/).
+// The user's settings file in the config folder (~/.config/corvala/corvala.conf).
 std::unique_ptr<QSettings> openUserSettings();

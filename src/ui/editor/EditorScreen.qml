@@ -14,6 +14,8 @@ Item {
 
     property string mapId
     readonly property alias editor: controller
+    // For the window's title; a title longer than any title bar is cut.
+    readonly property string windowTitle: controller.title.slice(0, 200)
 
     EditorController {
         id: controller

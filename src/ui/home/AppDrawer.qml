@@ -6,7 +6,8 @@ import QtQuick.Templates as T
 import Corvala
 
 // The home screen's side drawer, from the left edge: the views (all maps, the
-// trash) with their counts, the theme choice and the account. Choosing a view
+// trash) with their counts, the import, the keyboard commands and "Om
+// Corvala", the theme choice and the account. Choosing a view
 // closes the drawer; choosing a theme leaves it open to show the change.
 //
 //   AppDrawer { id: drawer; onLoginRequested: stack.push(loginScreen) }
@@ -165,6 +166,24 @@ T.Drawer {
             onTapped: {
                 drawer.close()
                 drawer.importRequested()
+            }
+        }
+        Entry {
+            objectName: "showShortcuts"
+            symbol: "keyboard"
+            text: qsTr("Kortkommandon")
+            onTapped: {
+                drawer.close()
+                Help.showShortcuts()
+            }
+        }
+        Entry {
+            objectName: "showAbout"
+            symbol: "info_outline"
+            text: qsTr("Om Corvala")
+            onTapped: {
+                drawer.close()
+                Help.showAbout()
             }
         }
 

@@ -75,6 +75,11 @@ Item {
         importDialog.open()
     }
 
+    // A file named on the command line: imported as the drawer's import would.
+    function importFile(file) {
+        AppState.importJsonCanvasFile(file)
+    }
+
     function _open(map) {
         if (screen.StackView.view)
             screen.StackView.view.push(editorPage, { mapId: map.id })

@@ -9,12 +9,25 @@ import Corvala
 ApplicationWindow {
     id: window
 
-    width: 1280
-    height: 800
+    // A file to import as a new map once the gallery shows (the command
+    // line's); the intro is then skipped.
+    property url openFile
+    property bool _fileHandedOver: false
+
+    // Placed before it shows: where it was last time, within the screen's free area.
+    readonly property rect _placement: DesktopSettings.placement()
+    x: _placement.x
+    y: _placement.y
+    width: _placement.width
+    height: _placement.height
     minimumWidth: 420
     minimumHeight: 360
+    visibility: DesktopSettings.maximized ? Window.Maximized : Window.AutomaticVisibility
     visible: true
-    title: "Corvala"
+    // The open screen may name itself: the editor names its map.
+    readonly property string screenTitle: stack.currentItem && stack.currentItem.windowTitle
+                                          ? stack.currentItem.windowTitle : ""
+    title: screenTitle.length > 0 ? qsTr("%1 — Corvala").arg(screenTitle) : "Corvala"
     color: Theme.colors.windowBackground
 
     // The theme follows the state's choice; Theme fades the colours itself.
@@ -22,6 +35,50 @@ ApplicationWindow {
         target: Theme
         property: "choice"
         value: AppState.theme
+    }
+    // The choice of the last run, and every change of it kept for the next.
+    Component.onCompleted: {
+        if (DesktopSettings.theme >= 0)
+            AppState.setTheme(DesktopSettings.theme)
+        if (openFile.toString().length > 0)
+            stack.replace(stack.currentItem, Qt.resolvedUrl("../home/HomeScreen.qml"), {}, StackView.Immediate)
+    }
+    Connections {
+        target: AppState
+        function onChanged() { DesktopSettings.theme = AppState.theme }
+    }
+
+    // Closing the window, by its button or Ctrl+Q, leaves the open screen as
+    // its back control would: the editor saves its map.
+    onClosing: {
+        const screen = stack.currentItem
+        if (screen && screen.editor)
+            screen.editor.leave()
+        DesktopSettings.keep(Qt.rect(x, y, width, height), visibility === Window.Maximized)
+    }
+    Shortcut {
+        sequence: "Ctrl+Q"
+        context: Qt.ApplicationShortcut
+        onActivated: window.close()
+    }
+    Shortcut {
+        sequence: "F1"
+        context: Qt.ApplicationShortcut
+        onActivated: shortcutsDialog.open()
+    }
+    Connections {
+        target: Help
+        function onAboutRequested() { aboutDialog.open() }
+        function onShortcutsRequested() { shortcutsDialog.open() }
+    }
+
+    // The file goes to the gallery, whose import opens the map or says why not.
+    function _handOverFile() {
+        const screen = stack.currentItem
+        if (_fileHandedOver || openFile.toString().length === 0 || !screen || !screen.importFile)
+            return
+        _fileHandedOver = true
+        screen.importFile(openFile)
     }
 
     StackView {
@@ -31,6 +88,7 @@ ApplicationWindow {
         // Given as a component, so that the stack owns the intro screen and
         // destroys it, timer and picture with it, once it has handed over.
         initialItem: Component { IntroScreen {} }
+        onCurrentItemChanged: window._handOverFile()
 
         // A screen that replaces another fades in over it.
         replaceEnter: Transition {
@@ -40,6 +98,9 @@ ApplicationWindow {
             PauseAnimation { duration: 300 }
         }
     }
+
+    AboutDialog { id: aboutDialog; objectName: "aboutDialog" }
+    ShortcutsDialog { id: shortcutsDialog; objectName: "shortcutsDialog" }
 
     Snackbar {
         id: snackbar

@@ -4,7 +4,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusReply>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QEvent>
 #include <QGuiApplication>
@@ -17,7 +17,8 @@ const QString kInterface = QStringLiteral("org.freedesktop.portal.Settings");
 const QString kNamespace = QStringLiteral("org.freedesktop.appearance");
 const QString kKey = QStringLiteral("color-scheme");
 
-// Read answers a variant that itself holds the value.
+// ReadOne answers the value in a variant, the older Read in a variant within
+// a variant; SettingChanged sends it in one.
 uint unwrap(QVariant v) {
     while (v.canConvert<QDBusVariant>() && v.userType() == qMetaTypeId<QDBusVariant>())
         v = v.value<QDBusVariant>().variant();
@@ -35,18 +36,33 @@ SystemColorScheme::SystemColorScheme(QObject *parent) : QObject(parent) {
         return;
     bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
                 SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
-    QDBusMessage read = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Read"));
+    ask(QStringLiteral("ReadOne"));
+}
+
+void SystemColorScheme::ask(const QString &method) {
+    QDBusMessage read = QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
     read << kNamespace << kKey;
-    // Asynchronous, so that a missing or slow portal never delays the first frame.
-    bus.callWithCallback(read, this, SLOT(portalRead(QDBusVariant)));
+    // Asynchronous, so that a missing or slow portal never delays the first
+    // frame. The watcher hands over the whole message: callWithCallback found
+    // no slot it would deliver a variant reply to, warned, and dropped it.
+    auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(read), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, method](QDBusPendingCallWatcher *w) {
+        w->deleteLater();
+        const QDBusMessage reply = w->reply();
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+            applyPortalValue(unwrap(reply.arguments().constFirst()));
+        } else if (method == QStringLiteral("ReadOne") &&
+                   reply.errorName() == QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod")) {
+            // A portal older than version 2 knows only Read.
+            ask(QStringLiteral("Read"));
+        }
+    });
 }
 
 void SystemColorScheme::portalSettingChanged(const QString &ns, const QString &key, const QDBusVariant &value) {
     if (ns == kNamespace && key == kKey)
         applyPortalValue(unwrap(value.variant()));
 }
-
-void SystemColorScheme::portalRead(const QDBusVariant &value) { applyPortalValue(unwrap(value.variant())); }
 
 void SystemColorScheme::applyPortalValue(uint value) {
     m_portalAnswered = true;

@@ -25,9 +25,10 @@ protected:
 
 private slots:
     void portalSettingChanged(const QString &ns, const QString &key, const QDBusVariant &value);
-    void portalRead(const QDBusVariant &value);
 
 private:
+    // Asks the portal's `method` (ReadOne, or Read) for the colour scheme.
+    void ask(const QString &method);
     void setDark(bool dark);
     bool paletteIsDark() const;
     // 1 prefers dark, 2 prefers light, 0 no preference.
