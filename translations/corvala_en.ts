@@ -2,6 +2,37 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="sv">
 <context>
+    <name>AboutDialog</name>
+    <message>
+        <source>Om Corvala</source>
+        <translation>About Corvala</translation>
+    </message>
+    <message>
+        <source>Version %1</source>
+        <translation>Version %1</translation>
+    </message>
+    <message>
+        <source>Idékartor på en stor arbetsyta: textrutor förbundna med böjda länkar.</source>
+        <translation>Idea maps on a large canvas: text boxes joined by curved links.</translation>
+    </message>
+    <message>
+        <source>LICENS</source>
+        <translation>LICENCE</translation>
+    </message>
+    <message>
+        <source>Fri programvara under Apache-licensen, version 2.0.</source>
+        <translation>Free software under the Apache License, version 2.0.</translation>
+    </message>
+    <message>
+        <source>DINA KARTOR</source>
+        <translation>YOUR MAPS</translation>
+    </message>
+    <message>
+        <source>INSTÄLLNINGAR</source>
+        <translation>SETTINGS</translation>
+    </message>
+</context>
+<context>
     <name>AccountSheet</name>
     <message>
         <source>Ansluter…</source>
@@ -89,6 +120,14 @@
         <source>Logga ut</source>
         <translation>Sign out</translation>
     </message>
+    <message>
+        <source>Kortkommandon</source>
+        <translation>Keyboard shortcuts</translation>
+    </message>
+    <message>
+        <source>Om Corvala</source>
+        <translation>About Corvala</translation>
+    </message>
 </context>
 <context>
     <name>AppServices</name>
@@ -103,6 +142,21 @@
     <message>
         <source>Ett oväntat fel stoppade starten.</source>
         <translation>An unexpected error stopped the start.</translation>
+    </message>
+</context>
+<context>
+    <name>AuthService</name>
+    <message>
+        <source>Servern är vald med miljövariablerna CORVALA_SUPABASE_URL och CORVALA_SUPABASE_KEY.</source>
+        <translation>The server is set by the environment variables CORVALA_SUPABASE_URL and CORVALA_SUPABASE_KEY.</translation>
+    </message>
+    <message>
+        <source>Ange serverns adress (som börjar med https://) och projektets publika nyckel.</source>
+        <translation>Enter the server's address (starting with https://) and the project's public key.</translation>
+    </message>
+    <message>
+        <source>Logga ut innan du byter server.</source>
+        <translation>Sign out before changing the server.</translation>
     </message>
 </context>
 <context>
@@ -136,6 +190,13 @@
     <message>
         <source>En map måste vara ett JSON-objekt.</source>
         <translation>A map must be a JSON object.</translation>
+    </message>
+</context>
+<context>
+    <name>CorvalaApp</name>
+    <message>
+        <source>%1 — Corvala</source>
+        <translation>%1 — Corvala</translation>
     </message>
 </context>
 <context>
@@ -256,6 +317,22 @@
     <message>
         <source>Spara</source>
         <translation>Save</translation>
+    </message>
+    <message>
+        <source>Exporten avbröts. Ingen fil skrevs.</source>
+        <translation>Export cancelled. No file was written.</translation>
+    </message>
+    <message>
+        <source>Vänta tills exporten som pågår är klar.</source>
+        <translation>Wait until the running export is done.</translation>
+    </message>
+    <message>
+        <source>Exporterar… %1 %</source>
+        <translation>Exporting… %1%</translation>
+    </message>
+    <message>
+        <source>Avbryt</source>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>
@@ -391,6 +468,29 @@
     <message>
         <source>Alla filer (*)</source>
         <translation>All files (*)</translation>
+    </message>
+    <message>
+        <source>Importerar %1…</source>
+        <translation>Importing %1…</translation>
+    </message>
+    <message>
+        <source>Avbryt</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Importerad.</source>
+        <translation>Imported.</translation>
+    </message>
+    <message>
+        <source>Importen avbröts.</source>
+        <translation>Import cancelled.</translation>
+    </message>
+</context>
+<context>
+    <name>InfoDialog</name>
+    <message>
+        <source>Stäng</source>
+        <translation>Close</translation>
     </message>
 </context>
 <context>
@@ -545,6 +645,30 @@
     <message>
         <source>Använd samma email på telefon och dator — då delas dina maps och templates live mellan dem.</source>
         <translation>Use the same email on your phone and your computer — your maps and templates are then shared live between them.</translation>
+    </message>
+    <message>
+        <source>Ange adressen till ert Supabase-projekt och dess publika nyckel (anon key). De sparas på den här datorn.</source>
+        <translation>Enter your Supabase project's address and its public key (anon key). They are kept on this computer.</translation>
+    </message>
+    <message>
+        <source>Serveradress</source>
+        <translation>Server address</translation>
+    </message>
+    <message>
+        <source>Publik nyckel</source>
+        <translation>Public key</translation>
+    </message>
+    <message>
+        <source>Spara server</source>
+        <translation>Save server</translation>
+    </message>
+    <message>
+        <source>Avbryt</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Server…</source>
+        <translation>Server…</translation>
     </message>
 </context>
 <context>
@@ -774,6 +898,197 @@
     </message>
 </context>
 <context>
+    <name>ShortcutsDialog</name>
+    <message>
+        <source>Kortkommandon</source>
+        <translation>Keyboard shortcuts</translation>
+    </message>
+    <message>
+        <source>ÖVERALLT</source>
+        <translation>EVERYWHERE</translation>
+    </message>
+    <message>
+        <source>F1</source>
+        <translation>F1</translation>
+    </message>
+    <message>
+        <source>Visa kortkommandona</source>
+        <translation>Show the keyboard shortcuts</translation>
+    </message>
+    <message>
+        <source>Ctrl+Q</source>
+        <translation>Ctrl+Q</translation>
+    </message>
+    <message>
+        <source>Avsluta (den öppna mapen sparas)</source>
+        <translation>Quit (the open map is saved)</translation>
+    </message>
+    <message>
+        <source>GALLERIET</source>
+        <translation>GALLERY</translation>
+    </message>
+    <message>
+        <source>Ctrl+N</source>
+        <translation>Ctrl+N</translation>
+    </message>
+    <message>
+        <source>Skapa ny map</source>
+        <translation>Create a new map</translation>
+    </message>
+    <message>
+        <source>Ctrl+F</source>
+        <translation>Ctrl+F</translation>
+    </message>
+    <message>
+        <source>Sök bland mapparna</source>
+        <translation>Search the maps</translation>
+    </message>
+    <message>
+        <source>Esc</source>
+        <translation>Esc</translation>
+    </message>
+    <message>
+        <source>Stäng sökningen</source>
+        <translation>Close the search</translation>
+    </message>
+    <message>
+        <source>EDITORN</source>
+        <translation>EDITOR</translation>
+    </message>
+    <message>
+        <source>Ny nod</source>
+        <translation>New node</translation>
+    </message>
+    <message>
+        <source>Enter</source>
+        <translation>Enter</translation>
+    </message>
+    <message>
+        <source>Skriv i den markerade noden</source>
+        <translation>Type in the selected node</translation>
+    </message>
+    <message>
+        <source>Ctrl+A</source>
+        <translation>Ctrl+A</translation>
+    </message>
+    <message>
+        <source>Markera alla noder</source>
+        <translation>Select all nodes</translation>
+    </message>
+    <message>
+        <source>Ctrl+C</source>
+        <translation>Ctrl+C</translation>
+    </message>
+    <message>
+        <source>Kopiera</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>Ctrl+X</source>
+        <translation>Ctrl+X</translation>
+    </message>
+    <message>
+        <source>Klipp ut</source>
+        <translation>Cut</translation>
+    </message>
+    <message>
+        <source>Ctrl+V</source>
+        <translation>Ctrl+V</translation>
+    </message>
+    <message>
+        <source>Klistra in</source>
+        <translation>Paste</translation>
+    </message>
+    <message>
+        <source>Ctrl+D</source>
+        <translation>Ctrl+D</translation>
+    </message>
+    <message>
+        <source>Duplicera</source>
+        <translation>Duplicate</translation>
+    </message>
+    <message>
+        <source>Delete, Backsteg</source>
+        <translation>Delete, Backspace</translation>
+    </message>
+    <message>
+        <source>Ta bort det markerade</source>
+        <translation>Delete the selection</translation>
+    </message>
+    <message>
+        <source>Piltangenter</source>
+        <translation>Arrow keys</translation>
+    </message>
+    <message>
+        <source>Flytta det markerade (med Skift i små steg)</source>
+        <translation>Move the selection (with Shift in small steps)</translation>
+    </message>
+    <message>
+        <source>Avmarkera, eller avbryt en länk</source>
+        <translation>Deselect, or cancel a link</translation>
+    </message>
+    <message>
+        <source>Ctrl+Z</source>
+        <translation>Ctrl+Z</translation>
+    </message>
+    <message>
+        <source>Ångra</source>
+        <translation>Undo</translation>
+    </message>
+    <message>
+        <source>Ctrl+Skift+Z, Ctrl+Y</source>
+        <translation>Ctrl+Shift+Z, Ctrl+Y</translation>
+    </message>
+    <message>
+        <source>Gör om</source>
+        <translation>Redo</translation>
+    </message>
+    <message>
+        <source>Sök i kartan</source>
+        <translation>Find in the map</translation>
+    </message>
+    <message>
+        <source>F3, Skift+F3</source>
+        <translation>F3, Shift+F3</translation>
+    </message>
+    <message>
+        <source>Nästa, föregående träff</source>
+        <translation>Next, previous match</translation>
+    </message>
+    <message>
+        <source>Ctrl+1</source>
+        <translation>Ctrl+1</translation>
+    </message>
+    <message>
+        <source>Visa hela kartan</source>
+        <translation>Show the whole map</translation>
+    </message>
+    <message>
+        <source>Ctrl+2</source>
+        <translation>Ctrl+2</translation>
+    </message>
+    <message>
+        <source>Visa det markerade</source>
+        <translation>Show the selection</translation>
+    </message>
+    <message>
+        <source>Ctrl+0</source>
+        <translation>Ctrl+0</translation>
+    </message>
+    <message>
+        <source>Centrera vyn</source>
+        <translation>Centre the view</translation>
+    </message>
+    <message>
+        <source>Ctrl++, Ctrl+−</source>
+        <translation>Ctrl++, Ctrl+−</translation>
+    </message>
+    <message>
+        <source>Zooma in, zooma ut</source>
+        <translation>Zoom in, zoom out</translation>
+    </message>
+</context>
+<context>
     <name>StartupError</name>
     <message>
         <source>Corvala kunde inte starta</source>
@@ -840,6 +1155,10 @@
     <message>
         <source>Logga in för sync</source>
         <translation>Sign in to sync</translation>
+    </message>
+    <message>
+        <source>Ställ in sync</source>
+        <translation>Set up sync</translation>
     </message>
 </context>
 <context>
@@ -1067,6 +1386,25 @@
     <message>
         <source>En template måste vara ett JSON-objekt.</source>
         <translation>A template must be a JSON object.</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>Corvala ritar idékartor: textrutor förbundna med böjda länkar.</source>
+        <translation>Corvala draws idea maps: text boxes joined by curved links.</translation>
+    </message>
+    <message>
+        <source>fil</source>
+        <translation>file</translation>
+    </message>
+    <message>
+        <source>En JSON Canvas-fil (.canvas) att importera som en ny map.</source>
+        <translation>A JSON Canvas file (.canvas) to import as a new map.</translation>
+    </message>
+    <message>
+        <source>[fil]</source>
+        <translation>[file]</translation>
     </message>
 </context>
 </TS>

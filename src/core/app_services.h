@@ -19,7 +19,7 @@ struct StartConfig {
     QString backendUrl = QStringLiteral(CORVALA_SUPABASE_URL);
     QString backendKey = QStringLiteral(CORVALA_SUPABASE_KEY);
     // Where a project chosen on the sign-in screen is kept; none: not kept.
-    std::shared_ptr<QSettings> settings;
+    std::shared_ptr<QSettings> settings = nullptr;
     // The environment chose the project: the sign-in screen shows it only.
     bool backendFixed = false;
 
