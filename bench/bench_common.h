@@ -28,11 +28,16 @@ inline MapPtr generatedMap(int index, int nodes, QRandomGenerator &rng) {
     return map;
 }
 
-inline void writeMaps(const QString &mapsDir, int count, int nodes) {
+// With `fixedDate` the maps were last changed a second apart on a fixed day,
+// so that pictures taken at different times compare.
+inline void writeMaps(const QString &mapsDir, int count, int nodes, bool fixedDate = false) {
     QDir().mkpath(mapsDir);
     QRandomGenerator rng(42);
+    const std::optional<DateTime> when = DateTime::fromFields(2026, 3, 14, 10, 30, 0, 0, false);
     for (int i = 0; i < count; ++i) {
         const MapPtr map = generatedMap(i, nodes, rng);
+        if (fixedDate && when)
+            map->createdAt = map->updatedAt = DateTime::fromLocalMicros(when->microsSinceEpoch() + i * 1000000LL);
         QFile f(mapsDir + u'/' + map->id + QStringLiteral(".json"));
         f.open(QIODevice::WriteOnly);
         f.write(map->toJson());

@@ -20,7 +20,10 @@
 // With --shot FILE it instead saves a picture of the gallery (--light for the
 // light theme, --width for a narrower window, --maps for fewer maps, --search
 // to type into the search first). --hide names items to leave out while
-// scrolling, to see what each costs.
+// scrolling, to see what each costs; --flat draws each card's face directly
+// instead of from its picture, to compare both the cost and the pixels.
+// --scroll-only and --still-only time only the scrolling or only frames of
+// the gallery with nothing changed.
 #include "app_services.h"
 #include "bench_common.h"
 #include "bench_window.h"
@@ -141,6 +144,25 @@ TagTimes timeTags(const QString &baseDir, int tags) {
     return out;
 }
 
+// Hides the items named in `hidden` below `item`, and with `flat` has the
+// cards draw their faces directly.
+void adjustCards(QQuickItem *root, const QStringList &hidden, bool flat) {
+    // Collected first: turning a layer off deletes the items that showed it.
+    QList<QQuickItem *> faces;
+    const std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+        if (hidden.contains(item->objectName()))
+            item->setVisible(false);
+        if (flat && item->objectName() == QStringLiteral("cardFace"))
+            faces.append(item);
+        for (QQuickItem *child : item->childItems())
+            walk(child);
+    };
+    walk(root);
+    for (QQuickItem *face : faces)
+        if (auto *layer = face->property("layer").value<QObject *>())
+            layer->setProperty("enabled", false);
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -174,12 +196,18 @@ int main(int argc, char *argv[]) {
                                         QStringLiteral("Time only the typing into the search."));
     const QCommandLineOption hideOption(
         QStringLiteral("hide"),
-        QStringLiteral("Hide the items of these object names while scrolling (comma-separated: auroraGlows, cardFrame, "
+        QStringLiteral("Hide the items of these object names while scrolling and in the still frames (comma-separated: auroraGlows, cardFrame, "
                        "cardPreview, cardTitle, tagArea, nodePill, linkPill, cardDate, trashButton), to see what "
                        "they cost."),
         QStringLiteral("names"));
-    parser.addOptions(
-        {viewOption, speedOption, shot, light, widthOption, mapsOption, searchOption, searchOnly, hideOption});
+    const QCommandLineOption flat(QStringLiteral("flat"),
+                                  QStringLiteral("Draw each card's face directly, not from its picture (to compare)."));
+    const QCommandLineOption stillOnly(QStringLiteral("still-only"),
+                                       QStringLiteral("Time only frames of the gallery with nothing changed."));
+    const QCommandLineOption scrollOnly(QStringLiteral("scroll-only"),
+                                        QStringLiteral("Time only the scrolling (for a profiler)."));
+    parser.addOptions({viewOption, speedOption, shot, light, widthOption, mapsOption, searchOption, searchOnly,
+                       scrollOnly, stillOnly, flat, hideOption});
     parser.process(app);
     const QString viewName = parser.value(viewOption);
     const double speed = parser.value(speedOption).toDouble();
@@ -189,7 +217,7 @@ int main(int argc, char *argv[]) {
     }
 
     if (parser.isSet(shot)) {
-        writeMaps(data.path() + QStringLiteral("/corvala/maps"), parser.value(mapsOption).toInt(), kNodes);
+        writeMaps(data.path() + QStringLiteral("/corvala/maps"), parser.value(mapsOption).toInt(), kNodes, true);
         AppServices services;
         if (!startServices(services))
             return 1;
@@ -220,6 +248,7 @@ int main(int argc, char *argv[]) {
             for (QChar c : parser.value(searchOption))
                 typeChar(window, c);
         }
+        adjustCards(window->contentItem(), {}, parser.isSet(flat));
         settle(1500);
         if (!window->grabWindow().save(parser.value(shot))) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(parser.value(shot)));
@@ -231,7 +260,7 @@ int main(int argc, char *argv[]) {
 
     // Many tags: the home screen's arrival and one tag edit, against the same
     // maps without tags in the same run.
-    if (!parser.isSet(searchOnly)) {
+    if (!parser.isSet(searchOnly) && !parser.isSet(scrollOnly) && !parser.isSet(stillOnly)) {
         // The first start also pays for compiling the components: not counted.
         std::vector<double> floorMs, taggedMs, editMs;
         for (int round = 0; round < 4; ++round) {
@@ -303,8 +332,13 @@ int main(int argc, char *argv[]) {
     }
     settle(1000);
 
+    const QStringList hidden = parser.value(hideOption).split(u',', Qt::SkipEmptyParts);
+    const bool adjusted = !hidden.isEmpty() || parser.isSet(flat);
+    // Cards made while scrolling are adjusted from the next tick on.
+    const auto hideIn = [&](QQuickItem *item) { adjustCards(item, hidden, parser.isSet(flat)); };
+
     double p95 = -1;
-    if (!parser.isSet(searchOnly)) {
+    if (!parser.isSet(searchOnly) && !parser.isSet(stillOnly)) {
         // Down and back up at `speed`: each tick puts the view where the time
         // since the turn says, so slow frames mean longer steps, not a slower pace.
         view->setProperty("contentY", top());
@@ -316,18 +350,10 @@ int main(int argc, char *argv[]) {
         QTimer ticker;
         ticker.setTimerType(Qt::PreciseTimer);
         ticker.setInterval(kTickMs);
-        const QStringList hidden = parser.value(hideOption).split(u',', Qt::SkipEmptyParts);
-        // Cards made while scrolling are hidden from the next tick on.
-        const std::function<void(QQuickItem *)> hideIn = [&](QQuickItem *item) {
-            if (hidden.contains(item->objectName()))
-                item->setVisible(false);
-            for (QQuickItem *child : item->childItems())
-                hideIn(child);
-        };
         QObject::connect(&ticker, &QTimer::timeout, [&] {
             QElapsedTimer cost;
             cost.start();
-            if (!hidden.isEmpty())
+            if (adjusted)
                 hideIn(window->contentItem());
             const double y = number(view, "contentY");
             const double moved = speed * double(leg.nsecsElapsed()) / 1e9;
@@ -372,6 +398,12 @@ int main(int argc, char *argv[]) {
                     percentile(clock.stepsMs(), 95));
     }
 
+    if (parser.isSet(scrollOnly)) {
+        std::printf("peak memory: %.1f MiB\n", peakMemoryMiB());
+        std::printf("gallery_p95_ms %.2f\ngallery_ratio %.2f\n", p95, p95 / floor.p95Ms);
+        return 0;
+    }
+
     // Typing into the search, from the top of the gallery. Opening it folds
     // every map's text the first time (timed apart); the keys' own work, and
     // the refresh of the list that each one queues, counts towards the frame
@@ -381,7 +413,15 @@ int main(int argc, char *argv[]) {
     settle(300);
     // What any frame of the gallery costs as it stands, nothing changed: the
     // least a frame of the search can cost.
+    if (adjusted)
+        hideIn(window->contentItem());
     const std::vector<double> stillFrames = measureFrames(clock, 1.5, kTickMs, [&](double) { window->update(); });
+    if (parser.isSet(stillOnly)) {
+        std::printf("still frames: %zu, median %.2f ms, p95 %.2f ms\n", stillFrames.size(), median(stillFrames),
+                    percentile(stillFrames, 95));
+        std::printf("gallery_still_ratio %.2f\n", percentile(stillFrames, 95) / floor.p95Ms);
+        return 0;
+    }
     std::vector<double> searchFrames, keyMs;
     int narrowedTo = -1;
     std::vector<double> openMs;

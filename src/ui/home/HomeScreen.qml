@@ -133,6 +133,8 @@ Item {
             // rows come and go, which would take it from the search field.
             currentIndex: -1
             reuseItems: true
+            // Cards stay on whole pixels while they move (see the delegate).
+            pixelAligned: true
             clip: true
             ScrollBar.vertical: ScrollBar {}
 
@@ -184,8 +186,13 @@ Item {
                 width: grid.cellWidth
                 height: grid.cellHeight
 
+                // On whole pixels: a card is shown from a picture of itself,
+                // which would blur anywhere else.
                 MapCard {
-                    anchors { fill: parent; rightMargin: 16; bottomMargin: 16 }
+                    x: Math.round(cell.x) - cell.x
+                    y: Math.round(cell.y) - cell.y
+                    width: Math.round(cell.x + cell.width - 16) - Math.round(cell.x)
+                    height: Math.round(cell.y + cell.height - 16) - Math.round(cell.y)
                     map: cell.map
                     title: cell.title
                     tags: cell.tags

@@ -30,7 +30,7 @@ Item {
     // The soft primary shadow below the card while hovered.
     SoftShadow {
         objectName: "hoverShadow"
-        anchors.fill: frame
+        anchors.fill: parent
         anchors.topMargin: 6
         anchors.bottomMargin: -6
         radius: frame.radius
@@ -42,20 +42,6 @@ Item {
         Behavior on opacity { NumberAnimation { duration: 180 } }
     }
 
-    // Its fill is opaque: a software rasteriser then skips the background under it.
-    NodeBox {
-        id: frame
-        objectName: "cardFrame"
-        anchors.fill: parent
-        radius: Theme.radiusCard
-        topLeftColor: Theme.colors.surface
-        bottomRightColor: Theme.colors.surface
-        borderWidth: card.hovered ? 1.4 : 1.0
-        borderColor: card.hovered ? Theme.colors.primary : Theme.colors.outline
-        Behavior on borderColor { ColorAnimation { duration: 180 } }
-        Behavior on borderWidth { NumberAnimation { duration: 180 } }
-    }
-
     TapHandler {
         enabled: !card.inTrash
         // A press that began over an open popup (the template picker, a
@@ -65,152 +51,178 @@ Item {
         onTapped: if (!_overPopup) card.open()
     }
 
-    MapPreview {
-        id: preview
-        objectName: "cardPreview"
-        anchors { left: parent.left; right: parent.right; top: parent.top; margins: 1 }
-        height: 130
-        map: card.map
-        inset: 18
-        // The colours the theme is heading for, not each step of a fade: one
-        // drawing per theme change, not one per frame.
-        primary: { Theme.dark; return Theme.targetColor("primary") }
-        onSurface: { Theme.dark; return Theme.targetColor("onSurface") }
-        dark: Theme.dark
-        topRadius: Theme.radiusCard - 1
-    }
+    // The card's face is drawn into a picture of its own and shown from it:
+    // it is drawn again only when something on it changes, not in every
+    // frame of a scroll; its opaque middle hides the background there. The
+    // software renderer cannot draw such a picture: it draws the face itself.
+    Item {
+        id: face
+        objectName: "cardFace"
+        anchors.fill: parent
+        layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
+        layer.effect: CardPicture { radius: Theme.radiusCard }
 
-    ColumnLayout {
-        anchors { left: parent.left; right: parent.right; top: preview.bottom; bottom: parent.bottom
-                  leftMargin: 14; rightMargin: 8; topMargin: 8; bottomMargin: 10 }
-        // Tight enough that the narrowest cards keep two lines for their tags.
-        spacing: 6
-
-        RowLayout {
-            Layout.fillWidth: true
-            spacing: 2
-
-            Text {
-                objectName: "cardTitle"
-                Layout.fillWidth: true
-                text: card.title
-                elide: Text.ElideRight
-                maximumLineCount: 1
-                // The title style, in bold.
-                font: { const f = Theme.font("titleMedium"); f.weight = Font.Bold; return f }
-                color: Theme.colors.onSurface
-            }
-            IconButton {
-                visible: card.inTrash
-                objectName: "restoreButton"
-                symbol: "restore"
-                symbolColor: Theme.colors.primary
-                toolTip: qsTr("Återställ")
-                implicitWidth: 32; implicitHeight: 32
-                onClicked: card.restore()
-            }
-            IconButton {
-                visible: card.inTrash
-                objectName: "deleteForeverButton"
-                symbol: "delete_forever"
-                symbolColor: Theme.colors.error
-                toolTip: qsTr("Ta bort permanent")
-                implicitWidth: 32; implicitHeight: 32
-                onClicked: card.deleteForever()
-            }
-            IconButton {
-                visible: !card.inTrash
-                objectName: "trashButton"
-                symbol: "delete_outline"
-                symbolColor: Theme.colors.onSurfaceVariant
-                implicitWidth: 32; implicitHeight: 32
-                opacity: card.hovered ? 1 : 0.45
-                Behavior on opacity { NumberAnimation { duration: 120 } }
-                onClicked: card.trash()
-            }
+        // Its fill is opaque, which the picture's unblended middle relies on.
+        NodeBox {
+            id: frame
+            objectName: "cardFrame"
+            anchors.fill: parent
+            radius: Theme.radiusCard
+            topLeftColor: Theme.colors.surface
+            bottomRightColor: Theme.colors.surface
+            borderWidth: card.hovered ? 1.4 : 1.0
+            borderColor: card.hovered ? Theme.colors.primary : Theme.colors.outline
+            Behavior on borderColor { ColorAnimation { duration: 180 } }
+            Behavior on borderWidth { NumberAnimation { duration: 180 } }
         }
 
-        // Tags take what room is left; the counts below always show. Each of
-        // the first four tags shows: on as many lines as fit, narrowed with
-        // an ellipsis when they would need more.
-        Item {
-            id: tagArea
-            objectName: "tagArea"
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            Layout.rightMargin: 6
-            clip: true
-
-            readonly property real spacing: 6
-            readonly property real chipHeight: 28
-            readonly property int lines: Math.max(1, Math.floor((height + spacing) / (chipHeight + spacing)))
-            readonly property var shown: card.tags.slice(0, 4)
-            // Counts the chips made, so that new tags are placed anew.
-            property int built: 0
-            readonly property var places: {
-                built
-                const wanted = []
-                for (let i = 0; i < chips.count; ++i) {
-                    const chip = chips.itemAt(i)
-                    if (!chip)
-                        return []
-                    wanted.push(chip.implicitWidth)
-                }
-                // A tag symbol and an ellipsis still show in the narrowest chip.
-                return HomeLogic.placeTagChips(wanted, width, lines, spacing, 56)
-            }
-
-            Repeater {
-                id: chips
-                model: tagArea.shown
-                onItemAdded: tagArea.built++
-                TagChip {
-                    required property string modelData
-                    required property int index
-                    readonly property var place: tagArea.places[index]
-                    objectName: "cardTag:" + index
-                    label: modelData
-                    visible: place !== undefined
-                    x: place ? place.x : 0
-                    y: place ? place.line * (tagArea.chipHeight + tagArea.spacing) : 0
-                    width: place ? place.width : implicitWidth
-                }
-            }
+        MapPreview {
+            id: preview
+            objectName: "cardPreview"
+            anchors { left: parent.left; right: parent.right; top: parent.top; margins: 1 }
+            height: 130
+            map: card.map
+            inset: 18
+            // The colours the theme is heading for, not each step of a fade: one
+            // drawing per theme change, not one per frame.
+            primary: { Theme.dark; return Theme.targetColor("primary") }
+            onSurface: { Theme.dark; return Theme.targetColor("onSurface") }
+            dark: Theme.dark
+            topRadius: Theme.radiusCard - 1
         }
 
-        RowLayout {
-            Layout.fillWidth: true
+        ColumnLayout {
+            anchors { left: parent.left; right: parent.right; top: preview.bottom; bottom: parent.bottom
+                      leftMargin: 14; rightMargin: 8; topMargin: 8; bottomMargin: 10 }
+            // Tight enough that the narrowest cards keep two lines for their tags.
             spacing: 6
 
-            component StatPill: Rectangle {
-                property string icon
-                property string text
-                implicitWidth: pillRow.implicitWidth + 14
-                implicitHeight: 24
-                radius: 12
-                color: Theme.colors.surfaceContainerHigh
-                Row {
-                    id: pillRow
-                    anchors.centerIn: parent
-                    spacing: 4
-                    Symbol { name: parent.parent.icon; size: 14; color: Theme.colors.onSurfaceVariant
-                             anchors.verticalCenter: parent.verticalCenter }
-                    Text {
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: parent.parent.text
-                        font.pixelSize: 12
-                        font.weight: Font.DemiBold
-                        color: Theme.colors.onSurfaceVariant
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 2
+
+                Text {
+                    objectName: "cardTitle"
+                    Layout.fillWidth: true
+                    text: card.title
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    // The title style, in bold.
+                    font: { const f = Theme.font("titleMedium"); f.weight = Font.Bold; return f }
+                    color: Theme.colors.onSurface
+                }
+                IconButton {
+                    visible: card.inTrash
+                    objectName: "restoreButton"
+                    symbol: "restore"
+                    symbolColor: Theme.colors.primary
+                    toolTip: qsTr("Återställ")
+                    implicitWidth: 32; implicitHeight: 32
+                    onClicked: card.restore()
+                }
+                IconButton {
+                    visible: card.inTrash
+                    objectName: "deleteForeverButton"
+                    symbol: "delete_forever"
+                    symbolColor: Theme.colors.error
+                    toolTip: qsTr("Ta bort permanent")
+                    implicitWidth: 32; implicitHeight: 32
+                    onClicked: card.deleteForever()
+                }
+                IconButton {
+                    visible: !card.inTrash
+                    objectName: "trashButton"
+                    symbol: "delete_outline"
+                    symbolColor: Theme.colors.onSurfaceVariant
+                    implicitWidth: 32; implicitHeight: 32
+                    opacity: card.hovered ? 1 : 0.45
+                    Behavior on opacity { NumberAnimation { duration: 120 } }
+                    onClicked: card.trash()
+                }
+            }
+
+            // Tags take what room is left; the counts below always show. Each of
+            // the first four tags shows: on as many lines as fit, narrowed with
+            // an ellipsis when they would need more.
+            Item {
+                id: tagArea
+                objectName: "tagArea"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.rightMargin: 6
+                clip: true
+
+                readonly property real spacing: 6
+                readonly property real chipHeight: 28
+                readonly property int lines: Math.max(1, Math.floor((height + spacing) / (chipHeight + spacing)))
+                readonly property var shown: card.tags.slice(0, 4)
+                // Counts the chips made, so that new tags are placed anew.
+                property int built: 0
+                readonly property var places: {
+                    built
+                    const wanted = []
+                    for (let i = 0; i < chips.count; ++i) {
+                        const chip = chips.itemAt(i)
+                        if (!chip)
+                            return []
+                        wanted.push(chip.implicitWidth)
+                    }
+                    // A tag symbol and an ellipsis still show in the narrowest chip.
+                    return HomeLogic.placeTagChips(wanted, width, lines, spacing, 56)
+                }
+
+                Repeater {
+                    id: chips
+                    model: tagArea.shown
+                    onItemAdded: tagArea.built++
+                    TagChip {
+                        required property string modelData
+                        required property int index
+                        readonly property var place: tagArea.places[index]
+                        objectName: "cardTag:" + index
+                        label: modelData
+                        visible: place !== undefined
+                        x: place ? place.x : 0
+                        y: place ? place.line * (tagArea.chipHeight + tagArea.spacing) : 0
+                        width: place ? place.width : implicitWidth
                     }
                 }
             }
 
-            StatPill { objectName: "nodePill"; icon: "bubble_chart"; text: String(card.nodeCount) }
-            StatPill { objectName: "linkPill"; icon: "timeline"; text: String(card.edgeCount) }
-            Item { Layout.fillWidth: true }
-            MutedText {
-                objectName: "cardDate"
-                text: card.dateText
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 6
+
+                component StatPill: Rectangle {
+                    property string icon
+                    property string text
+                    implicitWidth: pillRow.implicitWidth + 14
+                    implicitHeight: 24
+                    radius: 12
+                    color: Theme.colors.surfaceContainerHigh
+                    Row {
+                        id: pillRow
+                        anchors.centerIn: parent
+                        spacing: 4
+                        Symbol { name: parent.parent.icon; size: 14; color: Theme.colors.onSurfaceVariant
+                                 anchors.verticalCenter: parent.verticalCenter }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: parent.parent.text
+                            font.pixelSize: 12
+                            font.weight: Font.DemiBold
+                            color: Theme.colors.onSurfaceVariant
+                        }
+                    }
+                }
+
+                StatPill { objectName: "nodePill"; icon: "bubble_chart"; text: String(card.nodeCount) }
+                StatPill { objectName: "linkPill"; icon: "timeline"; text: String(card.edgeCount) }
+                Item { Layout.fillWidth: true }
+                MutedText {
+                    objectName: "cardDate"
+                    text: card.dateText
+                }
             }
         }
     }
