@@ -59,12 +59,16 @@ inline double secondsSince(std::chrono::steady_clock::time_point start) {
 }
 
 // The process's peak resident memory in MiB.
-inline double peakMemoryMiB() {
+// A figure of /proc/self/status in MiB: VmHWM the peak, VmRSS the present.
+inline double statusMiB(const QByteArray &key) {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+        if (line.startsWith(key + ':'))
+            return line.mid(key.size() + 1).trimmed().split(' ').first().toDouble() / 1024;
     return 0;
 }
+
+inline double peakMemoryMiB() { return statusMiB("VmHWM"); }
+inline double memoryMiB() { return statusMiB("VmRSS"); }

@@ -25,6 +25,7 @@
 // --scroll-only and --still-only time only the scrolling or only frames of
 // the gallery with nothing changed.
 #include "app_services.h"
+#include "util/heap_tuning.h"
 #include "bench_common.h"
 #include "bench_window.h"
 #include "qml_types.h"
@@ -167,6 +168,7 @@ void adjustCards(QQuickItem *root, const QStringList &hidden, bool flat) {
 
 int main(int argc, char *argv[]) {
     // The maps go to a data directory of their own, before anything reads it.
+    limitHeapGrowth();
     QTemporaryDir data;
     if (!prepareWindowBench(data))
         return 1;
@@ -202,12 +204,14 @@ int main(int argc, char *argv[]) {
         QStringLiteral("names"));
     const QCommandLineOption flat(QStringLiteral("flat"),
                                   QStringLiteral("Draw each card's face directly, not from its picture (to compare)."));
+    const QCommandLineOption hoverOption(QStringLiteral("hover"),
+                                         QStringLiteral("With --shot, the pointer rests on the first card."));
     const QCommandLineOption stillOnly(QStringLiteral("still-only"),
                                        QStringLiteral("Time only frames of the gallery with nothing changed."));
     const QCommandLineOption scrollOnly(QStringLiteral("scroll-only"),
                                         QStringLiteral("Time only the scrolling (for a profiler)."));
     parser.addOptions({viewOption, speedOption, shot, light, widthOption, mapsOption, searchOption, searchOnly,
-                       scrollOnly, stillOnly, flat, hideOption});
+                       scrollOnly, stillOnly, flat, hoverOption, hideOption});
     parser.process(app);
     const QString viewName = parser.value(viewOption);
     const double speed = parser.value(speedOption).toDouble();
@@ -249,6 +253,13 @@ int main(int argc, char *argv[]) {
                 typeChar(window, c);
         }
         adjustCards(window->contentItem(), {}, parser.isSet(flat));
+        if (parser.isSet(hoverOption)) {
+            settle(300);
+            const QPointF at(150, 300);
+            QMouseEvent move(QEvent::MouseMove, at, at, window->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                             Qt::NoModifier);
+            QCoreApplication::sendEvent(window, &move);
+        }
         settle(1500);
         if (!window->grabWindow().save(parser.value(shot))) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(parser.value(shot)));
@@ -283,10 +294,13 @@ int main(int argc, char *argv[]) {
         std::printf("tags_home_ratio %.2f\n", median(taggedMs) / median(floorMs));
     }
 
+    // Where the memory goes: read at each step on the way to the gallery.
+    std::printf("memory at the start: %.1f MiB\n", memoryMiB());
     writeMaps(data.path() + QStringLiteral("/corvala/maps"), kMaps, kNodes);
     AppServices services;
     if (!startServices(services))
         return 1;
+    std::printf("memory with %d maps loaded: %.1f MiB\n", kMaps, memoryMiB());
     const int loaded = int(services.state->activeMaps().size());
     if (loaded != kMaps) {
         std::fprintf(stderr, "expected %d maps, loaded %d\n", kMaps, loaded);
@@ -297,6 +311,8 @@ int main(int argc, char *argv[]) {
     const Floor floor = measureFloor(QSize(1280, 800), kFloorSeconds, kTickMs);
     if (!(floor.p95Ms > 0))
         return 1;
+
+    std::printf("memory after the floor's window: %.1f MiB\n", memoryMiB());
 
     QQmlApplicationEngine engine;
     QQuickWindow *window = loadShell(engine);
@@ -331,6 +347,7 @@ int main(int argc, char *argv[]) {
         return 1;
     }
     settle(1000);
+    std::printf("memory with the gallery shown: %.1f MiB\n", memoryMiB());
 
     const QStringList hidden = parser.value(hideOption).split(u',', Qt::SkipEmptyParts);
     const bool adjusted = !hidden.isEmpty() || parser.isSet(flat);
@@ -399,6 +416,7 @@ int main(int argc, char *argv[]) {
     }
 
     if (parser.isSet(scrollOnly)) {
+        std::printf("memory after scrolling: %.1f MiB\n", memoryMiB());
         std::printf("peak memory: %.1f MiB\n", peakMemoryMiB());
         std::printf("gallery_p95_ms %.2f\ngallery_ratio %.2f\n", p95, p95 / floor.p95Ms);
         return 0;

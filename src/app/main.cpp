@@ -8,6 +8,7 @@
 #include "services/sync_service.h"
 #include "services/user_templates_repo.h"
 #include "util/corvala_error.h"
+#include "util/heap_tuning.h"
 #include "util/language.h"
 #include "util/start_detached.h"
 
@@ -83,6 +84,7 @@ QCoro::Task<> startUp(AppServices &s, QQmlApplicationEngine &engine, QUrl openFi
 } // namespace
 
 int main(int argc, char *argv[]) {
+    limitHeapGrowth();
     answerHelpOrVersion(argc, argv);
     QGuiApplication app(argc, argv);
     name(app);

@@ -156,12 +156,12 @@ Item {
                 readonly property real chipHeight: 28
                 readonly property int lines: Math.max(1, Math.floor((height + spacing) / (chipHeight + spacing)))
                 readonly property var shown: card.tags.slice(0, 4)
-                // Counts the chips made, so that new tags are placed anew.
+                // Counts the chips made, so that they are placed once they exist.
                 property int built: 0
                 readonly property var places: {
                     built
                     const wanted = []
-                    for (let i = 0; i < chips.count; ++i) {
+                    for (let i = 0; i < shown.length; ++i) {
                         const chip = chips.itemAt(i)
                         if (!chip)
                             return []
@@ -171,16 +171,17 @@ Item {
                     return HomeLogic.placeTagChips(wanted, width, lines, spacing, 56)
                 }
 
+                // Four chips made once and relabelled: a card reused for another
+                // map while the gallery scrolls makes no new items.
                 Repeater {
                     id: chips
-                    model: tagArea.shown
+                    model: 4
                     onItemAdded: tagArea.built++
                     TagChip {
-                        required property string modelData
                         required property int index
-                        readonly property var place: tagArea.places[index]
+                        readonly property var place: index < tagArea.shown.length ? tagArea.places[index] : undefined
                         objectName: "cardTag:" + index
-                        label: modelData
+                        label: tagArea.shown[index] ?? ""
                         visible: place !== undefined
                         x: place ? place.x : 0
                         y: place ? place.line * (tagArea.chipHeight + tagArea.spacing) : 0

@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: Apache-2.0
+
+#include "heap_tuning.h"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+void limitHeapGrowth() {
+#if defined(__GLIBC__)
+    // Two arenas are enough for a GUI thread and a few workers.
+    mallopt(M_ARENA_MAX, 2);
+    // A fixed threshold: large blocks always come from, and go back to, the system.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
+}
