@@ -249,8 +249,8 @@ void EditorController::resizeNode(const QString &id, double dw, double dh) {
         return;
     MapNode &n = m_map->nodes[i];
     Step step{Step::Kind::Resize, i, n};
-    n.w = std::clamp(n.w + dw, kMinWidth, kMaxWidth);
-    n.h = std::clamp(n.h + dh, kMinHeight, kMaxHeight);
+    n.w = std::clamp(n.w + dw, MapNode::kMinWidth, MapNode::kMaxWidth);
+    n.h = std::clamp(n.h + dh, MapNode::kMinHeight, MapNode::kMaxHeight);
     step.after = n;
     m_nodes.geometryChanged(i);
     emit linksChanged();
