@@ -6,6 +6,8 @@
 #include "services/auth_service.h"
 #include "services/sync_rows.h"
 #include "util/corvala_error.h"
+#include "util/failure.h"
+#include "util/log.h"
 #include "util/start_detached.h"
 
 #include <algorithm>
@@ -62,19 +64,6 @@ std::vector<std::unique_ptr<SyncedTable>> syncedTables(MapsRepo &maps, UserTempl
 }
 
 namespace {
-
-// The failure's own text, as the client or the runtime gives it.
-QString failureText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const CorvalaError &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return SyncService::tr("Okänt fel");
-}
 
 } // namespace
 
@@ -278,9 +267,17 @@ QCoro::Task<> SyncService::pull() {
             co_return;
         subscribeRealtime();
     } catch (const Superseded &) {
+        qCDebug(lcSync) << "a pull gave way to a newer reconnect";
         superseded = true;
+    } catch (const BackendError &e) {
+        failure = describeFailure(std::current_exception());
+        if (e.isRefusal())
+            qCWarning(lcSync) << "the server refused the pull: HTTP" << e.httpStatus() << failure;
+        else
+            qCDebug(lcSync) << "the pull failed, to be retried: HTTP" << e.httpStatus() << failure;
     } catch (...) {
-        failure = failureText(std::current_exception());
+        failure = describeFailure(std::current_exception());
+        qCWarning(lcSync) << "the pull failed:" << failure;
     }
     if (!self)
         co_return;
@@ -431,6 +428,7 @@ void SyncService::reportUnreadable(SyncedTable &table, const QJsonObject &row, c
     QString title = row.value(table.info.titleColumn).toString();
     if (title.isEmpty())
         title = id;
+    qCWarning(lcSync) << "skipped row" << id << "of" << table.info.name << "-" << reason;
     m_notice = table.info.unreadableText(title, reason);
 }
 
@@ -540,11 +538,18 @@ QCoro::Task<bool> SyncService::sendOnce(SyncedTable &table, QString id) {
             outbox.accepted(id, pending->change, std::nullopt);
         }
     } catch (const BackendError &e) {
-        failure = e.message();
+        failure = describeFailure(std::current_exception());
         mayPass = !e.isRefusal();
+        if (mayPass)
+            qCDebug(lcSync) << "sending" << id << "to" << table.info.name << "failed, to be retried: HTTP"
+                            << e.httpStatus() << failure;
+        else
+            qCWarning(lcSync) << "the server refused" << id << "in" << table.info.name << ": HTTP" << e.httpStatus()
+                              << failure;
     } catch (...) {
-        failure = failureText(std::current_exception());
+        failure = describeFailure(std::current_exception());
         mayPass = true;
+        qCWarning(lcSync) << "sending" << id << "to" << table.info.name << "failed:" << failure;
     }
     if (!self)
         co_return false;
@@ -598,7 +603,8 @@ QCoro::Task<> SyncService::applyChange(SyncedTable &table, RowChange change) {
             }
         }
     } catch (...) {
-        failure = failureText(std::current_exception());
+        failure = describeFailure(std::current_exception());
+        qCWarning(lcSync) << "a change from" << table.info.name << "was not stored:" << failure;
     }
     if (self && !failure.isNull()) {
         m_notice = failure;
