@@ -130,21 +130,6 @@
     </message>
 </context>
 <context>
-    <name>AppServices</name>
-    <message>
-        <source>Minnet tog slut när Corvala startade.</source>
-        <translation>Corvala ran out of memory while starting.</translation>
-    </message>
-    <message>
-        <source>Ett oväntat fel stoppade starten: %1</source>
-        <translation>An unexpected error stopped the start: %1</translation>
-    </message>
-    <message>
-        <source>Ett oväntat fel stoppade starten.</source>
-        <translation>An unexpected error stopped the start.</translation>
-    </message>
-</context>
-<context>
     <name>AuthService</name>
     <message>
         <source>Servern är vald med miljövariablerna CORVALA_SUPABASE_URL och CORVALA_SUPABASE_KEY.</source>
@@ -152,7 +137,7 @@
     </message>
     <message>
         <source>Ange serverns adress (som börjar med https://) och projektets publika nyckel.</source>
-        <translation>Enter the server's address (starting with https://) and the project's public key.</translation>
+        <translation>Enter the server&apos;s address (starting with https://) and the project&apos;s public key.</translation>
     </message>
     <message>
         <source>Logga ut innan du byter server.</source>
@@ -355,6 +340,25 @@
     <message>
         <source>Papperskorgen är tom</source>
         <translation>The trash is empty</translation>
+    </message>
+</context>
+<context>
+    <name>Failure</name>
+    <message>
+        <source>Minnet tog slut när Corvala startade.</source>
+        <translation>Corvala ran out of memory while starting.</translation>
+    </message>
+    <message>
+        <source>Ett oväntat fel stoppade starten: %1</source>
+        <translation>An unexpected error stopped the start: %1</translation>
+    </message>
+    <message>
+        <source>Ett oväntat fel stoppade starten.</source>
+        <translation>An unexpected error stopped the start.</translation>
+    </message>
+    <message>
+        <source>Okänt fel</source>
+        <translation>Unknown error</translation>
     </message>
 </context>
 <context>
@@ -648,7 +652,7 @@
     </message>
     <message>
         <source>Ange adressen till ert Supabase-projekt och dess publika nyckel (anon key). De sparas på den här datorn.</source>
-        <translation>Enter your Supabase project's address and its public key (anon key). They are kept on this computer.</translation>
+        <translation>Enter your Supabase project&apos;s address and its public key (anon key). They are kept on this computer.</translation>
     </message>
     <message>
         <source>Serveradress</source>
@@ -1201,10 +1205,6 @@
     <message>
         <source>Templaten ”%1” på servern kunde inte läsas: %2</source>
         <translation>The template “%1” on the server could not be read: %2</translation>
-    </message>
-    <message>
-        <source>Okänt fel</source>
-        <translation>Unknown error</translation>
     </message>
     <message>
         <source>Ingen användare är inloggad.</source>

@@ -7,8 +7,9 @@
 #include "services/maps_repo.h"
 #include "services/sync_service.h"
 #include "services/user_templates_repo.h"
-#include "util/corvala_error.h"
+#include "util/failure.h"
 #include "util/heap_tuning.h"
+#include "util/log.h"
 #include "util/language.h"
 #include "util/start_detached.h"
 
@@ -68,7 +69,8 @@ QCoro::Task<> startUp(AppServices &s, QQmlApplicationEngine &engine, QUrl openFi
         auto starting = AppServices::start(s, StartConfig::forThisUser());
         co_await starting;
     } catch (...) {
-        failure = AppServices::describeFailure(std::current_exception());
+        failure = describeFailure(std::current_exception(), FailureDuring::StartUp);
+        qCWarning(lcFiles) << "start-up failed:" << failure;
     }
     if (!failure.isNull()) {
         engine.setInitialProperties({{QStringLiteral("message"), failure}});

@@ -78,17 +78,3 @@ void AppServices::shutdown() {
     backend.reset();
 }
 
-QString AppServices::describeFailure(std::exception_ptr failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const CorvalaError &e) {
-        return e.message();
-    } catch (const std::bad_alloc &) {
-        return QCoreApplication::translate("AppServices", "Minnet tog slut när Corvala startade.");
-    } catch (const std::exception &e) {
-        return QCoreApplication::translate("AppServices", "Ett oväntat fel stoppade starten: %1")
-            .arg(QString::fromUtf8(e.what()));
-    } catch (...) {
-        return QCoreApplication::translate("AppServices", "Ett oväntat fel stoppade starten.");
-    }
-}

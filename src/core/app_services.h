@@ -48,8 +48,4 @@ struct AppServices {
     // reach the disk, and the coroutines waiting for it run on, while the
     // repositories still exist. The services may be started again after.
     void shutdown();
-
-    // The text a user reads when start-up ends with this exception: its own
-    // message for ours, a general one naming the cause for any other.
-    static QString describeFailure(std::exception_ptr failure);
 };

@@ -7,6 +7,7 @@
 #include "services/maps_repo.h"
 #include "services/sync_service.h"
 #include "util/corvala_error.h"
+#include "util/log.h"
 #include "util/start_detached.h"
 
 #include <QPointer>
@@ -164,6 +165,7 @@ void AppState::importJsonCanvasFile(const QUrl &file) {
             id = co_await self->importJsonCanvas(path, wanted);
         } catch (const CorvalaError &e) {
             failure = e.message();
+            qCDebug(lcFiles) << "importing" << path << "failed:" << failure;
         }
         if (!self)
             co_return;

@@ -266,24 +266,6 @@ private slots:
         QCOMPARE(again.state->theme(), ThemeChoice::Dark);
         QVERIFY(!again.state->showingTrash());
     }
-
-    // Whatever ends start-up is turned into a text for the start-up error
-    // window; none of it may escape and leave the program without a window.
-    void everyStartupFailureHasAText() {
-        auto text = [](auto thrown) {
-            try {
-                throw thrown;
-            } catch (...) {
-                return AppServices::describeFailure(std::current_exception());
-            }
-        };
-        QCOMPARE(text(CorvalaError(QStringLiteral("Kunde inte skapa mappen x."))),
-                 QStringLiteral("Kunde inte skapa mappen x."));
-        QCOMPARE(text(std::bad_alloc()), QStringLiteral("Minnet tog slut när Corvala startade."));
-        QCOMPARE(text(std::runtime_error("åtkomst nekad")),
-                 QStringLiteral("Ett oväntat fel stoppade starten: åtkomst nekad"));
-        QCOMPARE(text(42), QStringLiteral("Ett oväntat fel stoppade starten."));
-    }
 };
 
 QTEST_GUILESS_MAIN(TestAppState)

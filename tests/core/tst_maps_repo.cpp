@@ -134,6 +134,56 @@ private slots:
         QCOMPARE(snapshotTree(mapsDir()), before);
     }
 
+    // A skipped map is not what the user asked for: each is a warning in
+    // corvala.files naming the file and why, and a map that loads says nothing.
+    void skippedFilesAreLoggedWithTheirReason() {
+        QDir().mkpath(mapsDir());
+        writeFile(mapsDir() + "/good.json", mapJson("good", "2025-01-02T00:00:00.000"));
+        writeFile(mapsDir() + "/broken.json", "{\"id\":");
+        writeFile(mapsDir() + "/array.json", "[1,2,3]");
+        writeFile(mapsDir() + "/no-nodes.json",
+                  R"({"id":"x","createdAt":"2025-01-01","updatedAt":"2025-01-01","edges":[]})");
+        QVERIFY(::mkfifo(QFile::encodeName(mapsDir() + "/pipe.json").constData(), 0600) == 0);
+        QVERIFY(QFile::link(mapsDir() + "/nowhere", mapsDir() + "/dangling.json"));
+
+        struct Logged {
+            QtMsgType type;
+            QString category;
+            QString text;
+        };
+        static QList<Logged> logged;
+        logged.clear();
+        const QtMessageHandler before = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+                logged.append({type, QString::fromLatin1(context.category), text});
+            });
+        MapsRepo repo(base());
+        await(repo.init());
+        qInstallMessageHandler(before);
+
+        QCOMPARE(ids(repo.all()), QStringList({"good"}));
+        const QHash<QString, QString> reasons{
+            {"broken.json", "not valid JSON"},
+            {"array.json", "not a JSON object"},
+            {"no-nodes.json", "\\\"nodes\\\" saknas"},
+            {"pipe.json", "not a regular file"},
+            {"dangling.json", "a link that leads nowhere"},
+        };
+        QStringList warned;
+        for (const Logged &l : logged) {
+            QCOMPARE(l.category, QStringLiteral("corvala.files"));
+            QCOMPARE(l.type, QtWarningMsg);
+            const QString file = l.text.section(u'/', -1).section(u'"', 0, 0);
+            QVERIFY2(reasons.contains(file), qPrintable(l.text));
+            QVERIFY2(l.text.contains(reasons[file]), qPrintable(l.text));
+            warned.append(file);
+        }
+        warned.sort();
+        QStringList expected = reasons.keys();
+        expected.sort();
+        QCOMPARE(warned, expected);
+    }
+
     // Named pipes, devices and huge files would stall start-up or take all
     // memory; they are skipped untouched like any unreadable file. A link to
     // a regular map file, and a map file that starts with a byte-order mark,

@@ -2,23 +2,27 @@
 
 #include "login_controller.h"
 
-#include "util/corvala_error.h"
+#include "util/failure.h"
+#include "util/log.h"
 #include "util/start_detached.h"
 
 #include <QPointer>
 
 namespace {
 
-// How a step ended: none on success, else the failure's text.
+// How a step ended: none on success, else the failure's text. Logged without
+// the address or the code: only what went wrong.
 QCoro::Task<std::optional<QString>> outcomeOf(QCoro::Task<> step) {
+    QString failure;
     try {
         co_await std::move(step);
-    } catch (const CorvalaError &e) {
-        co_return e.message();
-    } catch (const std::exception &e) {
-        co_return QString::fromUtf8(e.what());
+    } catch (...) {
+        failure = describeFailure(std::current_exception());
     }
-    co_return std::nullopt;
+    if (failure.isNull())
+        co_return std::nullopt;
+    qCDebug(lcSync) << "a sign-in step failed:" << failure;
+    co_return failure;
 }
 
 } // namespace

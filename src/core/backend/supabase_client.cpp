@@ -5,6 +5,7 @@
 #include "corvala_config.h"
 #include "util/corvala_error.h"
 #include "util/data_file.h"
+#include "util/log.h"
 #include "util/start_detached.h"
 
 #include <QCoreApplication>
@@ -61,8 +62,9 @@ SupabaseClient::SupabaseClient(QString url, QString key, QString storageDir, QOb
         auto run = [](QPointer<SupabaseClient> self) -> QCoro::Task<> {
             try {
                 co_await self->refreshSession();
-            } catch (const CorvalaError &) {
+            } catch (const CorvalaError &e) {
                 // Already reported: retried later, or signed out.
+                qCDebug(lcSync) << "renewing the session failed:" << e.message();
             }
         };
         startDetached(run(this));
@@ -371,7 +373,9 @@ QCoro::Task<SupabaseClient::Response> SupabaseClient::rest(QByteArray method, QS
     auto renew = [this]() -> QCoro::Task<> {
         try {
             co_await refreshSession();
-        } catch (const CorvalaError &) {
+        } catch (const CorvalaError &e) {
+            // The request goes with the old session and says what the server thinks of it.
+            qCDebug(lcSync) << "renewing the session before a request failed:" << e.message();
         }
     };
     if (asUser && m_session->expiresAt <= nowSecs() + 5) {

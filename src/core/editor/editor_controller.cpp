@@ -6,6 +6,8 @@
 #include "models/json_canvas.h"
 #include "services/user_templates_repo.h"
 #include "util/corvala_error.h"
+#include "util/failure.h"
+#include "util/log.h"
 #include "util/start_detached.h"
 #include "util/text_match.h"
 
@@ -249,8 +251,8 @@ void EditorController::resizeNode(const QString &id, double dw, double dh) {
         return;
     MapNode &n = m_map->nodes[i];
     Step step{Step::Kind::Resize, i, n};
-    n.w = std::clamp(n.w + dw, kMinWidth, kMaxWidth);
-    n.h = std::clamp(n.h + dh, kMinHeight, kMaxHeight);
+    n.w = std::clamp(n.w + dw, MapNode::kMinWidth, MapNode::kMaxWidth);
+    n.h = std::clamp(n.h + dh, MapNode::kMinHeight, MapNode::kMaxHeight);
     step.after = n;
     m_nodes.geometryChanged(i);
     emit linksChanged();
@@ -412,6 +414,7 @@ bool EditorController::pasteJsonCanvas(const QString &text, const QPointF &centr
         const QString t = text.trimmed();
         if (!t.startsWith(u'{') || !t.contains(QStringLiteral("\"nodes\"")))
             return false;
+        qCDebug(lcEditor) << "a pasted canvas was not taken:" << e.message();
         emit message(e.message());
         return true;
     }
@@ -552,10 +555,9 @@ QCoro::Task<> EditorController::reportFailure(QCoro::Task<> task) {
     QString failure;
     try {
         co_await std::move(task);
-    } catch (const CorvalaError &e) {
-        failure = e.message();
-    } catch (const std::exception &e) {
-        failure = QString::fromUtf8(e.what());
+    } catch (...) {
+        failure = describeFailure(std::current_exception());
+        qCDebug(lcEditor) << "saving the map failed:" << failure;
     }
     if (!self)
         co_return;
@@ -637,10 +639,12 @@ QCoro::Task<> EditorController::saveAsTemplateTask(QString name, QString descrip
                                               DateTime::nowLocal());
     try {
         co_await state->saveTemplate(tpl);
-    } catch (const CorvalaError &e) {
+    } catch (...) {
         // No confirmation then, but the reason, rather than silence.
+        const QString failure = describeFailure(std::current_exception());
+        qCDebug(lcEditor) << "saving the template failed:" << failure;
         if (self)
-            emit self->message(e.message());
+            emit self->message(failure);
         co_return;
     }
     if (self && !self->m_left)

@@ -49,7 +49,6 @@ class EditorController : public QObject {
 
 public:
     static constexpr int kSaveDelayMs = 400;
-    static constexpr double kMinWidth = 100, kMaxWidth = 800, kMinHeight = 50, kMaxHeight = 600;
     static constexpr double kSpreadX = 200, kSpreadY = 160;
 
     explicit EditorController(QObject *parent = nullptr);

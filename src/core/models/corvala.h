@@ -17,6 +17,8 @@ class JsonWriter;
 struct MapNode {
     static constexpr double kDefaultWidth = 140;
     static constexpr double kDefaultHeight = 64;
+    // The sizes a node may take, in the editor and when read from elsewhere.
+    static constexpr double kMinWidth = 100, kMaxWidth = 800, kMinHeight = 50, kMaxHeight = 600;
 
     QString id;
     QString text;

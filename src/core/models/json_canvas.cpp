@@ -2,7 +2,6 @@
 
 #include "json_canvas.h"
 
-#include "editor/editor_controller.h"
 #include "util/corvala_error.h"
 #include "util/data_file.h"
 #include "util/json_tree.h"
@@ -222,8 +221,8 @@ MapPtr read(const QByteArray &fileText, const QString &title) {
         node.text = nodeText(n, i, type.toString());
         node.x = x + w / 2;
         node.y = y + h / 2;
-        node.w = std::clamp(w, EditorController::kMinWidth, EditorController::kMaxWidth);
-        node.h = std::clamp(h, EditorController::kMinHeight, EditorController::kMaxHeight);
+        node.w = std::clamp(w, MapNode::kMinWidth, MapNode::kMaxWidth);
+        node.h = std::clamp(h, MapNode::kMinHeight, MapNode::kMaxHeight);
         if (!ids.contains(id.toString()))
             ids.insert(id.toString(), node.id);
         map->nodes.append(std::move(node));

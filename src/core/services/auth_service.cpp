@@ -3,7 +3,8 @@
 #include "auth_service.h"
 
 #include "backend/supabase_client.h"
-#include "util/corvala_error.h"
+#include "util/failure.h"
+#include "util/log.h"
 #include "util/start_detached.h"
 
 #include <QPointer>
@@ -66,6 +67,8 @@ void AuthService::signOutInBackground() {
         try {
             co_await self->signOut();
         } catch (...) {
+            // Not reported to the user: the session here is gone either way.
+            qCDebug(lcSync) << "signing out on the server failed:" << describeFailure(std::current_exception());
         }
     };
     startDetached(run(this));
@@ -80,12 +83,10 @@ QCoro::Task<> report(QPointer<AuthService> self, QCoro::Task<> step, int ticket,
     bool ok = true;
     try {
         co_await step;
-    } catch (const CorvalaError &e) {
+    } catch (...) {
         ok = false;
-        error = e.message();
-    } catch (const std::exception &e) {
-        ok = false;
-        error = QString::fromUtf8(e.what());
+        error = describeFailure(std::current_exception());
+        qCDebug(lcSync) << "a sign-in step failed:" << error;
     }
     // Queued: a step that fails at once must not report before the caller
     // has its ticket.

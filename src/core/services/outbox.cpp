@@ -4,6 +4,8 @@
 
 #include "services/file_queue.h"
 #include "util/data_file.h"
+#include "util/failure.h"
+#include "util/log.h"
 #include "util/start_detached.h"
 
 #include <QDir>
@@ -28,6 +30,7 @@ QCoro::Task<> quietly(QCoro::Task<> task) {
     try {
         co_await task;
     } catch (...) {
+        qCWarning(lcFiles) << "an outbox entry was not written:" << describeFailure(std::current_exception());
     }
 }
 } // namespace
@@ -41,18 +44,25 @@ void Outbox::open(QString dir, FileQueue *files) {
     tightenIfOwn(m_dir, true);
     const QStringList names = QDir(m_dir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
     for (const QString &name : names) {
-        if (!plainName(name))
+        const QString path = QDir(m_dir).filePath(name);
+        if (!plainName(name)) {
+            qCDebug(lcFiles) << "ignored" << path << "(not an outbox entry's name)";
             continue;
-        const auto text = readDataFile(QDir(m_dir).filePath(name), 64 * 1024);
-        if (!text)
+        }
+        const auto text = readDataFile(path, 64 * 1024);
+        if (!text) {
+            qCWarning(lcFiles) << "skipped" << path << "- not a small regular file that can be read";
             continue;
+        }
         const QJsonObject o = QJsonDocument::fromJson(*text).object();
         Entry e;
         const QString op = o.value(kOp).toString();
-        if (op == kRemove)
+        if (op == kRemove) {
             e.op = Op::Remove;
-        else if (op != kSave)
+        } else if (op != kSave) {
+            qCWarning(lcFiles) << "skipped" << path << "- no \"op\" of \"save\" or \"remove\"";
             continue;
+        }
         if (o.value(kBase).isString())
             e.base = DateTime::parse(o.value(kBase).toString());
         e.change = ++m_changes;

@@ -7,11 +7,13 @@
 #include "util/corvala_error.h"
 #include "util/data_file.h"
 #include "util/json_tree.h"
+#include "util/log.h"
 #include "util/start_detached.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
@@ -221,27 +223,53 @@ private:
         const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
         for (const QString &name : names) {
             // What a write cut off by a crash left beside its file, which is whole.
+            const QString path = dir.filePath(name);
             if (name.startsWith(u".corvala-") && name.endsWith(u".part")) {
-                QFile::remove(dir.filePath(name));
+                qCDebug(lcFiles) << "removed" << path << "left by an interrupted write";
+                QFile::remove(path);
                 continue;
             }
-            if (!name.endsWith(u".json", Qt::CaseSensitive))
+            if (!name.endsWith(u".json", Qt::CaseSensitive)) {
+                qCDebug(lcFiles) << "ignored" << path << "(not a .json file)";
                 continue;
-            const auto text = readDataFile(dir.filePath(name));
-            if (!text)
+            }
+            const auto text = readDataFile(path);
+            if (!text) {
+                qCWarning(lcFiles) << "skipped" << path << "-" << unreadableReason(path);
                 continue;
-            tightenIfOwn(dir.filePath(name), false);
-            const auto tree = JsonTree::parse(withoutByteOrderMark(*text));
-            if (!tree || !tree->root().isObject())
+            }
+            tightenIfOwn(path, false);
+            QString error;
+            const auto tree = JsonTree::parse(withoutByteOrderMark(*text), &error);
+            if (!tree) {
+                qCWarning(lcFiles) << "skipped" << path << "- not valid JSON:" << error;
                 continue;
+            }
+            if (!tree->root().isObject()) {
+                qCWarning(lcFiles) << "skipped" << path << "- not a JSON object";
+                continue;
+            }
             try {
                 m_records.append(Record::fromJson(tree->root()));
-            } catch (const CorvalaError &) {
+            } catch (const CorvalaError &e) {
+                qCWarning(lcFiles) << "skipped" << path << "-" << e.message();
             }
         }
         sortRecords();
         ++m_revision;
         publish();
+    }
+
+    // Why readDataFile() gave nothing, as far as a second look can tell.
+    static QString unreadableReason(const QString &path) {
+        const QFileInfo info(path);
+        if (!info.exists())
+            return info.isSymLink() ? QStringLiteral("a link that leads nowhere") : QStringLiteral("gone");
+        if (!info.isFile())
+            return QStringLiteral("not a regular file");
+        if (info.size() > kMaxDataFileBytes)
+            return QStringLiteral("larger than %1 bytes").arg(kMaxDataFileBytes);
+        return QStringLiteral("cannot be read");
     }
 
     void publish() {
@@ -255,7 +283,10 @@ private:
     static void startHook(const Hook &hook, Arg arg) {
         try {
             startDetached(hook(std::move(arg)));
+        } catch (const std::exception &e) {
+            qCWarning(lcSync) << "a repository hook failed to start:" << e.what();
         } catch (...) {
+            qCWarning(lcSync) << "a repository hook failed to start";
         }
     }
 

@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QTimer>
 #include <functional>
+#include <memory>
+#include <vector>
 
 class AuthService;
 class RealtimeChannel;
@@ -34,6 +36,8 @@ public:
 
     // Installs the repositories' hooks, follows the auth-state events of the
     // auth service's client and starts the first reconnect.
+    SyncService(AuthService &auth, std::vector<std::unique_ptr<SyncedTable>> tables, QObject *parent = nullptr);
+    // The program's tables: maps and templates.
     SyncService(AuthService &auth, MapsRepo &maps, UserTemplatesRepo &templates, QObject *parent = nullptr);
     ~SyncService() override;
 
@@ -61,49 +65,38 @@ private:
     // What a queued reconnect is to do.
     enum class Wanted { Nothing, Pull, Reconnect };
 
-    void _requestReconnect(Wanted what);
-    QCoro::Task<> _runReconnects();
-    QCoro::Task<> _reconnect();
-    QCoro::Task<> _pullAgain();
-    QCoro::Task<> _pull();
-    QCoro::Task<> _disconnect();
-    QCoro::Task<> _initialPull();
-    void _subscribeRealtime();
-    void _watchRejoin(RealtimeChannel *channel);
+    void requestReconnect(Wanted what);
+    QCoro::Task<> runReconnects();
+    QCoro::Task<> reconnect();
+    QCoro::Task<> pullAgain();
+    QCoro::Task<> pull();
+    QCoro::Task<> closeChannels();
+    QCoro::Task<> initialPull();
+    void subscribeRealtime();
+    void watchRejoin(RealtimeChannel *channel);
 
-    template <typename Record>
-    void _installHooks(SyncTable<Record> &table);
-    template <typename Record>
-    QCoro::Task<> _pullTable(SyncTable<Record> &table, QString uid, std::function<bool()> current);
-    template <typename Record>
-    RealtimeChannel *_openChannel(SyncTable<Record> &table, const QString &uid);
-    template <typename Record>
-    QCoro::Task<> _push(SyncTable<Record> &table, QString id);
-    template <typename Record>
-    QCoro::Task<bool> _send(SyncTable<Record> &table, QString id);
-    template <typename Record>
-    QCoro::Task<bool> _sendOnce(SyncTable<Record> &table, QString id);
-    template <typename Record>
-    QCoro::Task<> _onChange(SyncTable<Record> &table, RowChange change);
-    template <typename Record>
-    void _reportUnreadable(SyncTable<Record> &table, const QJsonObject &row, const QString &id, const QString &reason);
+    QCoro::Task<> pullTable(SyncedTable &table, QString uid, std::function<bool()> current);
+    RealtimeChannel *openChannel(SyncedTable &table, const QString &uid);
+    QCoro::Task<> push(SyncedTable &table, QString id);
+    QCoro::Task<bool> send(SyncedTable &table, QString id);
+    QCoro::Task<bool> sendOnce(SyncedTable &table, QString id);
+    QCoro::Task<> applyChange(SyncedTable &table, RowChange change);
+    void reportUnreadable(SyncedTable &table, const QJsonObject &row, const QString &id, const QString &reason);
 
     // The status from what is going on and what failed; notifies.
-    void _refreshStatus();
-    void _setStatus(Status status, const QString &error = {}, const QString &detail = {});
-    void _scheduleRetry();
-    void _forgetFailures();
-    QString _userId() const;
-    SupabaseClient &_sb() const;
+    void refreshStatus();
+    void setStatus(Status status, const QString &error = {}, const QString &detail = {});
+    void scheduleRetry();
+    void forgetFailures();
+    QString userId() const;
+    SupabaseClient &client() const;
 
     AuthService &m_auth;
-    SyncTable<Corvala> m_mapsTable;
-    SyncTable<UserTemplate> m_templatesTable;
+    // Every synced table, in the order a pull takes them.
+    std::vector<std::unique_ptr<SyncedTable>> m_tables;
     Status m_status = Status::Offline;
     QString m_lastError;
     QString m_errorDetail;
-    QPointer<RealtimeChannel> m_mapsChannel;
-    QPointer<RealtimeChannel> m_templatesChannel;
     bool m_pullDone = false;
 
     bool m_reconnecting = false;
@@ -122,3 +115,7 @@ private:
 };
 
 using SyncStatus = SyncService::Status;
+
+// The tables this program keeps in step, each described once. A new synced
+// table is one more descriptor here.
+std::vector<std::unique_ptr<SyncedTable>> syncedTables(MapsRepo &maps, UserTemplatesRepo &templates);

@@ -15,6 +15,7 @@
 #include "soft_shadow.h"
 #include "theme.h"
 #include "util/corvala_error.h"
+#include "util/log.h"
 
 #include <QBuffer>
 #include <QFutureWatcher>
@@ -641,15 +642,21 @@ MapExporter::Outcome produce(const Corvala &map, const QString &path, const MapE
     try {
         content = make(map, progress);
     } catch (const CorvalaError &e) {
+        qCDebug(lcExport) << "exporting to" << path << "failed:" << e.message();
         return {e.message(), false};
     }
     if (job && job->cancelled.load())
         return {{}, true};
-    if (content.isEmpty())
+    if (content.isEmpty()) {
+        qCDebug(lcExport) << "exporting to" << path << "failed: the picture would be too large";
         return {MapExporter::tr("Kunde inte spara %1: bilden blev för stor.")
                     .arg(QFileInfo(path).fileName()),
                 false};
-    return {MapExport::writeFile(path, content), false};
+    }
+    const QString error = MapExport::writeFile(path, content);
+    if (!error.isEmpty())
+        qCDebug(lcExport) << "writing" << path << "failed:" << error;
+    return {error, false};
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "qml_types.h"
 #include "services/map_templates.h"
 #include "util/corvala_error.h"
+#include "util/log.h"
 #include "util/start_detached.h"
 
 #include <QJSEngine>
@@ -171,6 +172,7 @@ void HomeLogic::run(QCoro::Task<> task, QJSValue onDone, QVariant result) {
         try {
             co_await task;
         } catch (const CorvalaError &e) {
+            qCDebug(lcFiles) << "a change from the home screen failed:" << e.message();
             emit self->failed(e.message());
             co_return;
         }
