@@ -152,7 +152,7 @@
     </message>
     <message>
         <source>Ange serverns adress (som börjar med https://) och projektets publika nyckel.</source>
-        <translation>Enter the server's address (starting with https://) and the project's public key.</translation>
+        <translation>Enter the server&apos;s address (starting with https://) and the project&apos;s public key.</translation>
     </message>
     <message>
         <source>Logga ut innan du byter server.</source>
@@ -197,6 +197,17 @@
     <message>
         <source>%1 — Corvala</source>
         <translation>%1 — Corvala</translation>
+    </message>
+</context>
+<context>
+    <name>EditorCanvas</name>
+    <message>
+        <source>Kartans noder</source>
+        <translation>The map&apos;s nodes</translation>
+    </message>
+    <message>
+        <source>Tom nod</source>
+        <translation>Empty node</translation>
     </message>
 </context>
 <context>
@@ -333,6 +344,14 @@
     <message>
         <source>Avbryt</source>
         <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Byt namn på kartan</source>
+        <translation>Rename the map</translation>
+    </message>
+    <message>
+        <source>Lägg till nod</source>
+        <translation>Add node</translation>
     </message>
 </context>
 <context>
@@ -648,7 +667,7 @@
     </message>
     <message>
         <source>Ange adressen till ert Supabase-projekt och dess publika nyckel (anon key). De sparas på den här datorn.</source>
-        <translation>Enter your Supabase project's address and its public key (anon key). They are kept on this computer.</translation>
+        <translation>Enter your Supabase project&apos;s address and its public key (anon key). They are kept on this computer.</translation>
     </message>
     <message>
         <source>Serveradress</source>
@@ -680,6 +699,36 @@
     <message>
         <source>Ta bort permanent</source>
         <translation>Delete permanently</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n noder</source>
+        <translation>
+            <numerusform>%n node</numerusform>
+            <numerusform>%n nodes</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n länkar</source>
+        <translation>
+            <numerusform>%n link</numerusform>
+            <numerusform>%n links</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1, %2, %3</source>
+        <translation>%1, %2, %3</translation>
+    </message>
+    <message>
+        <source>I papperskorgen, ändrad %1</source>
+        <translation>In the trash, changed %1</translation>
+    </message>
+    <message>
+        <source>Ändrad %1</source>
+        <translation>Changed %1</translation>
+    </message>
+    <message>
+        <source>Flytta till papperskorg</source>
+        <translation>Move to trash</translation>
     </message>
 </context>
 <context>
@@ -1279,6 +1328,17 @@
     </message>
 </context>
 <context>
+    <name>TagChip</name>
+    <message>
+        <source>Delete tar bort taggen</source>
+        <translation>Delete removes the tag</translation>
+    </message>
+    <message>
+        <source>Ta bort taggen %1</source>
+        <translation>Remove the tag %1</translation>
+    </message>
+</context>
+<context>
     <name>TagFilterRow</name>
     <message>
         <source>Alla</source>
@@ -1353,6 +1413,21 @@
     <message>
         <source>Inga egna templates än. Öppna en map och välj Spara som template i menyn.</source>
         <translation>No templates of your own yet. Open a map and choose Save as template in the menu.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n noder</source>
+        <translation>
+            <numerusform>%n node</numerusform>
+            <numerusform>%n nodes</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <translation>%1, %2</translation>
+    </message>
+    <message>
+        <source>Ta bort template %1</source>
+        <translation>Delete template %1</translation>
     </message>
 </context>
 <context>
