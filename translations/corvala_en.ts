@@ -185,6 +185,17 @@
     </message>
 </context>
 <context>
+    <name>EditorCanvas</name>
+    <message>
+        <source>Kartans noder</source>
+        <translation>The map&apos;s nodes</translation>
+    </message>
+    <message>
+        <source>Tom nod</source>
+        <translation>Empty node</translation>
+    </message>
+</context>
+<context>
     <name>EditorController</name>
     <message numerus="yes">
         <source>%n stycken klistrades inte in: högst 500 noder åt gången.</source>
@@ -318,6 +329,14 @@
     <message>
         <source>Avbryt</source>
         <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Byt namn på kartan</source>
+        <translation>Rename the map</translation>
+    </message>
+    <message>
+        <source>Lägg till nod</source>
+        <translation>Add node</translation>
     </message>
 </context>
 <context>
@@ -684,6 +703,36 @@
     <message>
         <source>Ta bort permanent</source>
         <translation>Delete permanently</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n noder</source>
+        <translation>
+            <numerusform>%n node</numerusform>
+            <numerusform>%n nodes</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n länkar</source>
+        <translation>
+            <numerusform>%n link</numerusform>
+            <numerusform>%n links</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1, %2, %3</source>
+        <translation>%1, %2, %3</translation>
+    </message>
+    <message>
+        <source>I papperskorgen, ändrad %1</source>
+        <translation>In the trash, changed %1</translation>
+    </message>
+    <message>
+        <source>Ändrad %1</source>
+        <translation>Changed %1</translation>
+    </message>
+    <message>
+        <source>Flytta till papperskorg</source>
+        <translation>Move to trash</translation>
     </message>
 </context>
 <context>
@@ -1279,6 +1328,17 @@
     </message>
 </context>
 <context>
+    <name>TagChip</name>
+    <message>
+        <source>Delete tar bort taggen</source>
+        <translation>Delete removes the tag</translation>
+    </message>
+    <message>
+        <source>Ta bort taggen %1</source>
+        <translation>Remove the tag %1</translation>
+    </message>
+</context>
+<context>
     <name>TagFilterRow</name>
     <message>
         <source>Alla</source>
@@ -1353,6 +1413,21 @@
     <message>
         <source>Inga egna templates än. Öppna en map och välj Spara som template i menyn.</source>
         <translation>No templates of your own yet. Open a map and choose Save as template in the menu.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n noder</source>
+        <translation>
+            <numerusform>%n node</numerusform>
+            <numerusform>%n nodes</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <translation>%1, %2</translation>
+    </message>
+    <message>
+        <source>Ta bort template %1</source>
+        <translation>Delete template %1</translation>
     </message>
 </context>
 <context>

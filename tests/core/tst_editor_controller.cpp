@@ -719,6 +719,46 @@ private slots:
         QCOMPARE(f.editor.selectedIds(), QStringList({f.id(2), f.id(3)}));
     }
 
+    // Tab and Shift+Tab: one node after another in the map's order, out of
+    // the canvas past either end, never stuck on a repeated id.
+    void keyboardWalk_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<bool>("forward");
+        QTest::addColumn<bool>("repeatedId"); // the last node takes the first's id
+        QTest::addColumn<bool>("moved");
+        QTest::addColumn<int>("row"); // selected afterwards; -1 none
+        QTest::newRow("none, forward: the first") << "" << true << false << true << 0;
+        QTest::newRow("none, backward: the last") << "" << false << false << true << 3;
+        QTest::newRow("the next") << "sel 1" << true << false << true << 2;
+        QTest::newRow("the one before") << "sel 1" << false << false << true << 0;
+        QTest::newRow("past the last: out") << "sel 3" << true << false << false << -1;
+        QTest::newRow("before the first: out") << "sel 0" << false << false << false << -1;
+        QTest::newRow("several: after the last of them") << "toggle 0; toggle 2" << true << false << true << 3;
+        QTest::newRow("several: before the first of them") << "toggle 1; toggle 2" << false << false << true << 0;
+        QTest::newRow("all, forward: out") << "all" << true << false << false << -1;
+        QTest::newRow("link mode ends") << "sel 1; linkmode" << true << false << true << 2;
+        QTest::newRow("a repeated id is skipped") << "sel 2" << true << true << false << -1;
+        QTest::newRow("backward from the end past it") << "" << false << true << true << 2;
+    }
+    void keyboardWalk() {
+        QFETCH(QString, before);
+        QFETCH(bool, forward);
+        QFETCH(bool, repeatedId);
+        QFETCH(bool, moved);
+        QFETCH(int, row);
+        Fixture f({{0, 0}, {200, 0}, {400, 0}, {600, 0}});
+        if (repeatedId)
+            f.map->nodes[3].id = f.id(0);
+        const bool linkMode = before.endsWith(u"linkmode");
+        runEdits(f, QString(before).remove(QStringLiteral("; linkmode")));
+        if (linkMode)
+            f.editor.toggleLinkMode();
+        QCOMPARE(f.editor.selectNextNode(forward), moved);
+        QCOMPARE(f.editor.selectedIds(), row < 0 ? QStringList() : QStringList{f.id(row)});
+        QVERIFY(!f.editor.linking());
+        QCOMPARE(f.editor.undoCount(), 0);
+    }
+
     // Copied from one map, pasted into another: new ids, the same layout
     // centred where asked, the links among the copied nodes only.
     void copyAndPasteBetweenMaps() {

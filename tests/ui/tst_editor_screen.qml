@@ -880,4 +880,79 @@ TestCase {
         compare(fixture.fileSize(target), -1)
         compare(fixture.fileSize("file://" + fixture.tempPath("andra.svg")), -1)
     }
+
+    // Tab and Shift+Tab walk the selection through the nodes in the map's
+    // order while no text is being edited; past the last the keys leave the
+    // canvas for the controls around it.
+    function test_tabWalksTheNodes() {
+        const e = openEditor(3)
+        const window = e.screen.Window.window
+        e.canvas.forceActiveFocus()
+        for (let i = 0; i < 3; ++i) {
+            keyClick(Qt.Key_Tab)
+            compare(e.editor.selectedId, nodeId(e, i))
+            verify(e.canvas.activeFocus)
+        }
+        keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+        compare(e.editor.selectedId, nodeId(e, 1))
+        // Editing a node's text, Tab is the field's.
+        keyClick(Qt.Key_Return)
+        const v = nodeView(e, 1)
+        tryVerify(() => v.field !== null && v.field.activeFocus)
+        keyClick(Qt.Key_Tab)
+        compare(e.editor.selectedId, nodeId(e, 1))
+        keyClick(Qt.Key_Escape)
+        e.canvas.forceActiveFocus()
+        keyClick(Qt.Key_Tab)
+        compare(e.editor.selectedId, nodeId(e, 2))
+        keyClick(Qt.Key_Tab)
+        compare(e.editor.selectedIds.length, 0)
+        verify(!e.canvas.activeFocus, "past the last node the focus moves on")
+        compare(window.activeFocusItem.objectName, "backButton")
+    }
+
+    // The export dialog starts where the last export went, keeps the typed
+    // name as the folder changes, and takes a typed path.
+    function test_exportDialogFolderNameAndPath() {
+        const e = openEditor(2, "Min plan")
+        const marker = fixture.writeTemp("tidigare.png", "x")
+        const folder = marker.toString().replace(/\/tidigare\.png$/, "")
+        FileDialogMemory.remember("export", marker)
+        e.screen._export("png")
+        const dialog = findChild(e.screen, "exportDialog")
+        tryVerify(() => dialog.visible)
+        compare(dialog.currentFolder.toString(), folder)
+        verify(dialog.quickDialog !== null, "offscreen, Qt Quick's own dialog shows")
+        compare(dialog.quickDialog.currentFolder.toString(), folder)
+        compare(dialog.quickDialog.palette.window, Theme.colors.surface)
+        const field = dialog.nameField()
+        verify(field !== null)
+        compare(field.text, "Min plan.png")
+
+        field.forceActiveFocus()
+        field.selectAll()
+        for (const c of "Resa")
+            keyClick(c)
+        compare(field.text, "Resa")
+        const parentFolder = folder.replace(/\/[^\/]+$/, "")
+        dialog.quickDialog.currentFolder = parentFolder
+        compare(field.text, "Resa")
+        compare(dialog.quickDialog.selectedFile.toString(), parentFolder + "/Resa.png")
+
+        // A whole path, typed: the file goes there, with its suffix added.
+        // (As the field's own typing would: Qt's dialog takes a typed "/"
+        // for its path bar, which keyClick cannot get past.)
+        const typed = fixture.tempPath("skrivet")
+        field.text = typed
+        field.textEdited()
+        field.editingFinished()
+        compare(field.text, typed)
+        compare(dialog.quickDialog.selectedFile.toString(), folder + "/skrivet.png")
+        dialog.accept()
+        tryCompare(messages, "count", 1, 20000)
+        compare(messages.signalArguments[0][0], "Exporterad: skrivet.png")
+        verify(fixture.fileSize(folder + "/skrivet.png") > 0)
+        // The next export starts in the folder of this one.
+        compare(FileDialogMemory.folder("export").toString(), folder)
+    }
 }

@@ -492,4 +492,81 @@ TestCase {
         wait(50)
         compare(fixture.mapTitles().length, 1)
     }
+
+    // The Tab walk: the header's buttons, then the cards in the gallery's
+    // order whatever order the view keeps them in, then the add button;
+    // Shift+Tab back the same way; Enter opens the focused card's map.
+    function test_tabWalksHeaderCardsAndOpens() {
+        const titles = ["Fem", "Fyra", "Tre", "Två", "Ett"]
+        for (let i = titles.length - 1; i >= 0; --i)
+            fixture.addMap(titles[i])
+        const stack = makeHome(700)
+        const g = grid(stack)
+        tryCompare(g, "count", 5)
+        // Scrolled down and back, so that the view reuses its cells out of order.
+        g.positionViewAtEnd()
+        g.positionViewAtBeginning()
+        const screen = stack.currentItem
+        screen.forceActiveFocus()
+        const window = screen.Window.window
+        const focused = () => {
+            const f = window.activeFocusItem
+            return f ? (f.isMapCard ? f.title : f.objectName) : ""
+        }
+        const stops = ["menuButton", "searchButton", "syncIndicator"].concat(titles).concat(["newMapButton"])
+        for (const stop of stops) {
+            keyClick(Qt.Key_Tab)
+            tryVerify(() => focused() === stop, 2000, "Tab to " + stop + ", at " + focused())
+        }
+        for (let i = stops.length - 2; i >= 0; --i) {
+            keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+            tryVerify(() => focused() === stops[i], 2000, "Shift+Tab to " + stops[i] + ", at " + focused())
+        }
+        // The focus ring shows on the focused card only.
+        for (let i = 0; i < 4; ++i)
+            keyClick(Qt.Key_Tab)
+        tryVerify(() => focused() === "Fyra")
+        const card = window.activeFocusItem
+        const ring = findChild(card, "focusRing")
+        verify(ring.visible)
+        compare(ring.border.color, Theme.colors.primary)
+        compare(ring.border.width, 2)
+        verify(!findChild(g.itemAtIndex(0), "focusRing").visible)
+        keyClick(Qt.Key_Return)
+        tryCompare(stack, "depth", 2)
+        compare(stack.currentItem.editor.title, "Fyra")
+    }
+
+    // Space opens too, and a card in the trash is restored by it; Delete asks.
+    function test_keysOnACard() {
+        const id = fixture.addMap("Kvar")
+        const stack = makeHome()
+        tryCompare(grid(stack), "count", 1)
+        const screen = stack.currentItem
+        tryVerify(() => screen.focusCard(0))
+        keyClick(Qt.Key_Delete)
+        const confirm = findChild(screen, "confirmDialog")
+        tryVerify(() => confirm.opened)
+        keyClick(Qt.Key_Escape)
+        tryVerify(() => !confirm.visible)
+        verify(!fixture.isTrashed(id))
+        verify(screen.focusCard(0))
+        keyClick(Qt.Key_Space)
+        tryCompare(stack, "depth", 2)
+    }
+
+    // The import dialog starts in the folder the last import came from.
+    function test_importDialogStartsWhereTheLastImportWas() {
+        const folder = fixture.writeTemp("forra.canvas", "{}").toString().replace(/\/forra\.canvas$/, "")
+        FileDialogMemory.remember("import", fixture.writeTemp("forra.canvas", "{}"))
+        const stack = makeHome()
+        const dialog = findChild(stack.currentItem, "importDialog")
+        stack.currentItem._importCanvas()
+        tryVerify(() => dialog.visible)
+        compare(dialog.currentFolder.toString(), folder)
+        verify(dialog.quickDialog !== null, "offscreen, Qt Quick's own dialog shows")
+        compare(dialog.quickDialog.currentFolder.toString(), folder)
+        compare(dialog.quickDialog.palette.window, Theme.colors.surface)
+        dialog.reject()
+    }
 }

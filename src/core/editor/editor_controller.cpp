@@ -195,6 +195,23 @@ void EditorController::selectAll() {
     setSelection(all, std::nullopt);
 }
 
+bool EditorController::selectNextNode(bool forward) {
+    if (!m_map)
+        return false;
+    const QList<int> rows = selectedRows();
+    const int count = int(m_map->nodes.size());
+    int row = rows.isEmpty() ? (forward ? 0 : count - 1) : forward ? rows.last() + 1 : rows.first() - 1;
+    // Rows whose id an earlier node already has cannot be selected apart from it.
+    while (row >= 0 && row < count && indexOf(m_map->nodes[row].id) != row)
+        row += forward ? 1 : -1;
+    if (row < 0 || row >= count) {
+        setSelection({}, std::nullopt);
+        return false;
+    }
+    setSelection({m_map->nodes[row].id}, std::nullopt);
+    return true;
+}
+
 void EditorController::selectInRect(const QRectF &rect) {
     if (!m_map)
         return;

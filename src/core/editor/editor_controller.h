@@ -83,6 +83,12 @@ public:
     // Shift- or Ctrl-click: the node joins the selection or leaves it.
     Q_INVOKABLE void toggleNode(const QString &id);
     Q_INVOKABLE void selectAll();
+    // The keyboard's walk through the nodes in the map's order (Tab, and
+    // Shift+Tab backwards): selects the node after the selected ones (or
+    // before them), the first (or last) when none is selected. Past the end
+    // the selection is cleared and false returned, so that the keys can
+    // leave the canvas. A repeated id is the node it names: its first.
+    Q_INVOKABLE bool selectNextNode(bool forward = true);
     // Every node whose box the rectangle (map units) touches.
     Q_INVOKABLE void selectInRect(const QRectF &rect);
     // A drag of a selected node moves every selected node with it.

@@ -53,6 +53,19 @@ Item {
     implicitWidth: pill.implicitWidth
     implicitHeight: pill.implicitHeight
 
+    activeFocusOnTab: true
+    Accessible.role: Accessible.Button
+    Accessible.name: text
+    Accessible.focusable: true
+    Accessible.onPressAction: _onTap()
+    Keys.onPressed: event => {
+        if (!event.isAutoRepeat && event.modifiers === Qt.NoModifier
+                && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space)) {
+            event.accepted = true
+            _onTap()
+        }
+    }
+
     Rectangle {
         id: pill
         objectName: "pill"
@@ -103,6 +116,12 @@ Item {
             color: indicator._shown
             hovered: tap.hovered
             pressed: tap.pressed
+        }
+        FocusRing {
+            target: pill
+            targetRadius: pill.radius
+            shown: indicator.activeFocus
+            border.color: Theme.colors.primary
         }
         MouseArea {
             id: tap

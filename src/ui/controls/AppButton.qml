@@ -47,6 +47,8 @@ T.Button {
     // labelLarge: 14 px at weight 600.
     font: Theme.font("labelLarge")
     focusPolicy: Qt.StrongFocus
+    Accessible.role: Accessible.Button
+    Accessible.name: text
 
     // Space is the toolkit's; Enter activates a focused button too.
     Keys.onReturnPressed: (event) => { if (!event.isAutoRepeat) button.clicked() }

@@ -21,6 +21,7 @@ T.Button {
     focusPolicy: Qt.StrongFocus
     // The tooltip needs hover, whatever the platform's default.
     hoverEnabled: true
+    Accessible.role: Accessible.Button
     Accessible.name: toolTip
 
     Keys.onReturnPressed: (event) => { if (!event.isAutoRepeat) button.clicked() }

@@ -29,6 +29,37 @@ Rectangle {
     border.width: 1
     border.color: selected ? Theme.colors.primary : Theme.colors.outline
 
+    // A chip that does something on a tap is a button for the keyboard too:
+    // Enter or Space taps it, Delete or Backspace runs removeAction.
+    readonly property bool _tappable: typeof tapAction === "function"
+    readonly property bool _removable: typeof removeAction === "function"
+    activeFocusOnTab: _tappable || _removable
+    Accessible.role: _tappable ? Accessible.Button : Accessible.StaticText
+    Accessible.name: chip.label
+    Accessible.checkable: _tappable
+    Accessible.checked: selected
+    Accessible.focusable: _tappable || _removable
+    Accessible.description: _removable ? qsTr("Delete tar bort taggen") : ""
+    Accessible.onPressAction: if (_tappable) tapAction()
+    Keys.onPressed: event => {
+        if (event.isAutoRepeat || event.modifiers !== Qt.NoModifier)
+            return
+        if (_tappable && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space)) {
+            event.accepted = true
+            tapAction()
+        } else if (_removable && (event.key === Qt.Key_Delete || event.key === Qt.Key_Backspace)) {
+            event.accepted = true
+            removeAction()
+        }
+    }
+
+    FocusRing {
+        target: chip
+        targetRadius: chip.radius
+        shown: chip.activeFocus
+        border.color: Theme.colors.primary
+    }
+
     MouseArea {
         id: body
         objectName: "chipBody"
@@ -94,6 +125,9 @@ Rectangle {
                 color: chip.foreground
             }
 
+            Accessible.role: Accessible.Button
+            Accessible.name: qsTr("Ta bort taggen %1").arg(chip.label)
+            Accessible.onPressAction: chip.removeAction()
             MouseArea {
                 id: removeArea
                 anchors.fill: parent

@@ -14,6 +14,24 @@ PanZoomView {
     onTapped: editor.tapCanvas()
     onBandSelected: rect => editor.selectInRect(rect)
 
+    // A stop of the Tab walk, in which Tab and Shift+Tab go from node to
+    // node in the map's order; past the last (or first) the keys go on to
+    // the controls around the canvas.
+    activeFocusOnTab: true
+    Accessible.role: Accessible.List
+    Accessible.name: qsTr("Kartans noder")
+    Accessible.focusable: true
+    Keys.onPressed: event => {
+        if ((event.key !== Qt.Key_Tab && event.key !== Qt.Key_Backtab)
+                || (event.modifiers & (Qt.ControlModifier | Qt.AltModifier)) !== 0)
+            return
+        const forward = event.key === Qt.Key_Tab && (event.modifiers & Qt.ShiftModifier) === 0
+        if (editor.selectNextNode(forward)) {
+            event.accepted = true
+            showMapRect(editor.boundsOf(false), 48, true)
+        }
+    }
+
     // Where the pointer is over the canvas, in map units; null when it is not.
     property var pointerAt: null
     HoverHandler {
@@ -180,6 +198,40 @@ PanZoomView {
             NodeView {
                 editor: panZoom.editor
                 viewport: panZoom
+            }
+        }
+        // For screen readers, an item for each node in view (only the
+        // selected one's while none listens), where the node is and named
+        // by its text.
+        Repeater {
+            id: nodeNames
+            objectName: "nodeNames"
+            model: VisibleNodesModel {
+                nodes: panZoom.editor.nodes
+                keepId: panZoom.editor.selectedId
+                limit: ScreenReader.active ? 300 : 0
+                viewRect: panZoom.shownRect
+            }
+            Item {
+                required property string nodeId
+                required property string text
+                required property real nodeX
+                required property real nodeY
+                required property real nodeW
+                required property real nodeH
+                readonly property bool selected: panZoom.editor.selectedIds.indexOf(nodeId) >= 0
+                objectName: "nodeName:" + nodeId
+                x: MapCanvas.centre + nodeX - nodeW / 2
+                y: MapCanvas.centre + nodeY - nodeH / 2
+                width: nodeW
+                height: nodeH
+                Accessible.role: Accessible.ListItem
+                Accessible.name: text.trim().length > 0 ? text : qsTr("Tom nod")
+                Accessible.focusable: true
+                Accessible.focused: selected && panZoom.activeFocus
+                Accessible.selectable: true
+                Accessible.selected: selected
+                Accessible.onPressAction: panZoom.editor.tapNode(nodeId)
             }
         }
         // The nodes after the selected one, above its view.

@@ -159,12 +159,12 @@ Item {
     })
     function _export(kind) {
         const k = _exportKinds[kind]
-        exportDialog.kind = kind
+        exportDialog.format = kind
         exportDialog.title = k.title
         exportDialog.nameFilters = [k.filter]
         exportDialog.defaultSuffix = k.suffix
-        exportDialog.selectedFile = exporter.suggestedFile(k.suffix)
-        exportDialog.open()
+        exportDialog.suggestedName = exporter.suggestedFileName(k.suffix)
+        exportDialog.show()
     }
     // Made on a worker: the snackbar shows how far it has come, with a
     // button that cancels it.
@@ -230,7 +230,12 @@ Item {
                       rightMargin: 8; verticalCenter: parent.verticalCenter }
             implicitHeight: 40
             hoverEnabled: true
+            focusPolicy: Qt.StrongFocus
+            Accessible.name: controller.title
+            Accessible.description: qsTr("Byt namn på kartan")
             onClicked: screen._renameMap()
+            Keys.onReturnPressed: (event) => { if (!event.isAutoRepeat) titleButton.clicked() }
+            Keys.onEnterPressed: (event) => { if (!event.isAutoRepeat) titleButton.clicked() }
             contentItem: Row {
                 spacing: 6
                 Text {
@@ -255,10 +260,20 @@ Item {
                     opacity: titleButton.hovered ? 1 : 0.7
                 }
             }
-            background: Rectangle {
-                radius: 12
-                color: Theme.colors.onSurface
-                opacity: titleButton.pressed ? 0.12 : titleButton.hovered ? 0.06 : 0
+            background: Item {
+                Rectangle {
+                    id: titleLayer
+                    anchors.fill: parent
+                    radius: 12
+                    color: Theme.colors.onSurface
+                    opacity: titleButton.pressed ? 0.12 : titleButton.hovered ? 0.06 : 0
+                }
+                FocusRing {
+                    target: titleLayer
+                    targetRadius: titleLayer.radius
+                    shown: titleButton.visualFocus
+                    border.color: Theme.colors.primary
+                }
             }
         }
 
@@ -378,6 +393,7 @@ Item {
         cornerRadius: 28
         variant: "elevated"
         symbol: "add"
+        Accessible.name: qsTr("Lägg till nod")
         onClicked: screen._addNode()
     }
 
@@ -400,14 +416,15 @@ Item {
         enabled: exporter.busy
         function onActionTriggered() { exporter.cancel() }
     }
-    FileDialog {
+    AppFileDialog {
         id: exportDialog
         objectName: "exportDialog"
-        property string kind: "png"
+        kind: "export"
+        property string format: "png"
         fileMode: FileDialog.SaveFile
         // It says "Open" unless told.
         acceptLabel: qsTr("Spara")
-        onAccepted: screen._write(kind, selectedFile)
+        onChosen: file => screen._write(format, file)
     }
 
     TagsSheet { id: tagsSheet; objectName: "tagsSheet"; editor: controller }

@@ -736,14 +736,6 @@ void MapExporter::settle(const Outcome &outcome) {
     emit finished(outcome.error, outcome.cancelled);
 }
 
-QUrl MapExporter::suggestedFile(const QString &suffix) const {
-    // In the user's pictures folder, else the home folder.
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        folder = QDir::homePath();
-    return QUrl::fromLocalFile(QDir(folder).filePath(suggestedFileName(suffix)));
-}
-
 QString MapExporter::suggestedFileName(const QString &suffix) const {
     const MapPtr map = m_editor ? m_editor->map() : nullptr;
     QString name = map ? map->title.trimmed() : QString();

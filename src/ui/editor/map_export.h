@@ -102,13 +102,9 @@ public:
     Q_INVOKABLE QString exportSvg(const QUrl &file);
     Q_INVOKABLE QString exportJsonCanvas(const QUrl &file);
     // A file name for the save dialog: the map's title, safe as a name, with
-    // `suffix` ("png", "svg", "canvas").
-    // The map's title as a file name with the suffix, cut to the 255 bytes a
-    // file name may have.
+    // `suffix` ("png", "svg", "canvas"), cut to the 255 bytes a file name may have.
     Q_INVOKABLE QString suggestedFileName(const QString &suffix) const;
     static constexpr qsizetype kMaxFileNameBytes = 255;
-    // That name in the user's pictures folder, for the dialog to start with.
-    Q_INVOKABLE QUrl suggestedFile(const QString &suffix) const;
 
 signals:
     void editorChanged();

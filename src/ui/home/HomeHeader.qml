@@ -15,6 +15,10 @@ Item {
 
     implicitHeight: 76
 
+    // The first stop of the gallery's Tab walk.
+    readonly property Item firstStop: menuButton
+    function focusFirst() { menuButton.forceActiveFocus(Qt.TabFocusReason) }
+
     Row {
         id: leading
         anchors { left: parent.left; right: searchButton.left; rightMargin: 8; verticalCenter: parent.verticalCenter }

@@ -72,7 +72,7 @@ Item {
     }
 
     function _importCanvas() {
-        importDialog.open()
+        importDialog.show()
     }
 
     // A file named on the command line: imported as the drawer's import would.
@@ -98,6 +98,74 @@ Item {
     function _confirmEmpty() {
         confirm.ask(qsTr("Töm papperskorgen?"), HomeLogic.emptyTrashBody(AppState.trashCount), qsTr("Töm"), true,
                     () => HomeLogic.emptyTrash())
+    }
+
+    // The Tab walk: the header's controls, then the cards in the gallery's
+    // order, then the add button. The view keeps its cards in any order
+    // among its children (it reuses them), so the walk between cards, and
+    // into and out of them, is made here rather than left to the chain of
+    // items; where the chain lands on a card or the header's end anyway,
+    // the walk is put right by where the focus came from.
+    property bool _walking: false
+    property Item _focusNow: null
+    property Item _focusBefore: null
+    Connections {
+        target: screen.Window.window
+        function onActiveFocusItemChanged() {
+            screen._focusBefore = screen._focusNow
+            screen._focusNow = screen.Window.activeFocusItem
+        }
+    }
+    function _inside(item, area) {
+        for (let it = item; it; it = it.parent)
+            if (it === area)
+                return true
+        return false
+    }
+    function focusCard(index) {
+        if (index < 0 || index >= grid.count)
+            return false
+        grid.positionViewAtIndex(index, GridView.Contain)
+        const cell = grid.itemAtIndex(index)
+        if (!cell)
+            return false
+        _walking = true
+        cell.card.forceActiveFocus(Qt.TabFocusReason)
+        _walking = false
+        return true
+    }
+    function _tabFrom(index, forward) {
+        if (!focusCard(forward ? index + 1 : index - 1))
+            _cardsEnd(forward)
+    }
+    function _cardsEnd(forward) {
+        if (forward) {
+            if (newMapButton.visible)
+                newMapButton.forceActiveFocus(Qt.TabFocusReason)
+            else
+                grid.headerItem.focusFirst()
+        } else {
+            grid.headerItem.focusLast()
+        }
+    }
+    // A card or the header's end reached by the chain of items.
+    function _arrived(item) {
+        if (_walking)
+            return
+        Qt.callLater(() => {
+            if (!item.activeFocus)
+                return
+            const header = grid.headerItem
+            const fromAbove = _focusBefore === null || (_inside(_focusBefore, header) && _focusBefore !== header.cardsEntry)
+            if (fromAbove) {
+                if (!focusCard(0))
+                    _cardsEnd(true)
+            } else if (item === header.cardsEntry && _focusBefore !== null && _focusBefore.isMapCard) {
+                header.focusLast()
+            } else if (!focusCard(grid.count - 1)) {
+                header.focusLast()
+            }
+        })
     }
 
     MapListModel {
@@ -146,8 +214,22 @@ Item {
                     searchBar.field.forceActiveFocus()
                     searchBar.field.selectAll()
                 }
+                readonly property Item cardsEntry: cardsEntry
+                function focusFirst() { homeHeader.focusFirst() }
+                // The header's last stop: its chain, from the menu button on, up to the cards.
+                function focusLast() {
+                    let last = null
+                    let it = homeHeader.firstStop
+                    for (let n = 0; it && n < 500 && screen._inside(it, this) && it !== cardsEntry; ++n) {
+                        last = it
+                        it = it.nextItemInFocusChain(true)
+                    }
+                    if (last)
+                        last.forceActiveFocus(Qt.BacktabFocusReason)
+                }
 
                 HomeHeader {
+                    id: homeHeader
                     width: parent.width
                     onMenuRequested: drawer.open()
                     onLoginRequested: screen._login()
@@ -172,10 +254,21 @@ Item {
                     visible: AppState.showingTrash && AppState.trashCount > 0
                     onEmptyRequested: screen._confirmEmpty()
                 }
+                // Where the chain of items passes from the header to the cards.
+                Item {
+                    id: cardsEntry
+                    objectName: "cardsEntry"
+                    width: 1
+                    height: 1
+                    activeFocusOnTab: true
+                    Accessible.ignored: true
+                    onActiveFocusChanged: if (activeFocus) screen._arrived(cardsEntry)
+                }
             }
 
             delegate: Item {
                 id: cell
+                required property int index
                 required property var map
                 required property string title
                 required property var tags
@@ -186,9 +279,12 @@ Item {
                 width: grid.cellWidth
                 height: grid.cellHeight
 
+                readonly property Item card: card
                 // On whole pixels: a card is shown from a picture of itself,
                 // which would blur anywhere else.
                 MapCard {
+                    id: card
+                    readonly property bool isMapCard: true
                     x: Math.round(cell.x) - cell.x
                     y: Math.round(cell.y) - cell.y
                     width: Math.round(cell.x + cell.width - 16) - Math.round(cell.x)
@@ -204,6 +300,10 @@ Item {
                     onTrash: screen._confirmSendToTrash(cell.map, cell.title)
                     onRestore: HomeLogic.restoreFromTrash(cell.map.id)
                     onDeleteForever: screen._confirmDeleteForever(cell.map, cell.title)
+                    onActiveFocusChanged: if (activeFocus) screen._arrived(card)
+                    // Shift+Tab comes as Backtab, or as Tab with Shift.
+                    Keys.onTabPressed: event => screen._tabFrom(cell.index, (event.modifiers & Qt.ShiftModifier) === 0)
+                    Keys.onBacktabPressed: screen._tabFrom(cell.index, false)
                 }
             }
 
@@ -237,6 +337,7 @@ Item {
     }
 
     AppButton {
+        id: newMapButton
         objectName: "newMapButton"
         anchors { right: parent.right; bottom: parent.bottom; margins: 24 }
         visible: !AppState.showingTrash
@@ -253,13 +354,14 @@ Item {
         onImportRequested: screen._importCanvas()
     }
 
-    FileDialog {
+    AppFileDialog {
         id: importDialog
         objectName: "importDialog"
+        kind: "import"
         title: qsTr("Importera JSON Canvas")
         fileMode: FileDialog.OpenFile
         nameFilters: [qsTr("JSON Canvas (*.canvas *.json)"), qsTr("Alla filer (*)")]
-        onAccepted: screen._import(selectedFile)
+        onChosen: file => screen._import(file)
     }
 
     // Read on a worker: until it is done, the snackbar says so and offers to

@@ -25,6 +25,38 @@ Item {
     signal restore()
     signal deleteForever()
 
+    // One stop of the keyboard's Tab walk: Enter or Space opens the map
+    // (restores it in the trash), Delete moves it to the trash (deletes it
+    // there). The screen moves the focus from card to card.
+    activeFocusOnTab: true
+    Accessible.role: Accessible.Button
+    // Filled in one pass: a title holding "%2" stays as it is.
+    Accessible.name: {
+        const parts = [title, qsTr("%n noder", "", nodeCount), qsTr("%n länkar", "", edgeCount)]
+        return qsTr("%1, %2, %3").replace(/%([1-3])/g, (all, i) => parts[i - 1])
+    }
+    Accessible.description: inTrash ? qsTr("I papperskorgen, ändrad %1").arg(dateText) : qsTr("Ändrad %1").arg(dateText)
+    Accessible.focusable: true
+    Accessible.onPressAction: _activate()
+
+    function _activate() {
+        if (inTrash)
+            restore()
+        else
+            open()
+    }
+    Keys.onPressed: event => {
+        if (event.isAutoRepeat || event.modifiers !== Qt.NoModifier)
+            return
+        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+            event.accepted = true
+            _activate()
+        } else if (event.key === Qt.Key_Delete) {
+            event.accepted = true
+            inTrash ? deleteForever() : trash()
+        }
+    }
+
     HoverHandler { id: hover }
 
     // The soft primary shadow below the card while hovered.
@@ -117,6 +149,7 @@ Item {
                     symbol: "restore"
                     symbolColor: Theme.colors.primary
                     toolTip: qsTr("Återställ")
+                    focusPolicy: Qt.NoFocus
                     implicitWidth: 32; implicitHeight: 32
                     onClicked: card.restore()
                 }
@@ -126,6 +159,7 @@ Item {
                     symbol: "delete_forever"
                     symbolColor: Theme.colors.error
                     toolTip: qsTr("Ta bort permanent")
+                    focusPolicy: Qt.NoFocus
                     implicitWidth: 32; implicitHeight: 32
                     onClicked: card.deleteForever()
                 }
@@ -134,6 +168,8 @@ Item {
                     objectName: "trashButton"
                     symbol: "delete_outline"
                     symbolColor: Theme.colors.onSurfaceVariant
+                    Accessible.name: qsTr("Flytta till papperskorg")
+                    focusPolicy: Qt.NoFocus
                     implicitWidth: 32; implicitHeight: 32
                     opacity: card.hovered ? 1 : 0.45
                     Behavior on opacity { NumberAnimation { duration: 120 } }
@@ -226,5 +262,14 @@ Item {
                 }
             }
         }
+    }
+
+    // Outside the face's picture, which would cut off its outer edge.
+    FocusRing {
+        target: face
+        targetRadius: Theme.radiusCard
+        shown: card.activeFocus
+        border.color: Theme.colors.primary
+        z: 2
     }
 }

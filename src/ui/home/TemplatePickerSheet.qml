@@ -91,8 +91,40 @@ BottomSheet {
         property var map
         property string badge
         property bool deletable: false
+        property int nodeCount: 0
         signal picked()
         signal deleteRequested()
+
+        activeFocusOnTab: true
+        Accessible.role: Accessible.Button
+        Accessible.name: {
+            const parts = [card.name, qsTr("%n noder", "", card.nodeCount)]
+            return qsTr("%1, %2").replace(/%([1-2])/g, (all, i) => parts[i - 1])
+        }
+        Accessible.description: card.description
+        Accessible.focusable: true
+        Accessible.onPressAction: card.picked()
+        Keys.onPressed: event => {
+            if (event.isAutoRepeat || event.modifiers !== Qt.NoModifier)
+                return
+            if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+                event.accepted = true
+                card.picked()
+            } else if (event.key === Qt.Key_Delete && card.deletable) {
+                event.accepted = true
+                card.deleteRequested()
+            }
+        }
+        // A card the Tab walk reaches below the fold is scrolled into view.
+        onActiveFocusChanged: {
+            if (!activeFocus)
+                return
+            const top = card.mapToItem(content, 0, 0).y
+            if (top < scroller.contentY)
+                scroller.contentY = Math.max(0, top - 8)
+            else if (top + card.height > scroller.contentY + scroller.height)
+                scroller.contentY = Math.min(scroller.contentHeight - scroller.height, top + card.height - scroller.height + 8)
+        }
 
         HoverHandler { id: hover }
 
@@ -116,6 +148,12 @@ BottomSheet {
             border.color: hover.hovered ? Theme.colors.primary : Theme.colors.outline
             Behavior on border.color { ColorAnimation { duration: 160 } }
             Behavior on border.width { NumberAnimation { duration: 160 } }
+        }
+        FocusRing {
+            target: card
+            targetRadius: Theme.radiusCard
+            shown: card.activeFocus
+            border.color: Theme.colors.primary
         }
         TapHandler { onTapped: card.picked() }
 
@@ -160,6 +198,7 @@ BottomSheet {
                     padding: 6
                     containerColor: Qt.alpha(Theme.colors.surface, 0.9)
                     symbol: "delete_outline"
+                    Accessible.name: qsTr("Ta bort template %1").arg(card.name)
                     onClicked: card.deleteRequested()
                 }
             }
@@ -234,6 +273,7 @@ BottomSheet {
                         height: parent.cellHeight
                         name: modelData.name
                         description: modelData.description
+                        nodeCount: modelData.nodeCount
                         map: modelData.map
                         onPicked: sheet.finish(HomeLogic.buildFromTemplate(index))
                     }
@@ -263,6 +303,7 @@ BottomSheet {
                         height: parent.cellHeight
                         name: modelData.name
                         description: modelData.description
+                        nodeCount: modelData.nodeCount
                         map: modelData.map
                         badge: qsTr("Egen")
                         deletable: true

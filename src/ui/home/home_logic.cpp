@@ -125,9 +125,13 @@ QVariantList HomeLogic::placeTagChips(const QVariantList &widths, double lineWid
 
 QVariantList HomeLogic::builtInTemplates() const {
     QVariantList out;
-    for (const MapTemplate &t : MapTemplates::all())
-        out.append(QVariantMap{
-            {"name", t.name}, {"description", t.description}, {"map", QVariant::fromValue(MapRef(t.builder()))}});
+    for (const MapTemplate &t : MapTemplates::all()) {
+        const MapPtr map = t.builder();
+        out.append(QVariantMap{{"name", t.name},
+                               {"description", t.description},
+                               {"nodeCount", int(map->nodes.size())},
+                               {"map", QVariant::fromValue(MapRef(map))}});
+    }
     return out;
 }
 
@@ -141,6 +145,7 @@ QVariantList HomeLogic::userTemplates() const {
         out.append(QVariantMap{{"id", t->id},
                                {"name", t->name},
                                {"description", description},
+                               {"nodeCount", int(t->snapshot->nodes.size())},
                                {"map", QVariant::fromValue(MapRef(t->snapshot))}});
     }
     return out;

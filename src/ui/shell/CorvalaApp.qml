@@ -29,6 +29,27 @@ ApplicationWindow {
                                           ? stack.currentItem.windowTitle : ""
     title: screenTitle.length > 0 ? qsTr("%1 — Corvala").arg(screenTitle) : "Corvala"
     color: Theme.colors.windowBackground
+    // The toolkit's own controls (Qt Quick's file dialog, scroll bars) draw
+    // from the palette: the theme's roles, from the first control made.
+    palette.window: Theme.colors.surface
+    palette.windowText: Theme.colors.onSurface
+    palette.base: Theme.colors.surfaceContainerLow
+    palette.alternateBase: Theme.colors.surfaceContainer
+    palette.text: Theme.colors.onSurface
+    palette.button: Theme.colors.surfaceContainerHigh
+    palette.buttonText: Theme.colors.onSurface
+    palette.brightText: Theme.colors.onPrimary
+    palette.highlight: Theme.colors.primary
+    palette.highlightedText: Theme.colors.onPrimary
+    palette.light: Theme.colors.surfaceContainerHigh
+    palette.midlight: Theme.colors.surfaceContainerHighest
+    palette.mid: Theme.colors.outlineVariant
+    palette.dark: Theme.colors.outline
+    palette.shadow: Theme.colors.scrim
+    palette.placeholderText: Theme.colors.onSurfaceVariant
+    palette.toolTipBase: Theme.colors.tooltipBackground
+    palette.toolTipText: Theme.colors.inverseOnSurface
+    palette.link: Theme.colors.primary
 
     // The theme follows the state's choice; Theme fades the colours itself.
     Binding {

@@ -14,14 +14,14 @@ const QString kGeometry = QStringLiteral("window/geometry");
 const QString kMaximized = QStringLiteral("window/maximized");
 const QString kTheme = QStringLiteral("appearance/theme");
 constexpr QSize kFirstSize{1280, 800};
+} // namespace
 
 // In the program's own folder of the user's configuration,
 // ~/.config/corvala/<application name>.conf.
-QSettings store() {
+QSettings DesktopSettings::store() {
     return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("corvala"),
                      QCoreApplication::applicationName());
 }
-} // namespace
 
 DesktopSettings::DesktopSettings(QObject *parent) : QObject(parent) {}
 

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QRect>
+#include <QSettings>
 #include <QtQml/qqml.h>
 
 // What the program keeps of the desktop between runs, in its QSettings file
@@ -35,6 +36,9 @@ public:
     Q_INVOKABLE QRect placement() const;
     static QRect placement(const QRect &kept, const QRect &available);
     Q_INVOKABLE void keep(const QRect &geometry, bool maximized);
+
+    // The settings file itself, for the other things kept there.
+    static QSettings store();
 
 signals:
     void themeChanged();
