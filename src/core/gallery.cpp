@@ -2,7 +2,6 @@
 
 #include "gallery.h"
 
-#include "models/link_curve.h"
 #include "util/text_match.h"
 
 #include <QCoreApplication>
@@ -106,20 +105,17 @@ PreviewLayout PreviewLayout::compute(const Corvala &map, QSizeF area, double ins
     out.scale = std::min((W - 2 * inset) / bw, (H - 2 * inset) / bh);
     out.offset = QPointF((W - bw * out.scale) / 2 - minX * out.scale, (H - bh * out.scale) / 2 - minY * out.scale);
 
-    QHash<QString, QPointF> centres;
+    QList<QPointF> centres;
     centres.reserve(map.nodes.size());
     out.marks.reserve(map.nodes.size());
     for (const MapNode &n : map.nodes) {
         const QPointF c = out.place(QPointF(n.x, n.y));
-        centres.insert(n.id, c);
+        centres.append(c);
         out.marks.append(QRectF(c.x() - kMarkWidth / 2, c.y() - kMarkHeight / 2, kMarkWidth, kMarkHeight));
     }
-    for (const MapEdge &e : map.edges) {
-        const auto from = centres.constFind(e.from);
-        const auto to = centres.constFind(e.to);
-        if (from == centres.cend() || to == centres.cend())
-            continue;
-        out.links.append({*from, LinkCurve::controlPoint(*from, *to), *to});
-    }
+    const QList<LinkCurve::Ends> links = LinkCurve::linksOf(map);
+    out.links.reserve(links.size());
+    for (const LinkCurve::Ends &e : links)
+        out.links.append(LinkCurve::between(centres[e.from], centres[e.to]));
     return out;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "models/corvala.h"
+#include "models/link_curve.h"
 
 #include <QHash>
 #include <QList>
@@ -60,14 +61,10 @@ struct PreviewLayout {
     static constexpr double kMarkWidth = 18;
     static constexpr double kMarkHeight = 10;
 
-    struct Link {
-        QPointF from, control, to;
-    };
-
     double scale = 1;
     QPointF offset;      // a map point p is drawn at p * scale + offset
     QList<QRectF> marks; // one per node, in node order
-    QList<Link> links;   // one per edge whose ends both exist, in edge order
+    QList<LinkCurve> links; // one per edge whose ends both exist, in edge order
 
     static PreviewLayout compute(const Corvala &map, QSizeF area, double inset);
     QPointF place(QPointF mapPoint) const { return mapPoint * scale + offset; }

@@ -99,6 +99,69 @@ private slots:
         QCOMPARE(LinkCurve::controlPoint({7, 9}, {7, 9}), QPointF(7, 9));
     }
 
+    // Which nodes a map's links join: both ends must name a node, and where
+    // a file repeats an id the first node of it is linked.
+    void linksOf_data() {
+        QTest::addColumn<QList<MapNode>>("nodes");
+        QTest::addColumn<QList<MapEdge>>("edges");
+        QTest::addColumn<QList<QPoint>>("rows"); // (from, to) of each link drawn
+        QTest::addColumn<QList<int>>("edgesDrawn");
+        const QList<MapNode> abc{node("a", 0, 0), node("b", 100, 0), node("c", 0, 100)};
+        QTest::newRow("plain") << abc << QList<MapEdge>{{"a", "b"}, {"b", "c"}} << QList<QPoint>{{0, 1}, {1, 2}}
+                               << QList<int>{0, 1};
+        QTest::newRow("missing ends") << abc << QList<MapEdge>{{"a", "gone"}, {"gone", "b"}, {"c", "a"}, {"", ""}}
+                                      << QList<QPoint>{{2, 0}} << QList<int>{2};
+        QTest::newRow("to itself") << abc << QList<MapEdge>{{"b", "b"}} << QList<QPoint>{{1, 1}} << QList<int>{0};
+        QTest::newRow("repeated id") << QList<MapNode>{node("a", 0, 0), node("b", 100, 0), node("a", 500, 500),
+                                                       node("b", -500, 0)}
+                                     << QList<MapEdge>{{"a", "b"}, {"b", "a"}} << QList<QPoint>{{0, 1}, {1, 0}}
+                                     << QList<int>{0, 1};
+        QTest::newRow("no nodes") << QList<MapNode>{} << QList<MapEdge>{{"a", "b"}} << QList<QPoint>{} << QList<int>{};
+    }
+    void linksOf() {
+        QFETCH(QList<MapNode>, nodes);
+        QFETCH(QList<MapEdge>, edges);
+        QFETCH(QList<QPoint>, rows);
+        QFETCH(QList<int>, edgesDrawn);
+        Corvala map;
+        map.nodes = nodes;
+        map.edges = edges;
+        QList<QPoint> gotRows;
+        QList<int> gotEdges;
+        for (const LinkCurve::Ends &e : LinkCurve::linksOf(map)) {
+            gotRows.append({e.from, e.to});
+            gotEdges.append(int(e.edge));
+        }
+        QCOMPARE(gotRows, rows);
+        QCOMPARE(gotEdges, edgesDrawn);
+    }
+
+    // The curve stays within its bounds (the canvas builds only the links
+    // whose bounds meet the screen) and runs from one end to the other.
+    void aCurveLiesWithinItsBounds() {
+        for (const auto &[from, to] :
+             {std::pair(QPointF(0, 0), QPointF(300, 40)), std::pair(QPointF(10, 500), QPointF(-80, -20)),
+              std::pair(QPointF(7, 9), QPointF(7, 9))}) {
+            const LinkCurve c = LinkCurve::between(from, to);
+            QCOMPARE(c.pointAt(0), from);
+            QCOMPARE(c.pointAt(1), to);
+            const QRectF b = c.bounds().adjusted(-1e-9, -1e-9, 1e-9, 1e-9);
+            for (int i = 0; i <= 64; ++i)
+                QVERIFY(b.contains(c.pointAt(i / 64.0)));
+        }
+    }
+
+    // A thumbnail links the same node as the editor where a file repeats an id.
+    void previewLinksTheFirstNodeOfAnId() {
+        Corvala map;
+        map.nodes = {node("a", -100, 0), node("b", 100, 0), node("a", 0, 200)};
+        map.edges = {{"b", "a"}};
+        const auto layout = PreviewLayout::compute(map, {300, 130}, 18);
+        QCOMPARE(layout.links.size(), 1);
+        QCOMPARE(layout.links[0].from, layout.place({100, 0}));
+        QCOMPARE(layout.links[0].to, layout.place({-100, 0}));
+    }
+
     void previewOfAnEmptyMapHasNothing() {
         Corvala map;
         const auto layout = PreviewLayout::compute(map, {300, 130}, 18);

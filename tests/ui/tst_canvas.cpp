@@ -54,13 +54,13 @@ private slots:
         MapPtr map = mapWith({{0, 0}, {100, 0}, {0, 0}});
         const QString a = map->nodes[0].id, b = map->nodes[1].id, c = map->nodes[2].id;
         map->edges = {{a, "missing"}, {a, b}, {"gone", b}, {a, c}};
-        const auto curves = CanvasLinks::curves(*map);
-        QCOMPARE(curves.size(), 2);
-        QCOMPARE(curves[0].from, QPointF(kOrigin, kOrigin));
-        QCOMPARE(curves[0].to, QPointF(kOrigin + 100, kOrigin));
-        QCOMPARE(curves[0].control, QPointF(kOrigin + 50, kOrigin + 8));
+        const auto links = CanvasLinks::links(*map);
+        QCOMPARE(links.size(), 2);
+        QCOMPARE(links[0].curve.from, QPointF(kOrigin, kOrigin));
+        QCOMPARE(links[0].curve.to, QPointF(kOrigin + 100, kOrigin));
+        QCOMPARE(links[0].curve.control, QPointF(kOrigin + 50, kOrigin + 8));
         // Two nodes on the same centre: a degenerate curve, no division by zero.
-        QCOMPARE(curves[1].control, QPointF(kOrigin, kOrigin));
+        QCOMPARE(links[1].curve.control, QPointF(kOrigin, kOrigin));
     }
 
     // A link's end under an opaque box needs no round cap; an end at a node
@@ -71,15 +71,15 @@ private slots:
         map->nodes[2].h = 20;
         const QString a = map->nodes[0].id, b = map->nodes[1].id, c = map->nodes[2].id;
         map->edges = {{a, b}, {c, a}};
-        const auto curves = CanvasLinks::curves(*map);
-        QCOMPARE(curves.size(), 2);
-        QVERIFY(!curves[0].capFrom && !curves[0].capTo);
-        QVERIFY(curves[1].capFrom && !curves[1].capTo);
+        const auto links = CanvasLinks::links(*map);
+        QCOMPARE(links.size(), 2);
+        QVERIFY(!links[0].capFrom && !links[0].capTo);
+        QVERIFY(links[1].capFrom && !links[1].capTo);
     }
 
     // At any zoom the line's cross-section runs from one side to the other
     // (lanes that cross draw the middle more than once) and carries the ink
-    // of a line kLineWidth wide.
+    // of a line LinkCurve::kLineWidth wide.
     void aLineCarriesItsInkAtEveryZoom() {
         for (const double zoom : {4.0, 1.0, 0.5, 0.45, 0.3, 0.1}) {
             const QList<QPointF> lanes = CanvasLinks::lineProfile(zoom);
@@ -90,7 +90,7 @@ private slots:
             }
             QCOMPARE(lanes.first().y(), 0.0);
             QCOMPARE(lanes.last().y(), 0.0);
-            QVERIFY2(std::abs(ink - CanvasLinks::kLineWidth) < 1e-9, qPrintable(QString::number(zoom)));
+            QVERIFY2(std::abs(ink - LinkCurve::kLineWidth) < 1e-9, qPrintable(QString::number(zoom)));
         }
     }
 
@@ -98,7 +98,7 @@ private slots:
         MapPtr map = mapWith({{0, 0}, {500, 500}, {100, 0}});
         map->nodes[1].id = map->nodes[0].id;
         map->edges = {{map->nodes[0].id, map->nodes[2].id}};
-        QCOMPARE(CanvasLinks::curves(*map).first().from, QPointF(kOrigin, kOrigin));
+        QCOMPARE(CanvasLinks::links(*map).first().curve.from, QPointF(kOrigin, kOrigin));
     }
 
     void aPressHitsTheTopmostBox() {

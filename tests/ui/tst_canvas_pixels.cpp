@@ -312,6 +312,37 @@ private slots:
         QCOMPARE(mostApart(moving, live), 0);
     }
 
+    // A change of one node shows as the map then is, as a canvas opened on
+    // it draws it: a move (the node's drawing is moved where it lies), and a
+    // change that is not one. A model row change that names no roles may be
+    // of anything.
+    void aChangedNodeIsDrawnAsTheMapIs_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("moved") << QStringLiteral("moved");
+        QTest::newRow("resized") << QStringLiteral("resized");
+        QTest::newRow("text, no roles named") << QStringLiteral("text");
+    }
+    void aChangedNodeIsDrawnAsTheMapIs() {
+        QFETCH(QString, change);
+        Canvas canvas(
+            mapOf({{-150, -40, 160, 64, QStringLiteral("Första")}, {120, 60, 160, 64, QStringLiteral("Andra")}}));
+        canvas.settled();
+        const MapPtr map = canvas.editor().map();
+        if (change == u"moved") {
+            canvas.editor().moveNode(map->nodes[1].id, 30, -20);
+        } else if (change == u"resized") {
+            canvas.editor().resizeNode(map->nodes[1].id, 40, 20);
+        } else {
+            map->nodes[1].text = QStringLiteral("En annan text");
+            NodeListModel *model = canvas.editor().nodes();
+            const QModelIndex row = model->index(1);
+            emit model->dataChanged(row, row);
+        }
+        const QImage changed = canvas.settled();
+        Canvas fresh(Corvala::fromJson(map->toJson()));
+        QCOMPARE(differing(changed, fresh.settled(), QRect(QPoint(0, 0), kWindow)), 0);
+    }
+
     // A box lower than a line of text shows its text inside the box only:
     // below it the picture is as for a box without text.
     void lowBoxesKeepTheirTextInside() {

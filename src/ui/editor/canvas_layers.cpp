@@ -4,10 +4,8 @@
 
 #include "editor/editor_controller.h"
 #include "editor/map_canvas.h"
-#include "models/link_curve.h"
 
 #include "vertex_colour_node.h"
-#include <QHash>
 #include <QSGFlatColorMaterial>
 #include <QSGGeometryNode>
 #include <cmath>
@@ -177,32 +175,28 @@ void CanvasLinks::setZoom(qreal z) {
 }
 
 QList<QPointF> CanvasLinks::lineProfile(double zoom) {
-    const double fringe = 1.0 / zoom, half = kLineWidth / 2;
+    const double fringe = 1.0 / zoom, half = LinkCurve::kLineWidth / 2;
     // A line thinner than a pixel is a pixel wide and as much fainter; its
     // edges' lanes would otherwise cross and draw its middle three times.
-    if (kLineWidth * zoom >= 1)
+    if (LinkCurve::kLineWidth * zoom >= 1)
         return {{-half - fringe / 2, 0}, {-half + fringe / 2, 1}, {half - fringe / 2, 1}, {half + fringe / 2, 0}};
-    return {{-fringe, 0}, {0, kLineWidth * zoom}, {fringe, 0}};
+    return {{-fringe, 0}, {0, LinkCurve::kLineWidth * zoom}, {fringe, 0}};
 }
 
-QList<CanvasLinks::Curve> CanvasLinks::curves(const Corvala &map) {
-    QHash<QString, const MapNode *> byId;
-    byId.reserve(map.nodes.size());
-    // The first node of an id wins, as everywhere in the editor.
-    for (auto it = map.nodes.crbegin(); it != map.nodes.crend(); ++it)
-        byId.insert(it->id, &*it);
-    QList<Curve> out;
-    out.reserve(map.edges.size());
-    for (const MapEdge &e : map.edges) {
-        const MapNode *a = byId.value(e.from), *b = byId.value(e.to);
-        if (!a || !b)
-            continue;
-        const QPointF p1(MapCanvas::kCentre + a->x, MapCanvas::kCentre + a->y);
-        const QPointF p2(MapCanvas::kCentre + b->x, MapCanvas::kCentre + b->y);
-        // The glow reaches 12 units from the line's middle.
-        const auto hides = [](const MapNode *n) { return std::min(n->w, n->h) / 2 >= kGlowReach + 1; };
-        out.append({p1, LinkCurve::controlPoint(p1, p2), p2, !hides(a), !hides(b), e.from, e.to});
-    }
+QList<CanvasLinks::Link> CanvasLinks::links(const Corvala &map) {
+    const auto centre = [&](int row) {
+        const MapNode &n = map.nodes[row];
+        return QPointF(MapCanvas::kCentre + n.x, MapCanvas::kCentre + n.y);
+    };
+    // An end whose box covers the glow's reach around it.
+    const auto hides = [&](int row) {
+        const MapNode &n = map.nodes[row];
+        return std::min(n.w, n.h) / 2 >= kGlowReach + 1;
+    };
+    QList<Link> out;
+    for (const LinkCurve::Ends &e : LinkCurve::linksOf(map))
+        out.append({LinkCurve::between(centre(e.from), centre(e.to)), !hides(e.from), !hides(e.to),
+                    map.edges[e.edge].from, map.edges[e.edge].to});
     return out;
 }
 
@@ -243,11 +237,11 @@ void CanvasLinks::setFrozen(bool f) {
 
 void CanvasLinks::rebuild() {
     const MapPtr map = m_editor ? m_editor->map() : nullptr;
-    m_curves = map ? curves(*map) : QList<Curve>();
+    m_links = map ? links(*map) : QList<Link>();
     if (!m_only.isEmpty())
-        m_curves.removeIf([&](const Curve &c) { return c.fromId != m_only && c.toId != m_only; });
+        m_links.removeIf([&](const Link &l) { return l.fromId != m_only && l.toId != m_only; });
     if (!m_except.isEmpty())
-        m_curves.removeIf([&](const Curve &c) { return c.fromId == m_except || c.toId == m_except; });
+        m_links.removeIf([&](const Link &l) { return l.fromId == m_except || l.toId == m_except; });
     if (!m_view.isEmpty()) {
         // A little beyond the screen, so that small pans build nothing new; not
         // more: what lies off screen still costs the rasteriser its triangles.
@@ -256,13 +250,8 @@ void CanvasLinks::rebuild() {
                                     m_view.height() * reach);
         // A link off screen costs the rasteriser as much as one on it.
         const double glow = kGlowReach;
-        m_curves.removeIf([&](const Curve &c) {
-            const double left = std::min({c.from.x(), c.control.x(), c.to.x()}) - glow;
-            const double right = std::max({c.from.x(), c.control.x(), c.to.x()}) + glow;
-            const double top = std::min({c.from.y(), c.control.y(), c.to.y()}) - glow;
-            const double bottom = std::max({c.from.y(), c.control.y(), c.to.y()}) + glow;
-            return !QRectF(QPointF(left, top), QPointF(right, bottom)).intersects(m_covered);
-        });
+        m_links.removeIf(
+            [&](const Link &l) { return !l.curve.bounds().adjusted(-glow, -glow, glow, glow).intersects(m_covered); });
     }
     m_source.reset();
     if (map && m_editor->linking())
@@ -271,8 +260,8 @@ void CanvasLinks::rebuild() {
                 m_source = QPointF(MapCanvas::kCentre + n.x, MapCanvas::kCentre + n.y);
                 break;
             }
-    const bool countChanged = m_drawn != m_curves.size();
-    m_drawn = int(m_curves.size());
+    const bool countChanged = m_drawn != m_links.size();
+    m_drawn = int(m_links.size());
     if (countChanged)
         emit drawnLinksChanged();
     update();
@@ -387,7 +376,7 @@ QSGNode *CanvasLinks::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
     // A stroke 8 wide blurred with sigma 4, sampled across: the fall-off of
     // a box filtered by a Gaussian.
     const auto blurred = [](double d) {
-        const double s = kGlowSigma * std::sqrt(2.0), h = kGlowWidth / 2;
+        const double s = LinkCurve::kGlowSigma * std::sqrt(2.0), h = LinkCurve::kGlowWidth / 2;
         return 0.5 * (std::erf((d + h) / s) - std::erf((d - h) / s));
     };
     QList<Lane> glowLanes;
@@ -402,20 +391,21 @@ QSGNode *CanvasLinks::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
     QList<QPointF> points, normals;
     // Each link its glow and then its line, so a later link's glow lies over
     // an earlier link's line, as when each is painted in turn.
-    for (const Curve &curve : m_curves) {
+    for (const Link &link : m_links) {
+        const LinkCurve &curve = link.curve;
         const double length = QLineF(curve.from, curve.to).length() * m_zoom;
         const int kPieces = std::clamp(int(length / 30), 2, kMaxPieces);
         points.resize(kPieces + 1);
         normals.resize(kPieces + 1);
         for (int i = 0; i <= kPieces; ++i) {
-            const double t = double(i) / kPieces, u = 1 - t;
-            points[i] = u * u * curve.from + 2 * u * t * curve.control + t * t * curve.to;
-            const QPointF tangent = 2 * u * (curve.control - curve.from) + 2 * t * (curve.to - curve.control);
+            const double t = double(i) / kPieces;
+            points[i] = curve.pointAt(t);
+            const QPointF tangent = curve.tangentAt(t);
             const double len = std::hypot(tangent.x(), tangent.y());
             normals[i] = len > 0 ? QPointF(-tangent.y() / len, tangent.x() / len) : QPointF(0, 0);
         }
-        addStroke(vertices, indices, points, normals, glowLanes, m_glow, curve.capFrom, curve.capTo);
-        addStroke(vertices, indices, points, normals, lineLanes, m_line, curve.capFrom, curve.capTo);
+        addStroke(vertices, indices, points, normals, glowLanes, m_glow, link.capFrom, link.capTo);
+        addStroke(vertices, indices, points, normals, lineLanes, m_line, link.capFrom, link.capTo);
     }
     if (m_source) {
         const QPointF centre = *m_source;

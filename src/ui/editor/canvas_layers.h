@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "editor/editor_controller.h"
-class Corvala;
+#include "models/link_curve.h"
 
 // The canvas's grid: lines every 40 units over the whole square, every
 // fifth one stronger, and a dot at the map origin. Scene-graph geometry built
@@ -77,11 +77,8 @@ class CanvasLinks : public QQuickItem {
     Q_PROPERTY(bool frozen READ frozen WRITE setFrozen NOTIFY changed)
 
 public:
-    static constexpr double kLineWidth = 2.2;
-    static constexpr double kGlowWidth = 8;
-    static constexpr double kGlowSigma = 4;
-    // How far the glow reaches from the line's middle.
-    static constexpr double kGlowReach = 12;
+    // How far the glow reaches from the line's middle: three sigmas.
+    static constexpr double kGlowReach = 3 * LinkCurve::kGlowSigma;
     static constexpr double kSourceDot = 5;
 
     explicit CanvasLinks(QQuickItem *parent = nullptr);
@@ -104,16 +101,16 @@ public:
     bool frozen() const { return m_frozen; }
     void setFrozen(bool f);
 
-    // A link as drawn: from centre to centre in canvas coordinates, through
-    // the shared curve's control point. Links to missing nodes are left out.
-    struct Curve {
-        QPointF from, control, to;
+    // A link as drawn: the curve from centre to centre in canvas
+    // coordinates. Links to missing nodes are left out.
+    struct Link {
+        LinkCurve curve;
         // Whether an end needs its round cap: one that its node's opaque box
         // hides is left out, which saves most of a link's triangles.
         bool capFrom = true, capTo = true;
         QString fromId, toId;
     };
-    static QList<Curve> curves(const Corvala &map);
+    static QList<Link> links(const Corvala &map);
     // The line's cross-section at `zoom`: (offset across the curve, share of
     // its colour) from one side to the other, with a pixel of soft edge.
     static QList<QPointF> lineProfile(double zoom);
@@ -141,6 +138,6 @@ private:
     QString m_only, m_except;
     bool m_frozen = false;
     // Taken from the map on the GUI thread; the scene graph only reads them.
-    QList<Curve> m_curves;
+    QList<Link> m_links;
     std::optional<QPointF> m_source;
 };

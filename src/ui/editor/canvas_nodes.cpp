@@ -30,8 +30,10 @@ using TP = QSGGeometry::TexturedPoint2D;
 // Label pictures drawn per frame at most, so that crossing a zoom level
 // spreads the work over frames; the others show their old picture meanwhile.
 constexpr qint64 kRenderBudgetNs = 3'000'000;
-// Label pictures kept beyond those on screen, by total bytes.
-constexpr qint64 kTextureBytes = 16ll << 20;
+// Pictures kept beyond those of the last build, by their total bytes, and
+// by number (a label drawn as bars has no picture but its layout).
+constexpr qint64 kPictureBytes = 16ll << 20;
+constexpr qsizetype kMaxPictures = 8000;
 // Below this zoom a node but its text is drawn as one picture.
 constexpr double kSpritesBelow = 0.5;
 
@@ -234,22 +236,30 @@ QSet<QString> markedSet(const EditorController *e) {
 
 // ---- render-side state ----
 
-struct CanvasNodes::Label {
-    NodeLabel layout;
+// A picture drawn for nodes, shared by those that look alike; `used` is the
+// last build that drew it.
+struct CanvasNodes::Picture {
     QSGTexture *texture = nullptr;
+    quint64 used = 0;
+    virtual ~Picture() { delete texture; }
+    qint64 bytes() const {
+        return texture ? qint64(texture->textureSize().width()) * texture->textureSize().height() * 4 : 0;
+    }
+};
+
+// A node's text, laid out, and its picture at a scale and look.
+struct CanvasNodes::Label : Picture {
+    NodeLabel layout;
     QPointF origin; // the picture's top left in the text area
     double scale = 0;
     int look = -1;
-    quint64 used = 0;
 };
 
 // A whole node but its text (shadow, box, border) as one picture, for the
 // canvas zoomed far out: two triangles in place of about eighty.
-struct CanvasNodes::Sprite {
-    QSGTexture *texture = nullptr;
+struct CanvasNodes::Sprite : Picture {
     QRectF frame; // the picture's area around the box, in canvas units from its top left
     double scale = 0;
-    quint64 used = 0;
 };
 
 // The nodes of one level, drawn in this order: glows, drop shadows, pictures
@@ -286,11 +296,9 @@ struct CanvasNodes::Level {
     }
 };
 
-namespace {
-
 // Where a node's drawing lies, so that a moved node is moved there instead of
 // building every node again.
-struct Placed {
+struct CanvasNodes::Placed {
     QRectF box;
     QRectF reach; // the box and all its pieces reach
     int level = 0;
@@ -303,28 +311,34 @@ struct Placed {
     int sprite = -1; // its picture when zoomed far out
 };
 
-} // namespace
-
 struct CanvasNodes::Scene {
     QHash<int, Placed> placed; // by row
     QSGNode *root = nullptr;
     QList<Level *> levels; // their roots are the root's children, in order
     QHash<QString, QSGTexture *> patches;
-    QHash<QString, Label *> labelCache; // by text and area
-    QHash<QString, Sprite *> spriteCache; // by size, look and scale
+    // Labels by text and area ("t|…"), sprites by size, scale and look ("s|…").
+    QHash<QString, Picture *> pictures;
     quint64 generation = 0;
 
     ~Scene() {
         qDeleteAll(levels);
         qDeleteAll(patches);
-        for (Label *l : std::as_const(labelCache)) {
-            delete l->texture;
-            delete l;
-        }
-        for (Sprite *sp : std::as_const(spriteCache)) {
-            delete sp->texture;
-            delete sp;
-        }
+        qDeleteAll(pictures);
+    }
+
+    // Pictures the last build did not use go once all take more than their share.
+    void trimPictures() {
+        qint64 bytes = 0;
+        for (const Picture *p : std::as_const(pictures))
+            bytes += p->bytes();
+        if (bytes <= kPictureBytes && pictures.size() <= kMaxPictures)
+            return;
+        pictures.removeIf([this](const auto &it) {
+            if (it.value()->used == generation)
+                return false;
+            delete it.value();
+            return true;
+        });
     }
 };
 
@@ -383,8 +397,9 @@ void CanvasNodes::setEditor(EditorController *e) {
         m_connections = {
             connect(nodes, &QAbstractItemModel::dataChanged, this,
                     [this](const QModelIndex &from, const QModelIndex &to, const QList<int> &roles) {
-                        if (from.row() == to.row() && !roles.contains(NodeListModel::TextRole))
-                            nodeChanged(from.row());
+                        // One row: it may only have moved (see moveChangedRows).
+                        if (from.row() == to.row())
+                            rowChanged(from.row(), touched(roles));
                         else
                             rebuildAll();
                     }),
@@ -451,11 +466,6 @@ void CanvasNodes::fadesChanged() {
     // Frames while the fades run; the property follows them for whoever watches.
     if (m_fades->running(NodeFades::now()) && !m_fadeTimer.isActive())
         m_fadeTimer.start();
-}
-
-void CanvasNodes::nodeChanged(int row) {
-    m_dirtyRows.insert(row);
-    update();
 }
 
 void CanvasNodes::rebuildAll() {
@@ -691,16 +701,13 @@ QSGTexture *CanvasNodes::shadowTexture(QColor colour, double blur, int radius, i
 }
 
 CanvasNodes::Sprite *CanvasNodes::spriteFor(const MapNode &n, double scale, bool allowRender) {
-    const QString key = QStringLiteral("%1|%2|%3|%4").arg(n.w).arg(n.h).arg(scale).arg(m_look);
-    Sprite *&sprite = m_scene->spriteCache[key];
-    if (sprite) {
-        sprite->used = m_scene->generation;
-        return sprite;
+    const QString key = QStringLiteral("s|%1|%2|%3|%4").arg(n.w).arg(n.h).arg(scale).arg(m_look);
+    if (Picture *found = m_scene->pictures.value(key)) {
+        found->used = m_scene->generation;
+        return static_cast<Sprite *>(found);
     }
-    if (!allowRender) {
-        m_scene->spriteCache.remove(key);
+    if (!allowRender)
         return nullptr;
-    }
     // The same shadow, box and border the triangles make, painted.
     const NodeStyle st = style();
     const QRectF box(0, 0, n.w, n.h);
@@ -748,7 +755,8 @@ CanvasNodes::Sprite *CanvasNodes::spriteFor(const MapNode &n, double scale, bool
                                 std::max(0.0, radius - half));
         p.strokePath(edgePath, QPen(ink, drawn));
     }
-    sprite = new Sprite;
+    auto *sprite = new Sprite;
+    m_scene->pictures.insert(key, sprite);
     sprite->texture = window()->createTextureFromImage(
         image,
         QQuickWindow::CreateTextureOptions(QQuickWindow::TextureCanUseAtlas | QQuickWindow::TextureHasAlphaChannel));
@@ -761,18 +769,18 @@ CanvasNodes::Sprite *CanvasNodes::spriteFor(const MapNode &n, double scale, bool
 
 CanvasNodes::Label *CanvasNodes::labelFor(const MapNode &n, bool allowRender, bool *waiting) {
     const QSizeF area = NodeStyle::textArea(QRectF(0, 0, n.w, n.h)).size();
-    const QString key = QStringLiteral("%1|%2|%3").arg(area.width()).arg(area.height()).arg(n.text);
-    auto found = m_scene->labelCache.find(key);
-    if (found == m_scene->labelCache.end() && !allowRender) {
+    const QString key = QStringLiteral("t|%1|%2|%3").arg(area.width()).arg(area.height()).arg(n.text);
+    auto *label = static_cast<Label *>(m_scene->pictures.value(key));
+    if (!label && !allowRender) {
         // Laid out in a later frame: crossing into a view of thousands of
         // new labels is spread over several.
         *waiting = true;
         return nullptr;
     }
-    Label *&label = found != m_scene->labelCache.end() ? *found : m_scene->labelCache[key];
     if (!label) {
         label = new Label;
         label->layout = NodeLabel::layout(n.text, area);
+        m_scene->pictures.insert(key, label);
     }
     label->used = m_scene->generation;
     const double scale = labelScale(m_geometryZoom);
@@ -837,19 +845,6 @@ void appendBars(QList<CP> &vertices, QList<quint32> &indices, const NodeLabel &l
             vertices.append(v);
         }
         indices.append({base, base + 1, base + 2, base, base + 2, base + 3});
-    }
-}
-
-template <typename Cache>
-void dropUnused(Cache &cache, quint64 generation) {
-    for (auto it = cache.begin(); it != cache.end();) {
-        if ((*it)->used != generation) {
-            delete (*it)->texture;
-            delete *it;
-            it = cache.erase(it);
-        } else {
-            ++it;
-        }
     }
 }
 
@@ -961,86 +956,80 @@ void CanvasNodes::buildSpecial(const Corvala &map, qint64 now) {
     }
 }
 
-QSGNode *CanvasNodes::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
-    const MapPtr map = m_editor ? m_editor->map() : nullptr;
-    auto *root = static_cast<SceneRoot *>(old);
-    if (!root) {
-        // A first frame, or the scene graph dropped the last tree.
-        root = new SceneRoot;
-        root->scene = new Scene;
-        root->scene->root = root;
-        m_fullRebuild = true;
-    }
-    m_scene = root->scene;
-    Scene &s = *m_scene;
-    const qint64 now = NodeFades::now();
-    const QSet<QString> special = m_fades->special(now);
-    // A node that gains or loses a look of its own reaches further or less
-    // far, and is drawn apart from the batches or in them again.
-    if (special != m_specialBuilt)
-        m_fullRebuild = true;
-    bool specialMoved = false;
-
-    if (!m_fullRebuild && map && !m_dirtyRows.isEmpty()) {
-        // Nodes moved: their vertices move with them, when nothing else changed
-        // and each still lies above the nodes before it and below those after.
-        QSet<QSGGeometryNode *> touched;
-        for (int row : std::as_const(m_dirtyRows)) {
-            if (row < 0 || row >= map->nodes.size()) {
-                m_fullRebuild = true;
-                break;
-            }
-            const MapNode &n = map->nodes[row];
-            const QRectF box = boxOf(n);
-            const auto placed = s.placed.find(row);
-            if (placed == s.placed.end()) {
-                if (n.id != m_exceptId && inRange(*map, row) && box.adjusted(-40, -40, 40, 40).intersects(m_covered))
-                    m_fullRebuild = true;
-                continue;
-            }
-            if (placed->box.size() != box.size() || !levelsStillHold(*map, row)) {
-                m_fullRebuild = true;
-                break;
-            }
-            const QPointF d = box.topLeft() - placed->box.topLeft();
-            placed->box = box;
-            placed->reach.translate(d);
-            specialMoved |= placed->special;
-            Level &level = *s.levels[placed->level];
-            CP *v = level.boxes->geometry()->vertexDataAsColoredPoint2D() + placed->boxFirst;
-            for (int i = 0; i < placed->boxCount; ++i, ++v)
-                v->set(float(v->x + d.x()), float(v->y + d.y()), v->r, v->g, v->b, v->a);
-            touched.insert(level.boxes);
-            v = level.fills->geometry()->vertexDataAsColoredPoint2D() + placed->fillFirst;
-            for (int i = 0; i < placed->fillCount; ++i, ++v)
-                v->set(float(v->x + d.x()), float(v->y + d.y()), v->r, v->g, v->b, v->a);
-            touched.insert(level.fills);
-            if (QSGGeometryNode *shadow = level.shadowNodes.value(placed->shadowKey)) {
-                TP *t = shadow->geometry()->vertexDataAsTexturedPoint2D() + placed->shadowFirst;
-                for (int i = 0; i < 16; ++i, ++t)
-                    t->set(float(t->x + d.x()), float(t->y + d.y()), t->tx, t->ty);
-                touched.insert(shadow);
-            }
-            if (placed->label >= 0 && placed->label < level.labelNodes.size())
-                level.labelNodes[placed->label]->setRect(level.labelNodes[placed->label]->rect().translated(d));
-            if (placed->sprite >= 0 && placed->sprite < level.spriteNodes.size())
-                level.spriteNodes[placed->sprite]->setRect(level.spriteNodes[placed->sprite]->rect().translated(d));
+int CanvasNodes::touched(const QList<int> &roles) {
+    // No roles named: everything may have changed.
+    if (roles.isEmpty())
+        return Position | Size | Other;
+    int out = 0;
+    for (const int role : roles)
+        switch (role) {
+        case NodeListModel::XRole:
+        case NodeListModel::YRole: out |= Position; break;
+        case NodeListModel::WidthRole:
+        case NodeListModel::HeightRole: out |= Size; break;
+        default: out |= Other;
         }
-        if (!m_fullRebuild)
-            for (QSGGeometryNode *node : std::as_const(touched))
-                node->markDirty(QSGNode::DirtyGeometry);
+    return out;
+}
+
+void CanvasNodes::rowChanged(int row, int what) {
+    m_changedRows[row] |= what;
+    update();
+}
+
+bool CanvasNodes::moveChangedRows(const Corvala &map, bool *specialMoved) {
+    // Nodes moved: their vertices move with them, when nothing else changed
+    // and each still lies above the nodes before it and below those after.
+    Scene &s = *m_scene;
+    QSet<QSGGeometryNode *> touchedNodes;
+    for (auto it = m_changedRows.cbegin(); it != m_changedRows.cend(); ++it) {
+        const int row = it.key();
+        if ((it.value() & Other) || row < 0 || row >= map.nodes.size())
+            return false;
+        const MapNode &n = map.nodes[row];
+        const QRectF box = boxOf(n);
+        const auto placed = s.placed.find(row);
+        if (placed == s.placed.end()) {
+            // Not drawn: it stays so unless it comes near the screen.
+            if (n.id != m_exceptId && inRange(map, row) && box.adjusted(-40, -40, 40, 40).intersects(m_covered))
+                return false;
+            continue;
+        }
+        if (placed->box.size() != box.size() || !levelsStillHold(map, row))
+            return false;
+        const QPointF d = box.topLeft() - placed->box.topLeft();
+        placed->box = box;
+        placed->reach.translate(d);
+        *specialMoved |= placed->special;
+        Level &level = *s.levels[placed->level];
+        CP *v = level.boxes->geometry()->vertexDataAsColoredPoint2D() + placed->boxFirst;
+        for (int i = 0; i < placed->boxCount; ++i, ++v)
+            v->set(float(v->x + d.x()), float(v->y + d.y()), v->r, v->g, v->b, v->a);
+        touchedNodes.insert(level.boxes);
+        v = level.fills->geometry()->vertexDataAsColoredPoint2D() + placed->fillFirst;
+        for (int i = 0; i < placed->fillCount; ++i, ++v)
+            v->set(float(v->x + d.x()), float(v->y + d.y()), v->r, v->g, v->b, v->a);
+        touchedNodes.insert(level.fills);
+        if (QSGGeometryNode *shadow = level.shadowNodes.value(placed->shadowKey)) {
+            TP *t = shadow->geometry()->vertexDataAsTexturedPoint2D() + placed->shadowFirst;
+            for (int i = 0; i < 16; ++i, ++t)
+                t->set(float(t->x + d.x()), float(t->y + d.y()), t->tx, t->ty);
+            touchedNodes.insert(shadow);
+        }
+        if (placed->label >= 0 && placed->label < level.labelNodes.size())
+            level.labelNodes[placed->label]->setRect(level.labelNodes[placed->label]->rect().translated(d));
+        if (placed->sprite >= 0 && placed->sprite < level.spriteNodes.size())
+            level.spriteNodes[placed->sprite]->setRect(level.spriteNodes[placed->sprite]->rect().translated(d));
     }
-    m_dirtyRows.clear();
-    if (!m_fullRebuild) {
-        // Each frame while a fade runs, and once more after its end, however
-        // late that frame comes.
-        if (map && (specialMoved || !m_specialFinal))
-            buildSpecial(*map, now);
-        return root;
-    }
+    for (QSGGeometryNode *node : std::as_const(touchedNodes))
+        node->markDirty(QSGNode::DirtyGeometry);
+    return true;
+}
+
+void CanvasNodes::beginBuild(const QSet<QString> &special) {
     m_fullRebuild = false;
     m_specialBuilt = special;
-    s.placed.clear();
+    m_scene->placed.clear();
     m_geometryZoom = m_zoom;
     // A little beyond the screen, so that small pans build nothing new; not
     // more: what lies off screen still costs the rasteriser its triangles.
@@ -1051,164 +1040,154 @@ QSGNode *CanvasNodes::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
     const double labelReach = 0.2;
     m_labelled = m_view.adjusted(-m_view.width() * labelReach, -m_view.height() * labelReach,
                                  m_view.width() * labelReach, m_view.height() * labelReach);
-    ++s.generation;
+    ++m_scene->generation;
+}
 
-    const NodeStyle st = style();
-    const double pixel = 1.0 / m_geometryZoom;
-    const double scale = labelScale(m_geometryZoom);
-    const double spriteAt = spriteScale(m_geometryZoom);
-    QElapsedTimer budget;
-    budget.start();
-    bool waiting = false;
-
-    // The rows this part draws near the screen, and how far each one's drawing reaches.
-    QList<int> rows;
-    QList<QRectF> reaches;
-    if (map) {
-        const auto [first, end] = range(*map);
-        for (int row = first; row < end; ++row) {
-            const MapNode &n = map->nodes[row];
-            const QRectF box = boxOf(n);
-            if (n.id == m_exceptId || !box.adjusted(-40, -40, 40, 40).intersects(m_covered))
-                continue;
-            const double grow = special.contains(n.id) ? NodeStyle::reach() : NodeStyle::shadowReach();
-            rows.append(row);
-            reaches.append(box.adjusted(-grow, -grow, grow, grow));
-        }
+CanvasNodes::Nearby CanvasNodes::nearbyRows(const Corvala *map, const QSet<QString> &special) const {
+    Nearby out;
+    if (!map)
+        return out;
+    const auto [first, end] = range(*map);
+    for (int row = first; row < end; ++row) {
+        const MapNode &n = map->nodes[row];
+        const QRectF box = boxOf(n);
+        if (n.id == m_exceptId || !box.adjusted(-40, -40, 40, 40).intersects(m_covered))
+            continue;
+        const double grow = special.contains(n.id) ? NodeStyle::reach() : NodeStyle::shadowReach();
+        out.rows.append(row);
+        out.reaches.append(box.adjusted(-grow, -grow, grow, grow));
     }
-    const QList<int> levels = levelsOf(reaches);
-    int levelCount = 0;
-    for (int l : levels)
-        levelCount = std::max(levelCount, l + 1);
-    while (s.levels.size() < levelCount) {
+    out.levels = levelsOf(out.reaches);
+    for (int l : std::as_const(out.levels))
+        out.levelCount = std::max(out.levelCount, l + 1);
+    return out;
+}
+
+void CanvasNodes::setLevelCount(int count) {
+    Scene &s = *m_scene;
+    while (s.levels.size() < count) {
         s.levels.append(new Level);
-        root->appendChildNode(s.levels.last()->root);
+        s.root->appendChildNode(s.levels.last()->root);
     }
-    while (s.levels.size() > levelCount) {
+    while (s.levels.size() > count) {
         Level *level = s.levels.takeLast();
-        root->removeChildNode(level->root);
+        s.root->removeChildNode(level->root);
         delete level->root; // and every node under it
         level->root = nullptr;
         delete level;
     }
+}
 
-    struct Build {
-        QList<CP> boxVertices;
-        QList<quint32> boxIndices;
-        OpaqueTriangles fills;
-        QHash<QString, std::pair<QList<TP>, QList<quint32>>> shadows;
-        QHash<QString, QSGTexture *> shadowTextures;
-        int labels = 0, sprites = 0;
-    };
-    QList<Build> builds(levelCount);
-    // The picture nodes are kept from build to build; a new one gets its
-    // texture before it joins the tree (a renderer may look at it then).
-    const auto place = [](QList<QSGSimpleTextureNode *> &nodes, QSGNode *parent, int i, QSGTexture *texture,
-                          const QRectF &rect) {
-        if (i < nodes.size()) {
-            QSGSimpleTextureNode *node = nodes[i];
-            if (node->texture() != texture)
-                node->setTexture(texture);
-            if (node->rect() != rect)
-                node->setRect(rect);
-            return;
-        }
-        auto *node = new QSGSimpleTextureNode;
-        node->setFiltering(QSGTexture::Linear);
-        node->setOwnsTexture(false);
-        node->setTexture(texture);
-        node->setRect(rect);
-        nodes.append(node);
-        parent->appendChildNode(node);
-    };
+// What a full build puts into one level's nodes.
+struct CanvasNodes::LevelBuild {
+    QList<CP> boxVertices;
+    QList<quint32> boxIndices;
+    OpaqueTriangles fills;
+    QHash<QString, std::pair<QList<TP>, QList<quint32>>> shadows;
+    QHash<QString, QSGTexture *> shadowTextures;
+    int labels = 0, sprites = 0;
+};
 
-    if (map) {
-        // The labels on screen are drawn first within the frame's budget,
-        // then those around it.
-        for (int row : std::as_const(rows)) {
-            const MapNode &n = map->nodes[row];
-            if (budget.nsecsElapsed() < kRenderBudgetNs && n.id != m_editingId && boxOf(n).intersects(m_view))
-                labelFor(n, true, &waiting);
-        }
-        for (int k = 0; k < rows.size(); ++k) {
-            const int row = rows[k];
-            const MapNode &n = map->nodes[row];
-            const QRectF box = boxOf(n);
-            Placed &placed = s.placed[row];
-            placed.box = box;
-            placed.reach = reaches[k];
-            placed.level = levels[k];
-            placed.special = special.contains(n.id);
-            Level &level = *s.levels[placed.level];
-            Build &b = builds[placed.level];
-            placed.boxFirst = int(b.boxVertices.size());
-            placed.fillFirst = int(b.fills.vertices.size());
-            bool sprited = false;
-            if (spriteAt > 0 && !placed.special) {
-                if (Sprite *sp = spriteFor(n, spriteAt, budget.nsecsElapsed() < kRenderBudgetNs)) {
-                    const double px = 1 / sp->scale;
-                    const QSize size = sp->texture->textureSize();
-                    placed.sprite = b.sprites;
-                    place(level.spriteNodes, level.sprites, b.sprites++, sp->texture,
-                          QRectF(box.topLeft() + sp->frame.topLeft() - QPointF(px, px), QSizeF(size) * px));
-                    sprited = true;
-                } else {
-                    waiting = true; // its picture in a later frame; boxes stand in meanwhile
-                }
-            }
-            if (!sprited) {
-                // The drop shadow below the box.
-                const int r = patchRadius(box, 0);
-                int pad = 0;
-                QSGTexture *t = shadowTexture(st.shadow, NodeStyle::kShadowBlur, r, &pad);
-                const QString key = QString::number(quintptr(t));
-                b.shadowTextures.insert(key, t);
-                auto &[v, i] = b.shadows[key];
-                placed.shadowKey = key;
-                placed.shadowFirst = int(v.size());
-                appendPatch(v, i, box.translated(0, NodeStyle::kShadowDrop), pad, pad + r);
-                if (!placed.special) {
-                    BoxLook look;
-                    look.topLeft = st.fillTop;
-                    look.bottomRight = st.fillBottom;
-                    look.border = st.border;
-                    look.borderWidth = NodeStyle::kBorderWidth;
-                    look.radius = NodeStyle::radius(n.h);
-                    appendBox(b.boxVertices, b.boxIndices, box, look, pixel, &b.fills);
-                }
-            }
-            placed.fillCount = int(b.fills.vertices.size()) - placed.fillFirst;
-            placed.boxCount = int(b.boxVertices.size()) - placed.boxFirst;
+namespace {
 
-            // The text, unless its field shows it.
-            if (n.id == m_editingId || !box.intersects(m_labelled))
-                continue;
-            const bool onScreen = box.intersects(m_view);
-            bool labelWaiting = false;
-            Label *label =
-                labelFor(n, budget.nsecsElapsed() < (onScreen ? kRenderBudgetNs : kRenderBudgetNs / 2), &labelWaiting);
-            waiting |= labelWaiting;
-            if (!label)
-                continue;
-            const QPointF textAt = NodeStyle::textArea(box).topLeft();
-            if (scale > 0) {
-                if (!label->texture)
-                    continue;
-                // Until its picture at this scale is drawn, the one it has stands in.
-                const double ls = label->scale;
-                const QSize size = label->texture->textureSize();
-                placed.label = b.labels;
-                place(level.labelNodes, level.labels, b.labels++, label->texture,
-                      QRectF(textAt + label->origin - QPointF(1 / ls, 1 / ls), QSizeF(size) / ls));
-            } else if (!placed.special) {
-                appendBars(b.boxVertices, b.boxIndices, label->layout, textAt, st);
-                placed.boxCount = int(b.boxVertices.size()) - placed.boxFirst;
-            }
+// The picture nodes are kept from build to build; a new one gets its
+// texture before it joins the tree (a renderer may look at it then).
+void placePicture(QList<QSGSimpleTextureNode *> &nodes, QSGNode *parent, int i, QSGTexture *texture,
+                  const QRectF &rect) {
+    if (i < nodes.size()) {
+        QSGSimpleTextureNode *node = nodes[i];
+        if (node->texture() != texture)
+            node->setTexture(texture);
+        if (node->rect() != rect)
+            node->setRect(rect);
+        return;
+    }
+    auto *node = new QSGSimpleTextureNode;
+    node->setFiltering(QSGTexture::Linear);
+    node->setOwnsTexture(false);
+    node->setTexture(texture);
+    node->setRect(rect);
+    nodes.append(node);
+    parent->appendChildNode(node);
+}
+
+} // namespace
+
+void CanvasNodes::buildNode(const MapNode &n, Placed &placed, LevelBuild &b, const QElapsedTimer &budget,
+                            bool *waiting) {
+    const NodeStyle st = style();
+    const QRectF box = placed.box;
+    Level &level = *m_scene->levels[placed.level];
+    placed.boxFirst = int(b.boxVertices.size());
+    placed.fillFirst = int(b.fills.vertices.size());
+    bool sprited = false;
+    const double spriteAt = spriteScale(m_geometryZoom);
+    if (spriteAt > 0 && !placed.special) {
+        if (Sprite *sp = spriteFor(n, spriteAt, budget.nsecsElapsed() < kRenderBudgetNs)) {
+            const double px = 1 / sp->scale;
+            const QSize size = sp->texture->textureSize();
+            placed.sprite = b.sprites;
+            placePicture(level.spriteNodes, level.sprites, b.sprites++, sp->texture,
+                         QRectF(box.topLeft() + sp->frame.topLeft() - QPointF(px, px), QSizeF(size) * px));
+            sprited = true;
+        } else {
+            *waiting = true; // its picture in a later frame; boxes stand in meanwhile
         }
     }
-    for (int l = 0; l < levelCount; ++l) {
-        Level &level = *s.levels[l];
-        Build &b = builds[l];
+    if (!sprited) {
+        // The drop shadow below the box.
+        const int r = patchRadius(box, 0);
+        int pad = 0;
+        QSGTexture *t = shadowTexture(st.shadow, NodeStyle::kShadowBlur, r, &pad);
+        const QString key = QString::number(quintptr(t));
+        b.shadowTextures.insert(key, t);
+        auto &[v, i] = b.shadows[key];
+        placed.shadowKey = key;
+        placed.shadowFirst = int(v.size());
+        appendPatch(v, i, box.translated(0, NodeStyle::kShadowDrop), pad, pad + r);
+        if (!placed.special) {
+            BoxLook look;
+            look.topLeft = st.fillTop;
+            look.bottomRight = st.fillBottom;
+            look.border = st.border;
+            look.borderWidth = NodeStyle::kBorderWidth;
+            look.radius = NodeStyle::radius(n.h);
+            appendBox(b.boxVertices, b.boxIndices, box, look, 1.0 / m_geometryZoom, &b.fills);
+        }
+    }
+    placed.fillCount = int(b.fills.vertices.size()) - placed.fillFirst;
+    placed.boxCount = int(b.boxVertices.size()) - placed.boxFirst;
+
+    // The text, unless its field shows it.
+    if (n.id == m_editingId || !box.intersects(m_labelled))
+        return;
+    const bool onScreen = box.intersects(m_view);
+    bool labelWaiting = false;
+    Label *label =
+        labelFor(n, budget.nsecsElapsed() < (onScreen ? kRenderBudgetNs : kRenderBudgetNs / 2), &labelWaiting);
+    *waiting |= labelWaiting;
+    if (!label)
+        return;
+    const QPointF textAt = NodeStyle::textArea(box).topLeft();
+    if (labelScale(m_geometryZoom) > 0) {
+        if (!label->texture)
+            return;
+        // Until its picture at this scale is drawn, the one it has stands in.
+        const double ls = label->scale;
+        const QSize size = label->texture->textureSize();
+        placed.label = b.labels;
+        placePicture(level.labelNodes, level.labels, b.labels++, label->texture,
+                     QRectF(textAt + label->origin - QPointF(1 / ls, 1 / ls), QSizeF(size) / ls));
+    } else if (!placed.special) {
+        appendBars(b.boxVertices, b.boxIndices, label->layout, textAt, st);
+        placed.boxCount = int(b.boxVertices.size()) - placed.boxFirst;
+    }
+}
+
+void CanvasNodes::commitLevels(const QList<LevelBuild> &builds) {
+    for (int l = 0; l < builds.size(); ++l) {
+        Level &level = *m_scene->levels[l];
+        const LevelBuild &b = builds[l];
         deleteChildren(level.shadows);
         level.shadowNodes.clear();
         for (auto it = b.shadows.cbegin(); it != b.shadows.cend(); ++it) {
@@ -1225,18 +1204,43 @@ QSGNode *CanvasNodes::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
         while (level.labelNodes.size() > b.labels)
             delete level.labelNodes.takeLast();
     }
-    buildSpecial(map ? *map : Corvala(), now);
+}
 
-    // Pictures not used now go once they take more than their share.
-    qint64 bytes = 0;
-    for (const Label *l : std::as_const(s.labelCache))
-        if (l->texture)
-            bytes += qint64(l->texture->textureSize().width()) * l->texture->textureSize().height() * 4;
-    if (bytes > kTextureBytes || s.labelCache.size() > 8000)
-        dropUnused(s.labelCache, s.generation);
-    if (s.spriteCache.size() > 512)
-        dropUnused(s.spriteCache, s.generation);
-    const int drawn = int(rows.size());
+void CanvasNodes::buildAll(const MapPtr &map, const QSet<QString> &special, qint64 now) {
+    beginBuild(special);
+    QElapsedTimer budget;
+    budget.start();
+    bool waiting = false;
+
+    const Nearby nearby = nearbyRows(map.get(), special);
+    setLevelCount(nearby.levelCount);
+    QList<LevelBuild> builds(nearby.levelCount);
+    if (map) {
+        // The labels on screen are drawn first within the frame's budget,
+        // then those around it.
+        for (int row : nearby.rows) {
+            const MapNode &n = map->nodes[row];
+            if (budget.nsecsElapsed() < kRenderBudgetNs && n.id != m_editingId && boxOf(n).intersects(m_view))
+                labelFor(n, true, &waiting);
+        }
+        for (int k = 0; k < nearby.rows.size(); ++k) {
+            const int row = nearby.rows[k];
+            const MapNode &n = map->nodes[row];
+            Placed &placed = m_scene->placed[row];
+            placed.box = boxOf(n);
+            placed.reach = nearby.reaches[k];
+            placed.level = nearby.levels[k];
+            placed.special = special.contains(n.id);
+            buildNode(n, placed, builds[placed.level], budget, &waiting);
+        }
+    }
+    commitLevels(builds);
+    buildSpecial(map ? *map : Corvala(), now);
+    m_scene->trimPictures();
+    reportBuild(int(nearby.rows.size()), nearby.levelCount, waiting);
+}
+
+void CanvasNodes::reportBuild(int drawn, int levelCount, bool waiting) {
     if (m_drawn != drawn || m_levelCount != levelCount) {
         m_drawn = drawn;
         m_levelCount = levelCount;
@@ -1256,6 +1260,37 @@ QSGNode *CanvasNodes::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
                 emit pendingChanged();
             },
             Qt::QueuedConnection);
+}
+
+QSGNode *CanvasNodes::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
+    const MapPtr map = m_editor ? m_editor->map() : nullptr;
+    auto *root = static_cast<SceneRoot *>(old);
+    if (!root) {
+        // A first frame, or the scene graph dropped the last tree.
+        root = new SceneRoot;
+        root->scene = new Scene;
+        root->scene->root = root;
+        m_fullRebuild = true;
+    }
+    m_scene = root->scene;
+    const qint64 now = NodeFades::now();
+    const QSet<QString> special = m_fades->special(now);
+    // A node that gains or loses a look of its own reaches further or less
+    // far, and is drawn apart from the batches or in them again.
+    if (special != m_specialBuilt)
+        m_fullRebuild = true;
+    bool specialMoved = false;
+    if (!m_fullRebuild && map && !m_changedRows.isEmpty())
+        m_fullRebuild = !moveChangedRows(*map, &specialMoved);
+    m_changedRows.clear();
+    if (m_fullRebuild) {
+        buildAll(map, special, now);
+        return root;
+    }
+    // Each frame while a fade runs, and once more after its end, however
+    // late that frame comes.
+    if (map && (specialMoved || !m_specialFinal))
+        buildSpecial(*map, now);
     return root;
 }
 

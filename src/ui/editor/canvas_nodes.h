@@ -216,9 +216,23 @@ public:
     struct Scene;
 
 private:
+    struct Picture;
     struct Label;
     struct Sprite;
     struct Level;
+    struct Placed;
+    struct LevelBuild;
+    // The rows a build draws near the screen, how far each one's drawing
+    // reaches and its level.
+    struct Nearby {
+        QList<int> rows;
+        QList<QRectF> reaches;
+        QList<int> levels;
+        int levelCount = 0;
+    };
+    // What a change of a row touched, from the roles the model names.
+    enum Touched { Position = 1, Size = 2, Other = 4 };
+    static int touched(const QList<int> &roles);
 
     template <typename T>
     void setLook(T &field, const T &value) {
@@ -231,7 +245,7 @@ private:
         update();
     }
     void rebuildAll();
-    void nodeChanged(int row);
+    void rowChanged(int row, int touched);
     void syncFades();
     void fadesChanged();
     void setHovered(const QString &id);
@@ -244,6 +258,18 @@ private:
     Sprite *spriteFor(const MapNode &n, double scale, bool allowRender);
     void buildSpecial(const Corvala &map, qint64 now);
     bool levelsStillHold(const Corvala &map, int row) const;
+
+    // The steps of a frame. Rows that only moved are moved where they are
+    // drawn (false: something else changed, and all is built again).
+    bool moveChangedRows(const Corvala &map, bool *specialMoved);
+    void buildAll(const MapPtr &map, const QSet<QString> &special, qint64 now);
+    // The steps of a full build.
+    void beginBuild(const QSet<QString> &special);
+    Nearby nearbyRows(const Corvala *map, const QSet<QString> &special) const;
+    void setLevelCount(int count);
+    void buildNode(const MapNode &n, Placed &placed, LevelBuild &build, const QElapsedTimer &budget, bool *waiting);
+    void commitLevels(const QList<LevelBuild> &builds);
+    void reportBuild(int drawn, int levelCount, bool waiting);
 
     QPointer<EditorController> m_editor;
     QList<QMetaObject::Connection> m_connections;
@@ -268,7 +294,7 @@ private:
 
     bool m_fullRebuild = true;
     int m_look = 0;
-    QSet<int> m_dirtyRows;
+    QHash<int, int> m_changedRows; // what changed of each, since the last frame
     int m_drawn = 0;
     int m_levelCount = 0;
     bool m_pending = false;

@@ -36,13 +36,10 @@
 
 namespace {
 
-// The canvas's looks, as EditorCanvas, CanvasLinks and NodeView have them.
+// The canvas's grid, as EditorCanvas has it.
 constexpr double kGridStep = 40;
 constexpr int kMajorEvery = 5;
 constexpr double kOriginDot = 3;
-constexpr double kLineWidth = 2.2;
-constexpr double kGlowWidth = 8;
-constexpr double kGlowSigma = 4;
 // Beyond this many grid lines a picture is of a map so spread out that the
 // grid would be a grey wash; it is left out.
 constexpr int kMaxGridLines = 4000;
@@ -83,22 +80,13 @@ NodeLabel labelOf(const MapNode &n, const QRectF &box) {
     return label;
 }
 
-struct Curve {
-    QPointF from, control, to;
-};
-
-// The links the editor draws: both ends exist (the first node of an id).
-QList<Curve> curvesOf(const Corvala &map) {
-    QHash<QString, QPointF> centres;
-    for (auto it = map.nodes.crbegin(); it != map.nodes.crend(); ++it)
-        if (drawable(*it))
-            centres.insert(it->id, boxOf(*it).center());
-    QList<Curve> out;
-    for (const MapEdge &e : map.edges) {
-        const auto a = centres.constFind(e.from), b = centres.constFind(e.to);
-        if (a == centres.cend() || b == centres.cend())
-            continue;
-        out.append({*a, LinkCurve::controlPoint(*a, *b), *b});
+// The links the editor draws, between the centres of the boxes drawn.
+QList<LinkCurve> curvesOf(const Corvala &map) {
+    QList<LinkCurve> out;
+    for (const LinkCurve::Ends &e : LinkCurve::linksOf(map)) {
+        const MapNode &a = map.nodes[e.from], &b = map.nodes[e.to];
+        if (drawable(a) && drawable(b))
+            out.append(LinkCurve::between(boxOf(a).center(), boxOf(b).center()));
     }
     return out;
 }
@@ -140,7 +128,7 @@ void paintGlow(QPainter &p, const QList<QPainterPath> &paths, const QColor &glow
     if (paths.isEmpty())
         return;
     const double layerScale = scale / 4;
-    const double sigma = kGlowSigma * layerScale;
+    const double sigma = LinkCurve::kGlowSigma * layerScale;
     const int pad = int(std::ceil(3 * sigma)) + 1;
     const int w = int(std::ceil(area.width() * layerScale)) + 2 * pad;
     const int h = int(std::ceil(area.height() * layerScale)) + 2 * pad;
@@ -154,7 +142,7 @@ void paintGlow(QPainter &p, const QList<QPainterPath> &paths, const QColor &glow
         layer.translate(pad, pad);
         layer.scale(layerScale, layerScale);
         layer.translate(-area.left(), -area.top());
-        layer.setPen(QPen(Qt::black, kGlowWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        layer.setPen(QPen(Qt::black, LinkCurve::kGlowWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         for (const QPainterPath &path : paths)
             layer.drawPath(path);
     }
@@ -266,11 +254,8 @@ QRect area(const Corvala &map) {
     for (const MapNode &n : map.nodes)
         if (drawable(n))
             add(boxOf(n));
-    for (const Curve &c : curvesOf(map)) {
-        QPainterPath path(c.from);
-        path.quadTo(c.control, c.to);
-        add(path.boundingRect());
-    }
+    for (const LinkCurve &c : curvesOf(map))
+        add(c.path<QPainterPath>().boundingRect());
     if (!any)
         r = QRectF(-200, -150, 400, 300);
     r.adjust(-kMargin, -kMargin, kMargin, kMargin);
@@ -333,13 +318,10 @@ QImage renderPng(const Corvala &map, const ExportPalette &palette, const Progres
 
     // Links: glow, then line.
     QList<QPainterPath> paths;
-    for (const Curve &c : curvesOf(map)) {
-        QPainterPath path(c.from);
-        path.quadTo(c.control, c.to);
-        paths.append(path);
-    }
+    for (const LinkCurve &c : curvesOf(map))
+        paths.append(c.path<QPainterPath>());
     paintGlow(p, paths, look.glow, a, s);
-    p.setPen(QPen(look.line, kLineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setPen(QPen(look.line, LinkCurve::kLineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
     for (const QPainterPath &path : paths)
         p.drawPath(path);
@@ -452,11 +434,11 @@ QByteArray svg(const Corvala &map, const ExportPalette &palette, const Progress 
                .arg(a.top())
                .arg(a.width())
                .arg(a.height())
-               .arg(num(kGlowSigma))
+               .arg(num(LinkCurve::kGlowSigma))
            + QChar(u'\n');
-    const QList<Curve> curves = curvesOf(map);
+    const QList<LinkCurve> curves = curvesOf(map);
     for (int i = 0; i < curves.size(); ++i) {
-        const Curve &c = curves[i];
+        const LinkCurve &c = curves[i];
         out += QStringLiteral(R"(<path id="link-%1" d="M%2 %3Q%4 %5 %6 %7"/>)")
                    .arg(i)
                    .arg(num(c.from.x()), num(c.from.y()), num(c.control.x()), num(c.control.y()), num(c.to.x()),
@@ -493,11 +475,11 @@ QByteArray svg(const Corvala &map, const ExportPalette &palette, const Progress 
 
     if (!curves.isEmpty()) {
         for (const bool glow : {true, false}) {
-            out +=
-                glow ? QStringLiteral(R"x(<g filter="url(#glow)" fill="none" stroke-width="%1")x").arg(num(kGlowWidth))
-                           + colourAttr("stroke", look.glow)
-                     : QStringLiteral(R"(<g fill="none" stroke-width="%1")").arg(num(kLineWidth))
-                           + colourAttr("stroke", look.line);
+            out += glow ? QStringLiteral(R"x(<g filter="url(#glow)" fill="none" stroke-width="%1")x")
+                                  .arg(num(LinkCurve::kGlowWidth))
+                              + colourAttr("stroke", look.glow)
+                        : QStringLiteral(R"(<g fill="none" stroke-width="%1")").arg(num(LinkCurve::kLineWidth))
+                              + colourAttr("stroke", look.line);
             out += QStringLiteral(R"( stroke-linecap="round">)") + QChar(u'\n');
             for (int i = 0; i < curves.size(); ++i)
                 out += QStringLiteral(R"(<use xlink:href="#link-%1"/>)").arg(i) + QChar(u'\n');

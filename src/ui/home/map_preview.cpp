@@ -202,11 +202,8 @@ void MapPreview::paintMap(QPainter &p, const PreviewLayout &layout, QColor prima
     QPen link(withAlpha(primary, 0.85), 1.4, Qt::SolidLine, Qt::RoundCap);
     p.setPen(link);
     p.setBrush(Qt::NoBrush);
-    for (const PreviewLayout::Link &l : layout.links) {
-        QPainterPath path(l.from);
-        path.quadTo(l.control, l.to);
-        p.drawPath(path);
-    }
+    for (const LinkCurve &l : layout.links)
+        p.drawPath(l.path<QPainterPath>());
 
     // Every mark has the same size: draw one and stamp it, which is far
     // cheaper than filling and stroking each rounded rectangle.
