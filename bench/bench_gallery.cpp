@@ -206,12 +206,15 @@ int main(int argc, char *argv[]) {
                                   QStringLiteral("Draw each card's face directly, not from its picture (to compare)."));
     const QCommandLineOption hoverOption(QStringLiteral("hover"),
                                          QStringLiteral("With --shot, the pointer rests on the first card."));
+    const QCommandLineOption tabOption(QStringLiteral("tab"),
+                                       QStringLiteral("With --shot, press Tab this many times first."),
+                                       QStringLiteral("count"), QStringLiteral("0"));
     const QCommandLineOption stillOnly(QStringLiteral("still-only"),
                                        QStringLiteral("Time only frames of the gallery with nothing changed."));
     const QCommandLineOption scrollOnly(QStringLiteral("scroll-only"),
                                         QStringLiteral("Time only the scrolling (for a profiler)."));
     parser.addOptions({viewOption, speedOption, shot, light, widthOption, mapsOption, searchOption, searchOnly,
-                       scrollOnly, stillOnly, flat, hoverOption, hideOption});
+                       scrollOnly, stillOnly, flat, hoverOption, tabOption, hideOption});
     parser.process(app);
     const QString viewName = parser.value(viewOption);
     const double speed = parser.value(speedOption).toDouble();
@@ -253,6 +256,10 @@ int main(int argc, char *argv[]) {
                 typeChar(window, c);
         }
         adjustCards(window->contentItem(), {}, parser.isSet(flat));
+        for (int i = 0; i < parser.value(tabOption).toInt(); ++i) {
+            sendKey(window, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+            settle(100);
+        }
         if (parser.isSet(hoverOption)) {
             settle(300);
             const QPointF at(150, 300);

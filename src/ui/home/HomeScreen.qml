@@ -254,12 +254,13 @@ Item {
                     visible: AppState.showingTrash && AppState.trashCount > 0
                     onEmptyRequested: screen._confirmEmpty()
                 }
-                // Where the chain of items passes from the header to the cards.
+                // Where the chain of items passes from the header to the cards;
+                // no height, so that the cards stay where they were.
                 Item {
                     id: cardsEntry
                     objectName: "cardsEntry"
                     width: 1
-                    height: 1
+                    height: 0
                     activeFocusOnTab: true
                     Accessible.ignored: true
                     onActiveFocusChanged: if (activeFocus) screen._arrived(cardsEntry)
