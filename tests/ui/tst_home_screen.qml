@@ -439,7 +439,10 @@ TestCase {
         tryVerify(() => none.visible)
         verify(!findChild(grid(stack).footerItem, "emptyTrash").visible)
 
-        // The button again closes the search.
+        // The button again closes the search, once the header shows the
+        // trash's row below it (a click before that frame lands on the row).
+        const trashHeader = findChild(grid(stack).headerItem, "trashHeader")
+        tryVerify(() => trashHeader.y >= button.parent.height)
         mouseClick(button)
         tryVerify(() => !field.visible)
         tryVerify(() => shownTitles(stack).join() === "Gammal plan")

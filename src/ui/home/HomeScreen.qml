@@ -250,6 +250,7 @@ Item {
                     visible: !AppState.showingTrash && AppState.allTags.length > 0
                 }
                 TrashHeader {
+                    objectName: "trashHeader"
                     width: parent.width
                     visible: AppState.showingTrash && AppState.trashCount > 0
                     onEmptyRequested: screen._confirmEmpty()
