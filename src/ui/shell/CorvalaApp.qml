@@ -62,7 +62,7 @@ ApplicationWindow {
         if (DesktopSettings.theme >= 0)
             AppState.setTheme(DesktopSettings.theme)
         if (openFile.toString().length > 0)
-            stack.replace(stack.currentItem, Qt.resolvedUrl("../home/HomeScreen.qml"), {}, StackView.Immediate)
+            stack.replace(stack.currentItem, homeScreen, {}, StackView.Immediate)
     }
     Connections {
         target: AppState
@@ -102,13 +102,20 @@ ApplicationWindow {
         screen.importFile(openFile)
     }
 
+    // Declared here, not in the intro, so that the gallery keeps its context
+    // once the intro it replaces is destroyed.
+    Component {
+        id: homeScreen
+        HomeScreen {}
+    }
+
     StackView {
         id: stack
         objectName: "stack"
         anchors.fill: parent
         // Given as a component, so that the stack owns the intro screen and
         // destroys it, timer and picture with it, once it has handed over.
-        initialItem: Component { IntroScreen {} }
+        initialItem: Component { IntroScreen { next: homeScreen } }
         onCurrentItemChanged: window._handOverFile()
 
         // A screen that replaces another fades in over it.

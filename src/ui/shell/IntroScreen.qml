@@ -16,11 +16,11 @@ Item {
     property real barProgress: 0
     readonly property string loadingText: loadingTextAt(lineProgress)
     property bool handedOver: false
-    // What replaces this screen: a Component or a URL. The gallery is named by
-    // its URL so that the stack makes it in its own context; made from a
-    // Component declared here, it would lose its context (and its functions)
-    // when this screen is destroyed after the hand-over.
-    property var next: Qt.resolvedUrl("../home/HomeScreen.qml")
+    // What replaces this screen. Declare it where it outlives this screen (the
+    // window): the stack makes it in the context it was declared in, and one
+    // declared here would lose that context (and its functions) when this
+    // screen is destroyed after the hand-over.
+    required property Component next
 
     // The loading line at progress t: the percentage rounded half away from zero.
     function loadingTextAt(t) {
