@@ -392,7 +392,7 @@
     </message>
 </context>
 <context>
-    <name>Gallery</name>
+    <name>HomeController</name>
     <message>
         <source>1 map i papperskorgen</source>
         <translation>1 map in the trash</translation>
@@ -412,6 +412,13 @@
         <source>idag %1</source>
         <translation>today %1</translation>
     </message>
+    <message numerus="yes">
+        <source>%n noder</source>
+        <translation>
+            <numerusform>%n node</numerusform>
+            <numerusform>%n nodes</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>HomeHeader</name>
@@ -430,16 +437,6 @@
     <message>
         <source>Sök bland kartor</source>
         <translation>Search maps</translation>
-    </message>
-</context>
-<context>
-    <name>HomeLogic</name>
-    <message numerus="yes">
-        <source>%n noder</source>
-        <translation>
-            <numerusform>%n node</numerusform>
-            <numerusform>%n nodes</numerusform>
-        </translation>
     </message>
 </context>
 <context>

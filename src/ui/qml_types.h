@@ -7,7 +7,7 @@
 #include "editor/editor_controller.h"
 #include "editor/map_canvas.h"
 #include "editor/visible_nodes_model.h"
-#include "map_list_model.h"
+#include "home/home_controller.h"
 
 #include <QObject>
 #include <QtQml/qqml.h>
@@ -34,6 +34,14 @@ struct MapListModelForeign {
     Q_GADGET
     QML_FOREIGN(MapListModel)
     QML_NAMED_ELEMENT(MapListModel)
+    QML_UNCREATABLE("Reached through HomeController.maps")
+};
+
+struct TemplateListModelForeign {
+    Q_GADGET
+    QML_FOREIGN(TemplateListModel)
+    QML_NAMED_ELEMENT(TemplateListModel)
+    QML_UNCREATABLE("Reached through HomeController.builtInTemplates and .userTemplates")
 };
 
 struct AuthServiceForeign {
@@ -54,6 +62,12 @@ struct LoginControllerForeign {
     Q_GADGET
     QML_FOREIGN(LoginController)
     QML_NAMED_ELEMENT(LoginController)
+};
+
+struct HomeControllerForeign {
+    Q_GADGET
+    QML_FOREIGN(HomeController)
+    QML_NAMED_ELEMENT(HomeController)
 };
 
 struct EditorControllerForeign {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 
-#include "app_services.h"
+#include "state_fixture.h"
 #include "test_support.h"
 
 #include <QSignalSpy>
@@ -18,31 +18,7 @@ QStringList titles(const MapList &maps) {
     return out;
 }
 
-// Everything AppState is built from, over a temporary data directory.
-struct Fixture {
-    QTemporaryDir tmp;
-    AppServices services;
-    MapsRepo *maps = nullptr;
-    UserTemplatesRepo *templates = nullptr;
-    AppState *state = nullptr;
-
-    Fixture() {
-        await(AppServices::start(services, {.dataDir = tmp.path()}));
-        maps = services.maps.get();
-        templates = services.templates.get();
-        state = services.state.get();
-        drainEvents(); // the loads' own snapshots
-    }
-
-    // A map saved directly, oldest first: later calls stand before earlier ones.
-    MapPtr add(const QString &title, QStringList tags = {}, bool trashed = false) {
-        MapPtr map = Corvala::empty(title);
-        map->tags = tags;
-        map->trashed = trashed;
-        await(state->save(map));
-        return map;
-    }
-};
+using Fixture = StateFixture;
 
 } // namespace
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 
 #include "app_services.h"
-#include "map_list_model.h"
+#include "home/map_list_model.h"
 #include "test_support.h"
 
 #include <QAbstractItemModelTester>

@@ -3,7 +3,7 @@
 // The language the program chooses from the system's, and what choosing one
 // does: Corvala's texts in C++ and QML, the toolkit's own and the dates.
 #include "editor/map_export.h"
-#include "gallery.h"
+#include "home/home_controller.h"
 #include "util/date_time.h"
 #include "util/language.h"
 
@@ -107,11 +107,11 @@ private slots:
         const DateTime lastYear = *DateTime::parse(u"2024-03-07T09:05:00.000");
         const QStringList actual{item->property("back").toString(),
                                  cancel.toString(),
-                                 Gallery::trashCountText(7),
-                                 Gallery::emptyTrashBody(1),
+                                 HomeController::trashCountText(7),
+                                 HomeController::emptyTrashBody(1),
                                  exporter.exportPng(QUrl::fromLocalFile(QStringLiteral("/tmp/x.png"))),
-                                 Gallery::dateText(morning, evening),
-                                 Gallery::dateText(lastYear, evening)};
+                                 HomeController::dateText(morning, evening),
+                                 HomeController::dateText(lastYear, evening)};
         QCOMPARE(actual, texts);
     }
 

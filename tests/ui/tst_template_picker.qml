@@ -17,7 +17,8 @@ TestCase {
         Item {
             property alias sheet: picker
             height: testCase.height
-            TemplatePickerSheet { id: picker; parent: parent }
+            HomeController { id: home; state: AppState }
+            TemplatePickerSheet { id: picker; parent: parent; controller: home }
         }
     }
 

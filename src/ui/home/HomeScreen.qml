@@ -6,19 +6,16 @@ import QtQuick.Dialogs
 import QtQuick.Shapes
 import Corvala
 
-// The gallery of maps, and the screen the user returns to from everywhere. It
-// reads AppState and follows its notifications; the trash view is switched
-// from the side drawer.
+// The gallery of maps, and the screen the user returns to from everywhere. Its
+// rules are HomeController's, which follows AppState; the trash view is
+// switched from the side drawer.
 Item {
     id: screen
 
     property Component editorPage: Component { EditorScreen {} }
     property Component loginPage: Component { LoginScreen {} }
 
-    // What the search field holds; the maps narrow to it as it is typed.
-    property string searchText: ""
     property bool searchOpen: false
-    readonly property bool searching: searchText.trim().length > 0
 
     function _login() {
         if (screen.StackView.view)
@@ -26,14 +23,14 @@ Item {
     }
 
     function _newMap() {
-        picker.show(map => HomeLogic.saveNewMap(map, saved => screen._open(saved)))
+        picker.show(map => home.saveNewMap(map))
     }
 
     // Ctrl+N opens the template picker, unless a text field has the keys;
     // Ctrl+F the search, from the search field too. Escape outside the field
     // also ends the search.
     Keys.onPressed: event => {
-        if (event.key === Qt.Key_N && event.modifiers === Qt.ControlModifier && !AppState.showingTrash
+        if (event.key === Qt.Key_N && event.modifiers === Qt.ControlModifier && !home.showingTrash
                 && !picker.visible) {
             event.accepted = true
             screen._newMap()
@@ -48,7 +45,7 @@ Item {
     StackView.onActivated: screen.forceActiveFocus()
 
     function _openSearch() {
-        maps.prepareSearch()
+        home.prepareSearch()
         searchOpen = true
         // The header grows by the field: laid out now, so that the view
         // shows all of it and not the first row where it was.
@@ -60,13 +57,13 @@ Item {
 
     // Clears the search and gives the keys back to the gallery.
     function _closeSearch() {
-        searchText = ""
+        home.searchText = ""
         searchOpen = false
         screen.forceActiveFocus()
     }
 
     function _clearSearch() {
-        searchText = ""
+        home.searchText = ""
         if (searchOpen)
             grid.headerItem.focusSearch()
     }
@@ -87,17 +84,16 @@ Item {
 
     function _confirmSendToTrash(mapRef, title) {
         confirm.ask(qsTr("Flytta till papperskorg?"), qsTr("\"%1\" kan återställas från papperskorgen.").arg(title), qsTr("Flytta"),
-                    false, () => HomeLogic.sendToTrash(mapRef.id))
+                    false, () => home.sendToTrash(mapRef.id))
     }
 
     function _confirmDeleteForever(mapRef, title) {
         confirm.ask(qsTr("Ta bort permanent?"), qsTr("\"%1\" raderas helt. Detta kan inte ångras.").arg(title), qsTr("Ta bort"),
-                    true, () => HomeLogic.deleteForever(mapRef.id))
+                    true, () => home.deleteForever(mapRef.id))
     }
 
     function _confirmEmpty() {
-        confirm.ask(qsTr("Töm papperskorgen?"), HomeLogic.emptyTrashBody(AppState.trashCount), qsTr("Töm"), true,
-                    () => HomeLogic.emptyTrash())
+        confirm.ask(qsTr("Töm papperskorgen?"), home.emptyTrashBody, qsTr("Töm"), true, () => home.emptyTrash())
     }
 
     // The Tab walk: the header's controls, then the cards in the gallery's
@@ -168,15 +164,11 @@ Item {
         })
     }
 
-    MapListModel {
-        id: maps
+    HomeController {
+        id: home
         state: AppState
-        searchText: screen.searchText
-    }
-
-    Connections {
-        target: HomeLogic
-        function onFailed(message) { Messages.show(message) }
+        onMapCreated: map => screen._open(map)
+        onFailed: message => Messages.show(message)
     }
 
     AuroraBackground {
@@ -188,12 +180,12 @@ Item {
 
             // W: the width the cells share, inside the side margins.
             readonly property real cellArea: width - 48
-            readonly property int columns: HomeLogic.columnsFor(cellArea)
+            readonly property int columns: home.columnsFor(cellArea)
 
             anchors.fill: parent
             leftMargin: 24
             rightMargin: 8
-            model: maps
+            model: home.maps
             cellWidth: (cellArea + 16) / columns
             cellHeight: (cellWidth - 16) / 1.05 + 16
             boundsBehavior: Flickable.DragOverBounds
@@ -240,19 +232,21 @@ Item {
                     objectName: "searchBar"
                     width: parent.width
                     visible: screen.searchOpen
-                    text: screen.searchText
-                    onTextChanged: screen.searchText = text
+                    text: home.searchText
+                    onTextChanged: home.searchText = text
                     onCloseRequested: screen._closeSearch()
                 }
                 TagFilterRow {
                     objectName: "tagRow"
                     width: parent.width
-                    visible: !AppState.showingTrash && AppState.allTags.length > 0
+                    controller: home
+                    visible: home.tagRowShown
                 }
                 TrashHeader {
                     objectName: "trashHeader"
                     width: parent.width
-                    visible: AppState.showingTrash && AppState.trashCount > 0
+                    controller: home
+                    visible: home.trashHeaderShown
                     onEmptyRequested: screen._confirmEmpty()
                 }
                 // Where the chain of items passes from the header to the cards;
@@ -297,10 +291,10 @@ Item {
                     nodeCount: cell.nodeCount
                     edgeCount: cell.edgeCount
                     dateText: cell.dateText
-                    inTrash: AppState.showingTrash
+                    inTrash: home.showingTrash
                     onOpen: screen._open(cell.map)
                     onTrash: screen._confirmSendToTrash(cell.map, cell.title)
-                    onRestore: HomeLogic.restoreFromTrash(cell.map.id)
+                    onRestore: home.restoreFromTrash(cell.map.id)
                     onDeleteForever: screen._confirmDeleteForever(cell.map, cell.title)
                     onActiveFocusChanged: if (activeFocus) screen._arrived(card)
                     // Shift+Tab comes as Backtab, or as Tab with Shift.
@@ -312,26 +306,26 @@ Item {
             footer: Item {
                 width: grid.cellArea
                 // With nothing to show, the empty state fills the rest of the window.
-                height: maps.count === 0 ? Math.max(360, grid.height - (grid.headerItem ? grid.headerItem.height : 0))
+                height: home.maps.count === 0 ? Math.max(360, grid.height - (grid.headerItem ? grid.headerItem.height : 0))
                                          : 120 + 8
 
                 EmptyHome {
                     objectName: "emptyHome"
                     anchors.centerIn: parent
-                    visible: maps.count === 0 && !AppState.showingTrash && !screen.searching
+                    visible: home.placeholder === HomeController.NoMaps
                     onCreate: screen._newMap()
                 }
                 EmptyTrash {
                     objectName: "emptyTrash"
                     anchors.centerIn: parent
-                    visible: maps.count === 0 && AppState.showingTrash && !screen.searching
+                    visible: home.placeholder === HomeController.EmptyTrash
                 }
                 NoSearchMatch {
                     objectName: "noSearchMatch"
                     anchors.centerIn: parent
                     maxWidth: parent.width - 32
-                    visible: maps.count === 0 && screen.searching
-                    searchText: screen.searchText.trim()
+                    visible: home.placeholder === HomeController.NoSearchMatch
+                    searchText: home.searchNeedle
                     onClearRequested: screen._clearSearch()
                 }
             }
@@ -342,7 +336,7 @@ Item {
         id: newMapButton
         objectName: "newMapButton"
         anchors { right: parent.right; bottom: parent.bottom; margins: 24 }
-        visible: !AppState.showingTrash
+        visible: !home.showingTrash
         variant: "elevated"
         symbol: "add"
         text: qsTr("Skapa ny map")
@@ -398,5 +392,5 @@ Item {
     }
 
     ConfirmDialog { id: confirm; objectName: "confirmDialog" }
-    TemplatePickerSheet { id: picker; objectName: "templatePicker" }
+    TemplatePickerSheet { id: picker; objectName: "templatePicker"; controller: home }
 }

@@ -7,12 +7,14 @@ import Corvala
 ListView {
     id: row
 
+    required property HomeController controller
+
     implicitHeight: 44
     orientation: ListView.Horizontal
     spacing: 8
     clip: true
     boundsBehavior: Flickable.StopAtBounds
-    model: [null].concat(AppState.allTags)
+    model: [null].concat(controller.tags)
 
     delegate: Item {
         required property var modelData
@@ -24,14 +26,13 @@ ListView {
             anchors.verticalCenter: parent.verticalCenter
             objectName: parent.modelData === null ? "chip:Alla" : "chip:" + parent.modelData
             label: parent.modelData === null ? qsTr("Alla") : parent.modelData
-            selected: parent.modelData === null ? AppState.filterTag === null || AppState.filterTag === undefined
-                                                : AppState.filterTag === parent.modelData
+            selected: parent.modelData === null ? !row.controller.filtering
+                                                : row.controller.filtering && row.controller.filterTag === parent.modelData
             tapAction: () => {
-                const tag = parent.modelData
-                if (tag === null || AppState.filterTag === tag)
-                    AppState.setFilterTagValue(null)
+                if (parent.modelData === null)
+                    row.controller.clearTagFilter()
                 else
-                    AppState.setFilterTagValue(tag)
+                    row.controller.tapTag(parent.modelData)
             }
         }
     }

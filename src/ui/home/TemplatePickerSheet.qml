@@ -11,6 +11,9 @@ import Corvala
 BottomSheet {
     id: sheet
 
+    // The catalogue and the deleting of templates.
+    required property HomeController controller
+
     maxWidth: 640
     initialFraction: 0.78
     minFraction: 0.5
@@ -22,28 +25,23 @@ BottomSheet {
     readonly property real gridWidth: scroller.width - 44
 
     // Read afresh whenever AppState changes while the sheet is open.
-    property var builtIns: []
-    property var mine: []
+    readonly property TemplateListModel builtIns: controller.builtInTemplates
+    readonly property TemplateListModel mine: controller.userTemplates
 
-    function _refresh() {
-        builtIns = HomeLogic.builtInTemplates()
-        mine = HomeLogic.userTemplates()
-    }
-
-    function _confirmDelete(tpl) {
-        confirm.ask(qsTr("Ta bort template?"), qsTr("\"%1\" raderas permanent.").arg(tpl.name), qsTr("Ta bort"), false,
-                    () => HomeLogic.deleteTemplate(tpl.id))
+    function _confirmDelete(id, name) {
+        confirm.ask(qsTr("Ta bort template?"), qsTr("\"%1\" raderas permanent.").arg(name), qsTr("Ta bort"), false,
+                    () => sheet.controller.deleteTemplate(id))
     }
 
     onAboutToShow: {
-        _refresh()
+        controller.refreshTemplates()
         scroller.contentY = 0
     }
 
     Connections {
         target: AppState
         enabled: sheet.visible
-        function onChanged() { sheet._refresh() }
+        function onChanged() { sheet.controller.refreshTemplates() }
     }
 
     component SectionLabel: Row {
@@ -76,7 +74,7 @@ BottomSheet {
 
     component TemplateGrid: Grid {
         property real availableWidth
-        readonly property int count: HomeLogic.templateColumnsFor(availableWidth)
+        readonly property int count: sheet.controller.templateColumnsFor(availableWidth)
         columns: count
         rowSpacing: 14
         columnSpacing: 14
@@ -258,7 +256,7 @@ BottomSheet {
                 }
             }
 
-            SectionLabel { objectName: "builtInLabel"; text: qsTr("Inbyggda"); count: sheet.builtIns.length }
+            SectionLabel { objectName: "builtInLabel"; text: qsTr("Inbyggda"); count: sheet.builtIns.count }
 
             TemplateGrid {
                 objectName: "builtInGrid"
@@ -266,56 +264,56 @@ BottomSheet {
                 Repeater {
                     model: sheet.builtIns
                     TemplateCard {
-                        required property var modelData
+                        required property var model
                         required property int index
-                        objectName: "builtIn:" + modelData.name
+                        objectName: "builtIn:" + model.name
                         width: parent.cellWidth
                         height: parent.cellHeight
-                        name: modelData.name
-                        description: modelData.description
-                        nodeCount: modelData.nodeCount
-                        map: modelData.map
-                        onPicked: sheet.finish(HomeLogic.buildFromTemplate(index))
+                        name: model.name
+                        description: model.description
+                        nodeCount: model.nodeCount
+                        map: model.map
+                        onPicked: sheet.finish(sheet.controller.newMapFromTemplate(index))
                     }
                 }
             }
 
             RowLayout {
                 width: content.width
-                SectionLabel { objectName: "mineLabel"; text: qsTr("Mina templates"); count: sheet.mine.length }
+                SectionLabel { objectName: "mineLabel"; text: qsTr("Mina templates"); count: sheet.mine.count }
                 Item { Layout.fillWidth: true }
                 MutedText {
-                    visible: sheet.mine.length === 0
+                    visible: sheet.mine.count === 0
                     text: qsTr("Spara en map som template i editorn")
                 }
             }
 
             TemplateGrid {
                 objectName: "mineGrid"
-                visible: sheet.mine.length > 0
+                visible: sheet.mine.count > 0
                 availableWidth: sheet.gridWidth
                 Repeater {
                     model: sheet.mine
                     TemplateCard {
-                        required property var modelData
-                        objectName: "mine:" + modelData.name
+                        required property var model
+                        objectName: "mine:" + model.name
                         width: parent.cellWidth
                         height: parent.cellHeight
-                        name: modelData.name
-                        description: modelData.description
-                        nodeCount: modelData.nodeCount
-                        map: modelData.map
+                        name: model.name
+                        description: model.description
+                        nodeCount: model.nodeCount
+                        map: model.map
                         badge: qsTr("Egen")
                         deletable: true
-                        onPicked: sheet.finish(HomeLogic.buildFromUserTemplate(modelData.id))
-                        onDeleteRequested: sheet._confirmDelete(modelData)
+                        onPicked: sheet.finish(sheet.controller.newMapFromUserTemplate(model.templateId))
+                        onDeleteRequested: sheet._confirmDelete(model.templateId, model.name)
                     }
                 }
             }
 
             Rectangle {
                 objectName: "emptyUserHint"
-                visible: sheet.mine.length === 0
+                visible: sheet.mine.count === 0
                 width: content.width
                 height: hintRow.implicitHeight + 28
                 radius: 12

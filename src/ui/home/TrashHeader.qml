@@ -8,6 +8,8 @@ import Corvala
 Item {
     id: header
 
+    required property HomeController controller
+
     signal emptyRequested()
 
     implicitHeight: visible ? 56 : 0
@@ -18,7 +20,7 @@ Item {
         MutedText {
             objectName: "trashCount"
             Layout.fillWidth: true
-            text: HomeLogic.trashCountText(AppState.trashCount)
+            text: header.controller.trashCountText
             elide: Text.ElideRight
         }
         AppButton {

@@ -2,7 +2,7 @@
 
 #include "map_preview.h"
 
-#include "gallery.h"
+#include "home/preview_layout.h"
 
 #include <QCache>
 #include <QFutureWatcher>

@@ -2,7 +2,7 @@
 
 #pragma once
 
-#include "gallery.h"
+#include "home/preview_layout.h"
 #include "models/map_ref.h"
 
 #include <QColor>

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 
-#include "map_list_model.h"
+#include "home/map_list_model.h"
 
 #include "app_state.h"
+#include "home/home_controller.h"
 
 #include <QSet>
 
@@ -124,7 +125,7 @@ QVariant MapListModel::data(const QModelIndex &index, int role) const {
     case EdgeCountRole: return int(map.edges.size());
     case TagsRole: return map.tags;
     case TrashedRole: return map.trashed;
-    case DateTextRole: return Gallery::dateText(map.updatedAt, DateTime::nowLocal());
+    case DateTextRole: return HomeController::dateText(map.updatedAt, DateTime::nowLocal());
     case MapRole: return QVariant::fromValue(MapRef(m_maps.at(index.row())));
     }
     return {};

@@ -2,7 +2,7 @@
 
 #pragma once
 
-#include "gallery.h"
+#include "home/map_search.h"
 #include "models/corvala.h"
 #include "models/map_ref.h"
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 
-#include "gallery.h"
+#include "home/preview_layout.h"
 #include "models/link_curve.h"
 #include "test_support.h"
 
@@ -14,82 +14,10 @@ MapNode node(const QString &id, double x, double y, double w = 140, double h = 6
 
 } // namespace
 
-class TestGallery : public QObject {
+class TestPreviewLayout : public QObject {
     Q_OBJECT
 
 private slots:
-    void columns_data() {
-        QTest::addColumn<double>("width");
-        QTest::addColumn<int>("columns");
-        QTest::newRow("narrow") << 300.0 << 1;
-        QTest::newRow("560") << 560.0 << 1;
-        QTest::newRow("561") << 561.0 << 2;
-        QTest::newRow("880") << 880.0 << 2;
-        QTest::newRow("881") << 881.0 << 3;
-        QTest::newRow("1200") << 1200.0 << 3;
-        QTest::newRow("1201") << 1201.0 << 4;
-        QTest::newRow("very wide") << 4000.0 << 4;
-    }
-
-    void columns() {
-        QFETCH(double, width);
-        QFETCH(int, columns);
-        QCOMPARE(Gallery::columnsFor(width), columns);
-    }
-
-    void trashTexts() {
-        QCOMPARE(Gallery::trashCountText(1), QStringLiteral("1 map i papperskorgen"));
-        QCOMPARE(Gallery::trashCountText(7), QStringLiteral("7 maps i papperskorgen"));
-        QCOMPARE(Gallery::trashCountText(0), QStringLiteral("0 maps i papperskorgen"));
-        QCOMPARE(Gallery::emptyTrashBody(1),
-                 QStringLiteral("Alla 1 maps i papperskorgen raderas permanent. Detta kan inte ångras."));
-    }
-
-    void dates_data() {
-        QTest::addColumn<QString>("time");
-        QTest::addColumn<QString>("now");
-        QTest::addColumn<QString>("locale");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("today") << "2025-03-07T09:05:02.153"
-                               << "2025-03-07T18:00:00.000"
-                               << "sv_SE"
-                               << "idag 09:05";
-        QTest::newRow("today, midnight") << "2025-03-07T00:00:00.000"
-                                         << "2025-03-07T23:59:00.000"
-                                         << "sv_SE"
-                                         << "idag 00:00";
-        QTest::newRow("yesterday") << "2025-03-06T23:59:00.000"
-                                   << "2025-03-07T00:01:00.000"
-                                   << "sv_SE"
-                                   << "2025-03-06";
-        QTest::newRow("other year") << "2024-03-07T09:05:00.000"
-                                    << "2025-03-07T09:05:00.000"
-                                    << "sv_SE"
-                                    << "2024-03-07";
-        // A time stated in UTC is read by its own fields.
-        QTest::newRow("utc fields") << "2025-03-07T23:30:00.000Z"
-                                    << "2025-03-07T12:00:00.000"
-                                    << "sv_SE"
-                                    << "idag 23:30";
-        // Dates as the language writes them; the words are the translation's.
-        QTest::newRow("american date") << "2024-03-07T09:05:00.000"
-                                       << "2025-03-07T09:05:00.000"
-                                       << "en_US"
-                                       << "3/7/24";
-        QTest::newRow("british date") << "2024-03-07T09:05:00.000"
-                                      << "2025-03-07T09:05:00.000"
-                                      << "en_GB"
-                                      << "07/03/2024";
-    }
-
-    void dates() {
-        QFETCH(QString, time);
-        QFETCH(QString, now);
-        QFETCH(QString, locale);
-        QFETCH(QString, text);
-        QCOMPARE(Gallery::dateText(*DateTime::parse(time), *DateTime::parse(now), QLocale(locale)), text);
-    }
-
     void linkCurve() {
         // Bends to the left of the direction of travel (y grows downwards).
         QCOMPARE(LinkCurve::controlPoint({0, 0}, {100, 0}), QPointF(50, 8));
@@ -203,5 +131,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestGallery)
-#include "tst_gallery.moc"
+QTEST_GUILESS_MAIN(TestPreviewLayout)
+#include "tst_preview_layout.moc"
