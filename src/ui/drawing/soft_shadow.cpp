@@ -8,6 +8,8 @@
 #include <QSGGeometryNode>
 #include <QSGTexture>
 #include <QSGTextureMaterial>
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -42,6 +44,11 @@ void blurAxis(std::vector<float> &a, int w, int h, const std::vector<float> &ker
 } // namespace
 
 SoftShadow::SoftShadow(QQuickItem *parent) : QQuickItem(parent) { setFlag(ItemHasContents); }
+
+SoftShadow::SoftShadow(Middle middle, qreal blur, qreal radius, QQuickItem *parent)
+    : QQuickItem(parent), m_blur(blur), m_radius(radius), m_middle(middle) {
+    setFlag(ItemHasContents);
+}
 
 void SoftShadow::setColor(const QColor &c) { assign(m_color, c); }
 void SoftShadow::setBlur(qreal b) { assign(m_blur, b); }
@@ -106,18 +113,21 @@ QSGNode *SoftShadow::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
         return nullptr;
     }
     const double sigma = sigmaFor(m_blur);
-    const int radius = std::max(0, int(std::lround(m_radius + m_spread)));
+    const bool filled = m_middle == Middle::Filled;
+    // A filled patch's corners stay within the grown shape, or its middle would fold over.
+    const int largest = filled ? std::max(0, int(std::min(width(), height()) / 2 + m_spread)) : INT_MAX;
+    const int radius = std::clamp(int(std::lround(m_radius + m_spread)), 0, largest);
     const int pad = std::max(1, int(std::ceil(sigma * 3)));
     if (!node) {
         node = new QSGGeometryNode;
-        // The middle cell lies under the shape that casts the shadow, which
-        // is opaque: it is left out, sparing the rasteriser most of the area.
-        auto *geometry = new QSGGeometry(QSGGeometry::defaultAttributes_TexturedPoint2D(), 16, 48);
+        // Under a shadow the middle cell lies below the shape that casts it,
+        // which is opaque: it is left out, sparing the rasteriser most of the area.
+        auto *geometry = new QSGGeometry(QSGGeometry::defaultAttributes_TexturedPoint2D(), 16, filled ? 54 : 48);
         geometry->setDrawingMode(QSGGeometry::DrawTriangles);
         quint16 *idx = geometry->indexDataAsUShort();
         for (int row = 0; row < 3; ++row)
             for (int col = 0; col < 3; ++col) {
-                if (row == 1 && col == 1)
+                if (row == 1 && col == 1 && !filled)
                     continue;
                 const quint16 a = quint16(row * 4 + col), b = a + 1, c = a + 4, d = c + 1;
                 for (quint16 i : {a, b, d, a, d, c})
@@ -131,8 +141,10 @@ QSGNode *SoftShadow::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
         m_dirty = true;
     }
     auto *material = static_cast<QSGTextureMaterial *>(node->material());
-    if (m_dirty) {
+    // A glow's corner can change with its size, and with it the patch.
+    if (m_dirty || radius != m_patchRadius) {
         const QString key = QStringLiteral("%1/%2/%3").arg(m_color.rgba(), 0, 16).arg(sigma).arg(radius);
+        m_patchRadius = radius;
         TextureCache *&cache = caches()[window()];
         if (!cache) {
             cache = new TextureCache;

@@ -48,6 +48,11 @@ signals:
     void changed();
 
 protected:
+    // Whether the patch's middle is drawn: a shadow leaves it to the opaque
+    // shape above it, a glow fills it for a picture that is not opaque.
+    enum class Middle { LeftOut, Filled };
+    SoftShadow(Middle middle, qreal blur, qreal radius, QQuickItem *parent);
+
     QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override;
 
 private:
@@ -65,5 +70,20 @@ private:
     qreal m_blur = 8;
     qreal m_radius = 12;
     qreal m_spread = 0;
+    Middle m_middle = Middle::LeftOut;
+    int m_patchRadius = -1;
     bool m_dirty = true;
+};
+
+// A soft glow: the same blurred patch, `spread` larger than this item and
+// filled right through its middle, so it can sit behind a picture that is not
+// opaque (the logo). A circle is a square item whose `radius` is half its
+// side. Keep `color` steady (a theme's target colour) rather than animating
+// it, and fade the glow with `opacity`.
+class SoftGlow : public SoftShadow {
+    Q_OBJECT
+    QML_ELEMENT
+
+public:
+    explicit SoftGlow(QQuickItem *parent = nullptr) : SoftShadow(Middle::Filled, 12, 0, parent) {}
 };
