@@ -7,8 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QString>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <vector>
 
 // A map of `nodes` boxes with as many links, spread like a real one.
@@ -72,3 +74,11 @@ inline double statusMiB(const QByteArray &key) {
 
 inline double peakMemoryMiB() { return statusMiB("VmHWM"); }
 inline double memoryMiB() { return statusMiB("VmRSS"); }
+
+// The resident memory now, split into the process's own pages and the pages
+// of mapped files (the libraries, Mesa's compiler the largest), which the
+// program cannot shrink.
+inline void printMemory(const QString &when) {
+    std::printf("memory %s: %.1f MiB (private %.1f, files %.1f)\n", qPrintable(when), memoryMiB(),
+                statusMiB("RssAnon") + statusMiB("RssShmem"), statusMiB("RssFile"));
+}

@@ -302,12 +302,12 @@ int main(int argc, char *argv[]) {
     }
 
     // Where the memory goes: read at each step on the way to the gallery.
-    std::printf("memory at the start: %.1f MiB\n", memoryMiB());
+    printMemory(QStringLiteral("at the start"));
     writeMaps(data.path() + QStringLiteral("/corvala/maps"), kMaps, kNodes);
     AppServices services;
     if (!startServices(services))
         return 1;
-    std::printf("memory with %d maps loaded: %.1f MiB\n", kMaps, memoryMiB());
+    printMemory(QStringLiteral("with %1 maps loaded").arg(kMaps));
     const int loaded = int(services.state->activeMaps().size());
     if (loaded != kMaps) {
         std::fprintf(stderr, "expected %d maps, loaded %d\n", kMaps, loaded);
@@ -319,7 +319,7 @@ int main(int argc, char *argv[]) {
     if (!(floor.p95Ms > 0))
         return 1;
 
-    std::printf("memory after the floor's window: %.1f MiB\n", memoryMiB());
+    printMemory(QStringLiteral("after the floor's window"));
 
     QQmlApplicationEngine engine;
     QQuickWindow *window = loadShell(engine);
@@ -354,7 +354,7 @@ int main(int argc, char *argv[]) {
         return 1;
     }
     settle(1000);
-    std::printf("memory with the gallery shown: %.1f MiB\n", memoryMiB());
+    printMemory(QStringLiteral("with the gallery shown"));
 
     const QStringList hidden = parser.value(hideOption).split(u',', Qt::SkipEmptyParts);
     const bool adjusted = !hidden.isEmpty() || parser.isSet(flat);
@@ -423,7 +423,7 @@ int main(int argc, char *argv[]) {
     }
 
     if (parser.isSet(scrollOnly)) {
-        std::printf("memory after scrolling: %.1f MiB\n", memoryMiB());
+        printMemory(QStringLiteral("after scrolling"));
         std::printf("peak memory: %.1f MiB\n", peakMemoryMiB());
         std::printf("gallery_p95_ms %.2f\ngallery_ratio %.2f\n", p95, p95 / floor.p95Ms);
         return 0;

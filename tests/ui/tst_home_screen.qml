@@ -570,6 +570,9 @@ TestCase {
         verify(dialog.quickDialog !== null, "offscreen, Qt Quick's own dialog shows")
         compare(dialog.quickDialog.currentFolder.toString(), folder)
         compare(dialog.quickDialog.palette.window, Theme.colors.surface)
+        // The path bar too, which the toolkit would leave white.
+        verify(dialog.pathBarBackground() !== null)
+        compare(dialog.pathBarBackground().color, Theme.colors.surfaceContainerHighest)
         dialog.reject()
     }
 }

@@ -23,6 +23,8 @@ FileDialog {
 
     // The name field of Qt Quick's save dialog, or null.
     function nameField() { return fallback.nameField() }
+    // The background of Qt Quick's path bar, or null.
+    function pathBarBackground() { return fallback.pathBarBackground() }
 
     function show() {
         const folder = FileDialogMemory.folder(kind)
@@ -60,6 +62,11 @@ FileDialog {
         p.toolTipBase = c.tooltipBackground
         p.toolTipText = c.inverseOnSurface
         p.link = c.primary
+        const bar = fallback.pathBarBackground()
+        if (bar) {
+            bar.color = c.surfaceContainerHighest
+            bar.border.color = c.outlineVariant
+        }
     }
 
     QuickFileDialog { id: fallback }

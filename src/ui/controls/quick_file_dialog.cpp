@@ -65,6 +65,15 @@ QObject *QuickFileDialog::nameField() const {
     return m_saving ? m_field.data() : nullptr;
 }
 
+QObject *QuickFileDialog::pathBarBackground() const {
+    if (!m_dialog)
+        return nullptr;
+    for (QQuickItem *item : m_dialog->findChildren<QQuickItem *>())
+        if (item->inherits("QQuickFolderBreadcrumbBar"))
+            return item->property("background").value<QObject *>();
+    return nullptr;
+}
+
 void QuickFileDialog::nameEdited() { setTypedName(m_field->property("text").toString()); }
 
 void QuickFileDialog::selectionChanged() {

@@ -38,6 +38,9 @@ public:
     Q_INVOKABLE void detach();
     // The dialog's name field (save dialogs only), or null.
     Q_INVOKABLE QObject *nameField() const;
+    // The background of the dialog's path bar, or null: the toolkit's plain
+    // style paints it white whatever the palette says.
+    Q_INVOKABLE QObject *pathBarBackground() const;
 
 signals:
     void dialogChanged();
