@@ -129,7 +129,7 @@ void appendBox(QList<CP> &vertices, QList<quint32> &indices, const QRectF &box, 
     vertices.append(point(box.center(), fillAt(box.center())));
     for (int i = 0; i < ring; ++i) {
         const quint32 a = base + quint32(i * kPerPoint), b = base + quint32(((i + 1) % ring) * kPerPoint);
-        for (quint32 k = 0; k + 1 < kPerPoint; ++k)
+        for (quint32 k = 0; k + 1 < quint32(kPerPoint); ++k)
             indices.append({a + k, b + k, b + k + 1, a + k, b + k + 1, a + k + 1});
         indices.append({centre, a + kPerPoint - 1, b + kPerPoint - 1});
     }
