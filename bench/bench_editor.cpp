@@ -389,6 +389,9 @@ int main(int argc, char *argv[]) {
             }
         }
         auto *top = stack->property("currentItem").value<QQuickItem *>();
+        // The editing's own peak, before the export's picture adds to it.
+        if (nodes == 2000)
+            std::printf("peak memory while editing: %.1f MiB\n", peakMemoryMiB());
         if (nodes == 2000 && !exportPhase(top, clock, floor.p95Ms))
             return 1;
         QMetaObject::invokeMethod(findItem(top, QStringLiteral("backButton")), "clicked");
