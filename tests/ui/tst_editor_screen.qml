@@ -313,6 +313,23 @@ TestCase {
         tryCompare(v, "nodeX", 40)
     }
 
+    // The "Mer" menu is as wide as its longest entry and stays in the window.
+    function test_menuFitsItsEntries() {
+        const e = openEditor(1)
+        clickButton(e, "menuButton")
+        const menu = findChild(e.screen, "editorMenu")
+        tryVerify(() => menu.opened)
+        const entry = findChild(menu.contentItem, "menu_canvas")
+        const text = entry.contentItem.children[1]
+        verify(text.implicitWidth > 0)
+        verify(entry.leftPadding + entry.contentItem.implicitWidth + entry.rightPadding <= menu.width,
+               "the entry's " + entry.contentItem.implicitWidth + " px in a menu of " + menu.width)
+        const at = menu.contentItem.mapToItem(null, 0, 0)
+        const window = menu.contentItem.Window.window
+        verify(at.x >= 0 && at.x + menu.width <= window.width, "menu at " + at.x + " of " + window.width)
+        menu.close()
+    }
+
     function test_tagAddedWithSpacesAndCapitals() {
         const e = openEditor(1)
         clickButton(e, "menuButton")

@@ -29,20 +29,34 @@ T.Popup {
     padding: 0
     topPadding: 8
     bottomPadding: 8
-    implicitWidth: 280
+    // As wide as its longest entry, which differs by language.
+    implicitWidth: Math.max(280, column.widest)
+    // Inside the window, whatever the entries' width.
+    margins: 8
     implicitHeight: column.implicitHeight + topPadding + bottomPadding
     focus: true
     closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
 
     contentItem: Column {
         id: column
+        readonly property real widest: {
+            let w = 0
+            for (let i = 0; i < entries.count; ++i) {
+                const entry = entries.itemAt(i)
+                if (entry)
+                    w = Math.max(w, entry.implicitWidth)
+            }
+            return w
+        }
         Repeater {
+            id: entries
             model: menu.items
             T.ItemDelegate {
                 id: row
                 required property var modelData
                 objectName: "menu_" + modelData.value
                 width: menu.width
+                implicitWidth: leftPadding + implicitContentWidth + rightPadding
                 implicitHeight: 48
                 hoverEnabled: true
                 leftPadding: 16
