@@ -169,6 +169,9 @@ void AppState::importJsonCanvasFile(const QUrl &file) {
         }
         if (!self)
             co_return;
+        // A later import has the message bar: this one's end would cover its progress.
+        if (self->m_importRun != importRun && self->m_cancelledImport != importRun)
+            co_return;
         if (!failure.isNull())
             emit self->importFailed(failure);
         else if (id.isEmpty())
@@ -178,10 +181,14 @@ void AppState::importJsonCanvasFile(const QUrl &file) {
     };
     // A plain path is taken as it is; another scheme than file is no file here.
     const QString path = file.isLocalFile() ? file.toLocalFile() : file.scheme().isEmpty() ? file.path() : QString();
+    m_cancelledImport = -1;
     startDetached(run(this, path, ++m_importRun));
 }
 
-void AppState::cancelImport() { ++m_importRun; }
+void AppState::cancelImport() {
+    m_cancelledImport = m_importRun;
+    ++m_importRun;
+}
 
 void AppState::setFilterTag(std::optional<QString> tag) {
     m_filterTag = std::move(tag);

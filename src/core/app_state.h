@@ -71,10 +71,10 @@ public:
     // is read.
     QCoro::Task<QString> importJsonCanvas(QString path, std::function<bool()> wanted = {});
     // For QML, with a file URL from a dialog: ends in jsonCanvasImported or
-    // importFailed.
+    // importFailed; an import that another has followed ends in silence.
     Q_INVOKABLE void importJsonCanvasFile(const QUrl &file);
-    // The running import makes nothing after all (importCancelled), unless
-    // its map is already being saved.
+    // The running import makes nothing after all (importCancelled, unless
+    // another import has begun since), unless its map is already being saved.
     Q_INVOKABLE void cancelImport();
 
     void setFilterTag(std::optional<QString> tag);
@@ -99,6 +99,8 @@ signals:
 private:
     // Counts imports begun and cancelled: an import goes on while it is the last.
     int m_importRun = 0;
+    // The import last cancelled, while no other has begun.
+    int m_cancelledImport = -1;
     QVariant filterTagValue() const { return m_filterTag ? QVariant(*m_filterTag) : QVariant(); }
     AuthService *authService() const { return &m_auth; }
     SyncService *syncService() const { return &m_sync; }

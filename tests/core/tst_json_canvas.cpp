@@ -418,6 +418,40 @@ private slots:
         QCOMPARE(imported.size(), 1);
         QCOMPARE(f.state->allMaps().size(), 1);
     }
+
+    // A cancelled import says so, unless another has begun since: then only
+    // the later one's outcome is told, and only its map is made.
+    void cancelledImportThenAnother_data() {
+        QTest::addColumn<bool>("another");
+        QTest::newRow("cancelled alone") << false;
+        QTest::newRow("another begun after the cancel") << true;
+    }
+    void cancelledImportThenAnother() {
+        QFETCH(bool, another);
+        AppFixture f;
+        QSignalSpy imported(f.state, &AppState::jsonCanvasImported);
+        QSignalSpy failed(f.state, &AppState::importFailed);
+        QSignalSpy cancelled(f.state, &AppState::importCancelled);
+        const QString first = f.tmp.filePath("första.canvas"), second = f.tmp.filePath("andra.canvas");
+        writeFile(first, "{\"nodes\":[" + textNode("a", 0, 0) + "]}");
+        writeFile(second, "{\"nodes\":[" + textNode("b", 0, 0) + "," + textNode("c", 300, 0) + "]}");
+        f.state->importJsonCanvasFile(QUrl::fromLocalFile(first));
+        f.state->cancelImport();
+        if (another) {
+            f.state->importJsonCanvasFile(QUrl::fromLocalFile(second));
+            QTRY_COMPARE(imported.size(), 1);
+            drainEvents();
+            QCOMPARE(cancelled.size(), 0);
+            QCOMPARE(f.state->allMaps().size(), 1);
+            QCOMPARE(f.state->allMaps().first()->nodes.size(), 2);
+        } else {
+            QTRY_COMPARE(cancelled.size(), 1);
+            drainEvents();
+            QCOMPARE(imported.size(), 0);
+            QCOMPARE(f.state->allMaps().size(), 0);
+        }
+        QCOMPARE(failed.size(), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestJsonCanvas)
