@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "pixel_support.h"
+
 Q_IMPORT_QML_PLUGIN(CorvalaPlugin)
 
 namespace {
@@ -44,31 +46,6 @@ QQuickItem *itemNamed(QQuickItem *item, const QString &name) {
     return nullptr;
 }
 
-QImage settled(QQuickView &view) {
-    QImage last = view.grabWindow();
-    for (int tries = 0; tries < 100; ++tries) {
-        QTest::qWait(60);
-        QImage now = view.grabWindow();
-        if (now == last)
-            return now;
-        last = std::move(now);
-    }
-    qWarning("the card did not settle");
-    return last;
-}
-
-// The largest difference of any channel of any pixel.
-int largestDifference(const QImage &a, const QImage &b) {
-    int most = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                             std::abs(qBlue(p) - qBlue(q))});
-        }
-    return most;
-}
-
 } // namespace
 
 class TestCardPixels : public QObject {
@@ -84,16 +61,8 @@ private slots:
     void thePictureLooksAsTheFaceDrawnDirectly() {
         QFETCH(bool, hovered);
         QTemporaryDir tmp;
-        const QString qml = tmp.filePath(QStringLiteral("card.qml"));
-        QFile f(qml);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(kScene);
-        f.close();
         QQuickView view;
-        view.engine()->addImportPath(QStringLiteral("qrc:/"));
-        view.setSource(QUrl::fromLocalFile(qml));
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(showScene(view, tmp, kScene));
         QQuickItem *face = itemNamed(view.rootObject(), QStringLiteral("cardFace"));
         QVERIFY(face);
         QObject *layer = face->property("layer").value<QObject *>();

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "pixel_support.h"
+
 Q_IMPORT_QML_PLUGIN(CorvalaPlugin)
 
 namespace {
@@ -28,23 +30,6 @@ Rectangle {
 }
 )";
 
-QImage settled(QQuickView &view) {
-    QImage last = view.grabWindow();
-    for (int tries = 0; tries < 100; ++tries) {
-        QTest::qWait(60);
-        QImage now = view.grabWindow();
-        if (now == last)
-            return now;
-        last = std::move(now);
-    }
-    qWarning("the scene did not settle");
-    return last;
-}
-
-int largestDifference(QRgb p, QRgb q) {
-    return std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
-}
-
 } // namespace
 
 class TestDrawingPixels : public QObject {
@@ -53,17 +38,8 @@ class TestDrawingPixels : public QObject {
 private slots:
     void shadowLeavesItsMiddleGlowFillsIt() {
         QTemporaryDir tmp;
-        const QString qml = tmp.filePath(QStringLiteral("drawing.qml"));
-        QFile f(qml);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(kScene);
-        f.close();
         QQuickView view;
-        view.engine()->addImportPath(QStringLiteral("qrc:/"));
-        view.setSource(QUrl::fromLocalFile(qml));
-        QCOMPARE(view.status(), QQuickView::Ready);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(showScene(view, tmp, kScene));
         const QImage shot = settled(view).convertToFormat(QImage::Format_RGB32);
         const qreal dpr = shot.devicePixelRatio();
         const auto at = [&](int x, int y) { return shot.pixel(int(x * dpr), int(y * dpr)); };
@@ -74,11 +50,11 @@ private slots:
         const QRgb middle = at(250, 80);
         QVERIFY2(qRed(middle) == 255 && qGreen(middle) < 160 && qGreen(middle) == qBlue(middle),
                  qPrintable(QString::number(middle, 16)));
-        QVERIFY(largestDifference(at(215, 55), middle) <= 1);
+        QVERIFY(channelDifference(at(215, 55), middle) <= 1);
         // Outside their items both fall off alike: it is one patch.
         for (const QPoint p : {QPoint(30, 80), QPoint(90, 30), QPoint(150, 130), QPoint(36, 36)}) {
             const QRgb shadow = at(p.x(), p.y()), glow = at(p.x() + 160, p.y());
-            QVERIFY2(largestDifference(shadow, glow) <= 1, qPrintable(QStringLiteral("at %1,%2: %3 against %4")
+            QVERIFY2(channelDifference(shadow, glow) <= 1, qPrintable(QStringLiteral("at %1,%2: %3 against %4")
                                                                           .arg(p.x())
                                                                           .arg(p.y())
                                                                           .arg(shadow, 0, 16)

@@ -28,16 +28,17 @@ QHash<QQuickWindow *, TextureCache *> &caches() {
 void blurAxis(std::vector<float> &a, int w, int h, const std::vector<float> &kernel, bool horizontal) {
     const int r = int(kernel.size() / 2);
     std::vector<float> out(a.size());
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
+    const int along = horizontal ? w : h, across = horizontal ? h : w;
+    const size_t step = horizontal ? 1 : size_t(w);
+    for (int j = 0; j < across; ++j) {
+        const size_t base = horizontal ? size_t(j) * size_t(w) : size_t(j);
+        for (int i = 0; i < along; ++i) {
             float sum = 0;
-            for (int k = -r; k <= r; ++k) {
-                const int sx = horizontal ? x + k : x, sy = horizontal ? y : y + k;
-                if (sx >= 0 && sx < w && sy >= 0 && sy < h)
-                    sum += a[size_t(sy * w + sx)] * kernel[size_t(k + r)];
-            }
-            out[size_t(y * w + x)] = sum;
+            for (int k = std::max(-r, -i); k <= std::min(r, along - 1 - i); ++k)
+                sum += a[base + size_t(i + k) * step] * kernel[size_t(k + r)];
+            out[base + size_t(i) * step] = sum;
         }
+    }
     a.swap(out);
 }
 
@@ -54,6 +55,17 @@ void SoftShadow::setColor(const QColor &c) { assign(m_color, c); }
 void SoftShadow::setBlur(qreal b) { assign(m_blur, b); }
 void SoftShadow::setRadius(qreal r) { assign(m_radius, r); }
 void SoftShadow::setSpread(qreal s) { assign(m_spread, s); }
+
+void SoftShadow::blur(std::vector<float> &alpha, int w, int h, double sigma, int reach) {
+    std::vector<float> kernel(size_t(2 * reach + 1));
+    float total = 0;
+    for (int k = -reach; k <= reach; ++k)
+        total += kernel[size_t(k + reach)] = float(std::exp(-(k * k) / (2 * sigma * sigma)));
+    for (float &k : kernel)
+        k /= total;
+    blurAxis(alpha, w, h, kernel, true);
+    blurAxis(alpha, w, h, kernel, false);
+}
 
 QImage SoftShadow::patch(QColor color, double sigma, int radius, int *pad) {
     const int p = std::max(1, int(std::ceil(sigma * 3)));
@@ -72,17 +84,8 @@ QImage SoftShadow::patch(QColor color, double sigma, int radius, int *pad) {
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x)
             alpha[size_t(y * side + x)] = float(qAlpha(shape.pixel(x, y))) / 255.0f;
-    if (sigma > 0) {
-        const int r = p;
-        std::vector<float> kernel(size_t(2 * r + 1));
-        float total = 0;
-        for (int k = -r; k <= r; ++k)
-            total += kernel[size_t(k + r)] = float(std::exp(-(k * k) / (2 * sigma * sigma)));
-        for (float &k : kernel)
-            k /= total;
-        blurAxis(alpha, side, side, kernel, true);
-        blurAxis(alpha, side, side, kernel, false);
-    }
+    if (sigma > 0)
+        blur(alpha, side, side, sigma, p);
     QImage out(side, side, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x) {

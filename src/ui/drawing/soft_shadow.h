@@ -7,6 +7,7 @@
 #include <QQuickItem>
 #include <QSGGeometry>
 #include <QtQml/qqml.h>
+#include <vector>
 
 // A soft shadow or glow around a rounded rectangle the size of this item:
 // the blurred shape is drawn once per look into a small nine-patch shared by
@@ -38,6 +39,9 @@ public:
     // `sigma`, with `pad` pixels of fall-off around it; its middle row and
     // column are the stretchable part.
     static QImage patch(QColor color, double sigma, int radius, int *pad);
+    // Blurs a w × h plane of coverage in place: a Gaussian of `sigma`, cut
+    // off `reach` pixels from its centre, across and then down.
+    static void blur(std::vector<float> &alpha, int w, int h, double sigma, int reach);
     static double sigmaFor(double blur) { return blur > 0 ? blur * 0.57735 + 0.5 : 0; }
     // Lays the patch's 4 × 4 vertices over an item of `size`: its corners keep
     // their size (`pad` + `radius`), its middle row and column stretch, and it

@@ -103,23 +103,6 @@ QList<QPair<double, bool>> gridLines(double from, double to) {
     return out;
 }
 
-void blurAxis(std::vector<float> &a, int w, int h, const std::vector<float> &kernel, bool horizontal) {
-    const int r = int(kernel.size() / 2);
-    std::vector<float> out(a.size());
-    const int along = horizontal ? w : h, across = horizontal ? h : w;
-    const size_t step = horizontal ? 1 : size_t(w);
-    for (int j = 0; j < across; ++j) {
-        const size_t base = horizontal ? size_t(j) * size_t(w) : size_t(j);
-        for (int i = 0; i < along; ++i) {
-            float sum = 0;
-            for (int k = std::max(-r, -i); k <= std::min(r, along - 1 - i); ++k)
-                sum += a[base + size_t(i + k) * step] * kernel[size_t(k + r)];
-            out[base + size_t(i) * step] = sum;
-        }
-    }
-    a.swap(out);
-}
-
 // The links' glow: the strokes drawn once into a picture at a quarter of the
 // resolution, blurred there (a blur loses nothing at that size), and laid
 // over the whole picture. Stroking every link with a wide soft pen instead
@@ -152,17 +135,8 @@ void paintGlow(QPainter &p, const QList<QPainterPath> &paths, const QColor &glow
         for (int x = 0; x < w; ++x)
             alpha[size_t(y) * size_t(w) + size_t(x)] = line[x] / 255.0f;
     }
-    if (sigma > 0.2) {
-        const int r = int(std::ceil(3 * sigma));
-        std::vector<float> kernel(size_t(2 * r + 1));
-        float total = 0;
-        for (int k = -r; k <= r; ++k)
-            total += kernel[size_t(k + r)] = float(std::exp(-(k * k) / (2 * sigma * sigma)));
-        for (float &k : kernel)
-            k /= total;
-        blurAxis(alpha, w, h, kernel, true);
-        blurAxis(alpha, w, h, kernel, false);
-    }
+    if (sigma > 0.2)
+        SoftShadow::blur(alpha, w, h, sigma, int(std::ceil(3 * sigma)));
     QImage layer(w, h, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < h; ++y) {
         auto *line = reinterpret_cast<QRgb *>(layer.scanLine(y));
