@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 
 import QtQuick
-import QtQuick.Layouts
 import QtQuick.Templates as T
 import Corvala
 
@@ -123,19 +122,28 @@ Item {
             topRadius: Theme.radiusCard - 1
         }
 
-        ColumnLayout {
+        // The title row, the tags and the counts, placed by anchors: a
+        // card reused for another map while the gallery scrolls then sets
+        // its texts without a layout pass over the whole card.
+        Item {
+            id: body
             anchors { left: parent.left; right: parent.right; top: preview.bottom; bottom: parent.bottom
                       leftMargin: 14; rightMargin: 8; topMargin: 8; bottomMargin: 10 }
             // Tight enough that the narrowest cards keep two lines for their tags.
-            spacing: 6
+            readonly property real spacing: 6
 
-            RowLayout {
-                Layout.fillWidth: true
-                spacing: 2
+            Item {
+                id: titleRow
+                anchors { left: parent.left; right: parent.right; top: parent.top }
+                height: Math.max(titleText.height, 32)
 
                 Text {
+                    id: titleText
                     objectName: "cardTitle"
-                    Layout.fillWidth: true
+                    anchors { left: parent.left; right: buttons.left; rightMargin: 2 }
+                    // Whole pixels, as a layout sizes and places it: the text stays on the pixel grid.
+                    y: Math.round((parent.height - height) / 2)
+                    height: Math.ceil(implicitHeight)
                     text: card.title
                     elide: Text.ElideRight
                     maximumLineCount: 1
@@ -143,37 +151,42 @@ Item {
                     font: { const f = Theme.font("titleMedium"); f.weight = Font.Bold; return f }
                     color: Theme.colors.onSurface
                 }
-                IconButton {
-                    visible: card.inTrash
-                    objectName: "restoreButton"
-                    symbol: "restore"
-                    symbolColor: Theme.colors.primary
-                    toolTip: qsTr("Återställ")
-                    focusPolicy: Qt.NoFocus
-                    implicitWidth: 32; implicitHeight: 32
-                    onClicked: card.restore()
-                }
-                IconButton {
-                    visible: card.inTrash
-                    objectName: "deleteForeverButton"
-                    symbol: "delete_forever"
-                    symbolColor: Theme.colors.error
-                    toolTip: qsTr("Ta bort permanent")
-                    focusPolicy: Qt.NoFocus
-                    implicitWidth: 32; implicitHeight: 32
-                    onClicked: card.deleteForever()
-                }
-                IconButton {
-                    visible: !card.inTrash
-                    objectName: "trashButton"
-                    symbol: "delete_outline"
-                    symbolColor: Theme.colors.onSurfaceVariant
-                    Accessible.name: qsTr("Flytta till papperskorg")
-                    focusPolicy: Qt.NoFocus
-                    implicitWidth: 32; implicitHeight: 32
-                    opacity: card.hovered ? 1 : 0.45
-                    Behavior on opacity { NumberAnimation { duration: 120 } }
-                    onClicked: card.trash()
+                Row {
+                    id: buttons
+                    anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+                    spacing: 2
+                    IconButton {
+                        visible: card.inTrash
+                        objectName: "restoreButton"
+                        symbol: "restore"
+                        symbolColor: Theme.colors.primary
+                        toolTip: qsTr("Återställ")
+                        focusPolicy: Qt.NoFocus
+                        implicitWidth: 32; implicitHeight: 32
+                        onClicked: card.restore()
+                    }
+                    IconButton {
+                        visible: card.inTrash
+                        objectName: "deleteForeverButton"
+                        symbol: "delete_forever"
+                        symbolColor: Theme.colors.error
+                        toolTip: qsTr("Ta bort permanent")
+                        focusPolicy: Qt.NoFocus
+                        implicitWidth: 32; implicitHeight: 32
+                        onClicked: card.deleteForever()
+                    }
+                    IconButton {
+                        visible: !card.inTrash
+                        objectName: "trashButton"
+                        symbol: "delete_outline"
+                        symbolColor: Theme.colors.onSurfaceVariant
+                        Accessible.name: qsTr("Flytta till papperskorg")
+                        focusPolicy: Qt.NoFocus
+                        implicitWidth: 32; implicitHeight: 32
+                        opacity: card.hovered ? 1 : 0.45
+                        Behavior on opacity { NumberAnimation { duration: 120 } }
+                        onClicked: card.trash()
+                    }
                 }
             }
 
@@ -183,9 +196,8 @@ Item {
             Item {
                 id: tagArea
                 objectName: "tagArea"
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                Layout.rightMargin: 6
+                anchors { left: parent.left; right: parent.right; rightMargin: 6; top: titleRow.bottom
+                          topMargin: body.spacing; bottom: countsRow.top; bottomMargin: body.spacing }
                 clip: true
 
                 readonly property real spacing: 6
@@ -226,15 +238,17 @@ Item {
                 }
             }
 
-            RowLayout {
-                Layout.fillWidth: true
-                spacing: 6
+            Item {
+                id: countsRow
+                anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+                height: Math.max(nodePill.height, dateLabel.height)
 
                 component StatPill: Rectangle {
                     property string icon
                     property string text
                     implicitWidth: pillRow.implicitWidth + 14
                     implicitHeight: 24
+                    width: Math.ceil(implicitWidth)
                     radius: 12
                     color: Theme.colors.surfaceContainerHigh
                     Row {
@@ -253,11 +267,19 @@ Item {
                     }
                 }
 
-                StatPill { objectName: "nodePill"; icon: "bubble_chart"; text: String(card.nodeCount) }
-                StatPill { objectName: "linkPill"; icon: "timeline"; text: String(card.edgeCount) }
-                Item { Layout.fillWidth: true }
+                Row {
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 6
+                    StatPill { id: nodePill; objectName: "nodePill"; icon: "bubble_chart"; text: String(card.nodeCount) }
+                    StatPill { objectName: "linkPill"; icon: "timeline"; text: String(card.edgeCount) }
+                }
                 MutedText {
+                    id: dateLabel
                     objectName: "cardDate"
+                    anchors.right: parent.right
+                    y: Math.round((parent.height - height) / 2)
+                    width: Math.ceil(implicitWidth)
+                    height: Math.ceil(implicitHeight)
                     text: card.dateText
                 }
             }
