@@ -2,20 +2,41 @@
 
 #include "card_picture.h"
 
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QQuickWindow>
 #include <QSGDynamicTexture>
 #include <QSGGeometryNode>
 #include <QSGOpaqueTextureMaterial>
 #include <QSGTextureMaterial>
 #include <QSGTextureProvider>
+#include <QtQuick/qsgtexture_platform.h>
 #include <QVarLengthArray>
 #include <cmath>
 
 namespace {
 
+// A software rasteriser (Mesa's llvmpipe) finishes all the drawing it has
+// queued each time a frame samples a texture that a layer draws into: with a
+// dozen cards on screen, a dozen times a frame. A copy of the picture, made
+// once each time the card is drawn again, is sampled as any other texture.
+// A GPU has no such cost, and keeps sampling the layer.
+bool copiesPictures() {
+    static const bool copies = [] {
+        QOpenGLContext *context = QOpenGLContext::currentContext();
+        if (QQuickWindow::graphicsApi() != QSGRendererInterface::OpenGL || !context)
+            return false;
+        const auto *renderer = reinterpret_cast<const char *>(context->functions()->glGetString(GL_RENDERER));
+        const QByteArray name = renderer ? QByteArray(renderer).toLower() : QByteArray();
+        return name.contains("llvmpipe") || name.contains("softpipe") || name.contains("swrast");
+    }();
+    return copies;
+}
+
 // Two rectangle lists of the same picture: one drawn opaque, one blended.
 class PictureNode : public QSGNode {
 public:
-    explicit PictureNode(QSGTextureProvider *provider) : m_provider(provider) {
+    PictureNode(QSGTextureProvider *provider, QQuickWindow *window) : m_provider(provider), m_window(window) {
         setFlag(UsePreprocess);
         for (Part *part : {&m_opaque, &m_blended}) {
             part->node.setGeometry(&part->geometry);
@@ -33,6 +54,7 @@ public:
     }
     ~PictureNode() override {
         removeAllChildNodes();
+        dropCopy();
     }
 
     QSGTextureProvider *provider() const { return m_provider; }
@@ -40,10 +62,22 @@ public:
     // The layer draws its picture when asked for it, just before this frame.
     void preprocess() override {
         QSGTexture *texture = m_provider ? m_provider->texture() : nullptr;
+        bool drawn = false;
         if (auto *dynamic = qobject_cast<QSGDynamicTexture *>(texture))
-            dynamic->updateTexture();
+            drawn = dynamic->updateTexture();
         texture = m_provider ? m_provider->texture() : nullptr;
+        if (texture && copiesPictures()) {
+            // A picture drawn in this frame is not there until the frame has
+            // run: it is shown from the layer now and copied in the next frame.
+            if (drawn)
+                m_copyWanted = true;
+            else if (m_copyWanted || m_copySize != texture->textureSize())
+                m_copyWanted = !copy(texture);
+        }
+        // The copy holds the picture as the layer does, the same way up.
         const QRectF subRect = texture ? texture->normalizedTextureSubRect() : QRectF();
+        if (texture && m_copy && !m_copyWanted)
+            texture = m_copy;
         if (texture == m_opaqueMaterial.texture() && subRect == m_subRect)
             return;
         m_opaqueMaterial.setTexture(texture);
@@ -65,6 +99,72 @@ public:
     }
 
 private:
+    // Copies the layer's picture, as an earlier frame drew it, into a texture
+    // of this node's own.
+    bool copy(QSGTexture *layer) {
+        auto *native = layer->nativeInterface<QNativeInterface::QSGOpenGLTexture>();
+        QOpenGLContext *context = QOpenGLContext::currentContext();
+        const QSize size = layer->textureSize();
+        if (!native || !context || !m_window || size.isEmpty()) {
+            dropCopy();
+            return false;
+        }
+        QOpenGLFunctions *gl = context->functions();
+        m_window->beginExternalCommands();
+        if (!m_copy || m_copySize != size) {
+            dropCopy();
+            gl->glGenTextures(1, &m_copyId);
+            gl->glBindTexture(GL_TEXTURE_2D, m_copyId);
+            gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.width(), size.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                             nullptr);
+            gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            gl->glBindTexture(GL_TEXTURE_2D, 0);
+            m_copy = QNativeInterface::QSGOpenGLTexture::fromNative(m_copyId, m_window, size,
+                                                                    QQuickWindow::TextureHasAlphaChannel);
+            m_copySize = size;
+        }
+        // Read from the layer's texture through a framebuffer of the copy's
+        // own: no texture state of the layer's is touched.
+        if (!m_readFramebuffer)
+            gl->glGenFramebuffers(1, &m_readFramebuffer);
+        gl->glBindFramebuffer(GL_FRAMEBUFFER, m_readFramebuffer);
+        gl->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, native->nativeTexture(), 0);
+        const bool complete = gl->glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        if (complete) {
+            gl->glBindTexture(GL_TEXTURE_2D, m_copyId);
+            gl->glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, size.width(), size.height());
+            gl->glBindTexture(GL_TEXTURE_2D, 0);
+        }
+        gl->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+        gl->glBindFramebuffer(GL_FRAMEBUFFER, context->defaultFramebufferObject());
+        if (!complete) {
+            m_window->endExternalCommands();
+            dropCopy();
+            return false;
+        }
+        m_window->endExternalCommands();
+        return true;
+    }
+
+    void dropCopy() {
+        if (m_opaqueMaterial.texture() == m_copy) {
+            m_opaqueMaterial.setTexture(nullptr);
+            m_blendedMaterial.setTexture(nullptr);
+        }
+        delete m_copy;
+        m_copy = nullptr;
+        if (QOpenGLContext *context = QOpenGLContext::currentContext()) {
+            if (m_copyId)
+                context->functions()->glDeleteTextures(1, &m_copyId);
+            if (m_readFramebuffer)
+                context->functions()->glDeleteFramebuffers(1, &m_readFramebuffer);
+        }
+        m_copyId = 0;
+        m_readFramebuffer = 0;
+        m_copySize = QSize();
+    }
+
     struct Part {
         QSGGeometryNode node;
         QSGGeometry geometry{QSGGeometry::defaultAttributes_TexturedPoint2D(), 0};
@@ -96,6 +196,12 @@ private:
     }
 
     QPointer<QSGTextureProvider> m_provider;
+    QPointer<QQuickWindow> m_window;
+    QSGTexture *m_copy = nullptr;
+    GLuint m_copyId = 0;
+    GLuint m_readFramebuffer = 0;
+    QSize m_copySize;
+    bool m_copyWanted = false;
     Part m_opaque, m_blended;
     QSGOpaqueTextureMaterial m_opaqueMaterial;
     QSGTextureMaterial m_blendedMaterial;
@@ -154,7 +260,7 @@ QSGNode *CardPicture::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
         node = nullptr;
     }
     if (!node) {
-        node = new PictureNode(provider);
+        node = new PictureNode(provider, window());
         // A new picture of the card is drawn in the node's preprocess; the
         // provider says when there is one.
         connect(provider, &QSGTextureProvider::textureChanged, this, &QQuickItem::update, Qt::UniqueConnection);
