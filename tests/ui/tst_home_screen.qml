@@ -97,6 +97,67 @@ TestCase {
         Theme.choice = AppState.Dark
     }
 
+    // The view makes a cell for every map scrolled into view; the cards are
+    // lent to the cells and come back when a cell goes, so that scrolling
+    // through many maps makes few cards, each showing its own cell's map.
+    function test_cardsAreLentToTheCellsInView() {
+        const ids = []
+        for (let i = 0; i < 80; ++i)
+            ids.push(fixture.addMap("Karta " + i, ["t" + (i % 7)]))
+        const stack = makeHome()
+        const g = grid(stack)
+        tryCompare(g, "count", 80)
+        const pool = findChild(stack.currentItem, "cardPool")
+        const matches = () => {
+            g.forceLayout()
+            let seen = 0
+            for (let i = 0; i < g.count; ++i) {
+                const cell = g.itemAtIndex(i)
+                if (!cell)
+                    continue
+                ++seen
+                const card = cell.card
+                if (!card || card.parent !== cell || !card.visible || card.host !== cell)
+                    return "cell " + i + " has no card of its own"
+                if (card.title !== cell.title || card.map.id !== cell.map.id
+                        || findChild(card, "cardTitle").text !== cell.title
+                        || JSON.stringify(card.tags) !== JSON.stringify(cell.tags))
+                    return "cell " + i + " (" + cell.title + ") shows " + card.title
+            }
+            return seen > 0 ? "" : "no cells"
+        }
+        compare(matches(), "")
+        const first = pool.made
+        // Down and back, a row at a time, as a scroll goes.
+        const step = g.cellHeight / 2
+        for (let y = g.contentY; y < g.contentHeight - g.height; y += step) {
+            g.contentY = y
+            wait(0)
+            compare(matches(), "", "at " + y)
+        }
+        for (let y = g.contentY; y > g.originY; y -= step * 3) {
+            g.contentY = y
+            wait(0)
+        }
+        g.positionViewAtBeginning()
+        compare(matches(), "")
+        verify(pool.made <= first + 12, "made " + pool.made + " cards, " + first + " at the start")
+        // A card follows its map's changes while lent.
+        fixture.touch(ids[79])
+        tryVerify(() => g.itemAtIndex(0).title === "Karta 79 " && matches() === "")
+        // The focused card scrolled out of view lets the keys go with its cell.
+        verify(stack.currentItem.focusCard(0))
+        const window = stack.currentItem.Window.window
+        verify(window.activeFocusItem.isMapCard)
+        g.positionViewAtEnd()
+        g.forceLayout()
+        wait(0)
+        verify(!g.itemAtIndex(0))
+        verify(!window.activeFocusItem || window.activeFocusItem.parent !== pool, "a card back in the pool has the keys")
+        g.positionViewAtBeginning()
+        compare(matches(), "")
+    }
+
     function test_emptyHomeAndEmptyTrash() {
         const stack = makeHome()
         tryVerify(() => findChild(stack.currentItem, "emptyHome").visible)

@@ -262,6 +262,10 @@ Item {
                 }
             }
 
+            // A cell for each map in view, holding a card lent by the pool
+            // below: this view makes a new cell for every map that scrolls
+            // in, even when asked to reuse them, and a cell costs far less to
+            // make than a card. The cell hands its map's data to its card.
             delegate: Item {
                 id: cell
                 required property int index
@@ -275,32 +279,18 @@ Item {
                 width: grid.cellWidth
                 height: grid.cellHeight
 
-                readonly property Item card: card
-                // On whole pixels: a card is shown from a picture of itself,
-                // which would blur anywhere else.
-                MapCard {
-                    id: card
-                    readonly property bool isMapCard: true
-                    x: Math.round(cell.x) - cell.x
-                    y: Math.round(cell.y) - cell.y
-                    width: Math.round(cell.x + cell.width - 16) - Math.round(cell.x)
-                    height: Math.round(cell.y + cell.height - 16) - Math.round(cell.y)
-                    map: cell.map
-                    title: cell.title
-                    tags: cell.tags
-                    nodeCount: cell.nodeCount
-                    edgeCount: cell.edgeCount
-                    dateText: cell.dateText
-                    inTrash: home.showingTrash
-                    onOpen: screen._open(cell.map)
-                    onTrash: screen._confirmSendToTrash(cell.map, cell.title)
-                    onRestore: home.restoreFromTrash(cell.map.id)
-                    onDeleteForever: screen._confirmDeleteForever(cell.map, cell.title)
-                    onActiveFocusChanged: if (activeFocus) screen._arrived(card)
-                    // Shift+Tab comes as Backtab, or as Tab with Shift.
-                    Keys.onTabPressed: event => screen._tabFrom(cell.index, (event.modifiers & Qt.ShiftModifier) === 0)
-                    Keys.onBacktabPressed: screen._tabFrom(cell.index, false)
-                }
+                property Item card: null
+                Component.onCompleted: card = cardPool.lend(cell)
+                onMapChanged: if (card) card.map = map
+                onTitleChanged: if (card) card.title = title
+                onTagsChanged: if (card) card.tags = tags
+                onNodeCountChanged: if (card) card.nodeCount = nodeCount
+                onEdgeCountChanged: if (card) card.edgeCount = edgeCount
+                onDateTextChanged: if (card) card.dateText = dateText
+                onXChanged: cardPool.place(card, cell)
+                onYChanged: cardPool.place(card, cell)
+                onWidthChanged: cardPool.place(card, cell)
+                onHeightChanged: cardPool.place(card, cell)
             }
 
             footer: Item {
@@ -329,6 +319,78 @@ Item {
                     onClearRequested: screen._clearSearch()
                 }
             }
+        }
+    }
+
+    // Cards not in a cell, kept to be lent again. A card belongs to the
+    // pool, not to its cell: when the view destroys a cell, the card is
+    // only let go of and comes back here, keeping what it showed until it
+    // is lent for another map.
+    Item {
+        id: cardPool
+        objectName: "cardPool"
+        visible: false
+        // How many cards were ever made (tests).
+        property int made: 0
+        property var _free: []
+        // Enough for the cards of a row or two scrolled out before the next come in.
+        readonly property int _keep: 12
+
+        function lend(cell) {
+            let card = _free.pop()
+            if (!card) {
+                card = pooledCard.createObject(cardPool)
+                ++made
+            }
+            card.host = cell
+            card.map = cell.map
+            card.title = cell.title
+            card.tags = cell.tags
+            card.nodeCount = cell.nodeCount
+            card.edgeCount = cell.edgeCount
+            card.dateText = cell.dateText
+            place(card, cell)
+            card.parent = cell
+            card.visible = true
+            return card
+        }
+        // On whole pixels: a card is shown from a picture of itself, which
+        // would blur anywhere else.
+        function place(card, cell) {
+            if (!card)
+                return
+            card.x = Math.round(cell.x) - cell.x
+            card.y = Math.round(cell.y) - cell.y
+            card.width = Math.round(cell.x + cell.width - 16) - Math.round(cell.x)
+            card.height = Math.round(cell.y + cell.height - 16) - Math.round(cell.y)
+        }
+        function takeBack(card) {
+            card.focus = false
+            card.visible = false
+            card.parent = cardPool
+            if (_free.length < _keep)
+                _free.push(card)
+            else
+                card.destroy()
+        }
+    }
+    Component {
+        id: pooledCard
+        MapCard {
+            id: card
+            // The cell it is lent to; it goes when the view destroys the cell.
+            property Item host: null
+            readonly property bool isMapCard: true
+            inTrash: home.showingTrash
+            onParentChanged: if (parent === null && cardPool) cardPool.takeBack(card)
+            onOpen: screen._open(map)
+            onTrash: screen._confirmSendToTrash(map, title)
+            onRestore: home.restoreFromTrash(map.id)
+            onDeleteForever: screen._confirmDeleteForever(map, title)
+            onActiveFocusChanged: if (activeFocus) screen._arrived(card)
+            // Shift+Tab comes as Backtab, or as Tab with Shift.
+            Keys.onTabPressed: event => { if (host) screen._tabFrom(host.index, (event.modifiers & Qt.ShiftModifier) === 0) }
+            Keys.onBacktabPressed: { if (host) screen._tabFrom(host.index, false) }
         }
     }
 
