@@ -127,21 +127,27 @@ TestCase {
             return seen > 0 ? "" : "no cells"
         }
         compare(matches(), "")
-        const first = pool.made
-        // Down and back, a row at a time, as a scroll goes.
+        // Down and back, half a row at a time as a scroll goes, twice: the
+        // second time the cards of the first are lent again. (A jump makes
+        // cards for a whole screen at once, beyond what the pool keeps.)
         const step = g.cellHeight / 2
-        for (let y = g.contentY; y < g.contentHeight - g.height; y += step) {
-            g.contentY = y
-            wait(0)
-            compare(matches(), "", "at " + y)
-        }
-        for (let y = g.contentY; y > g.originY; y -= step * 3) {
-            g.contentY = y
-            wait(0)
+        const made = [pool.made]
+        for (let round = 0; round < 2; ++round) {
+            for (let y = g.contentY; y < g.contentHeight - g.height; y += step) {
+                g.contentY = y
+                wait(0)
+                compare(matches(), "", "at " + y)
+            }
+            for (let y = g.contentY; y > g.originY; y -= step) {
+                g.contentY = y
+                wait(0)
+            }
+            made.push(pool.made)
         }
         g.positionViewAtBeginning()
         compare(matches(), "")
-        verify(pool.made <= first + 12, "made " + pool.made + " cards, " + first + " at the start")
+        verify(made[1] < 40, "made " + made[1] + " cards for 80 maps")
+        verify(made[2] - made[1] <= g.columns, "made " + made + " cards")
         // A card follows its map's changes while lent.
         fixture.touch(ids[79])
         tryVerify(() => g.itemAtIndex(0).title === "Karta 79 " && matches() === "")

@@ -333,8 +333,9 @@ Item {
         // How many cards were ever made (tests).
         property int made: 0
         property var _free: []
-        // Enough for the cards of a row or two scrolled out before the next come in.
-        readonly property int _keep: 12
+        // The cards of two rows: a row scrolled out lends its cards to the
+        // next coming in. Each kept card holds its pictures.
+        readonly property int _keep: 2 * grid.columns
 
         function lend(cell) {
             let card = _free.pop()

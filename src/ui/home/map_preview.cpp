@@ -14,9 +14,10 @@
 
 namespace {
 
-// About 16 MB of thumbnails: a few screens of cards at any pixel ratio.
+// About 8 MB of thumbnails besides those shown: the cards of a few screens
+// scrolled past at a pixel ratio of 1, of one at 2.
 QCache<QByteArray, QImage> &cache() {
-    static QCache<QByteArray, QImage> c(16 * 1024 * 1024);
+    static QCache<QByteArray, QImage> c(8 * 1024 * 1024);
     return c;
 }
 
