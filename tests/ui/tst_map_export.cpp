@@ -10,8 +10,8 @@
 
 #include <QFontMetricsF>
 #include <QImage>
+#include <QQuickWindow>
 #include <QSignalSpy>
-#include <QThreadPool>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
@@ -396,6 +396,76 @@ private slots:
         (void)QTest::qWaitFor([&] { return editor.pendingSaves() == 0; }, 10000);
     }
 
+    // The PNG's encoder asks between pieces of its output: told yes, it
+    // makes the bytes it makes unasked; told no, it ends with nothing.
+    void pngEncoderAsksBetweenPieces_data() {
+        QTest::addColumn<int>("refuseAt");
+        QTest::newRow("never") << -1;
+        QTest::newRow("at once") << 1;
+        QTest::newRow("later") << 4;
+    }
+    void pngEncoderAsksBetweenPieces() {
+        QFETCH(int, refuseAt);
+        // Noise, so that the output comes in many pieces.
+        QImage image(700, 500, QImage::Format_ARGB32_Premultiplied);
+        quint32 seed = 7;
+        for (int y = 0; y < image.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                line[x] = (seed = seed * 1664525u + 1013904223u) | 0xff000000u;
+        }
+        const QByteArray plain = MapExport::encodePng(image);
+        QVERIFY(!plain.isEmpty());
+        int asked = 0;
+        const QByteArray got = MapExport::encodePng(image, [&](double) { return refuseAt < 0 || ++asked < refuseAt; });
+        if (refuseAt < 0) {
+            QCOMPARE(got, plain);
+        } else {
+            QVERIFY(got.isEmpty());
+            QCOMPARE(asked, refuseAt);
+        }
+    }
+
+    // A frame being drawn holds an export on a worker back, but a frame whose
+    // end is never told does not hold it for good; the file is the same.
+    void exportWaitsForFramesButNotForever() {
+        QTemporaryDir tmp;
+        AppServices services;
+        await(AppServices::start(services, {.dataDir = tmp.filePath("data")}));
+        MapPtr map = MapTemplates::blank();
+        for (int i = 0; i < 300; ++i)
+            map->nodes.append(node(QStringLiteral("n%1").arg(i), (i % 20) * 180, (i / 20) * 100,
+                                   QStringLiteral("Nod %1").arg(i)));
+        await(services.state->save(map));
+        EditorController editor;
+        editor.setState(services.state.get());
+        QVERIFY(editor.open(map->id));
+        QQuickWindow window;
+        MapExporter::setFramesFirst(true);
+        MapExporter exporter;
+        exporter.setEditor(&editor);
+        QSignalSpy finished(&exporter, &MapExporter::finished);
+        QVERIFY(exporter.start("png", QUrl::fromLocalFile(tmp.filePath("w.png"))));
+        emit window.beforeFrameBegin(); // and no end
+        QVERIFY(finished.wait(60000));
+        QCOMPARE(finished.first(), (QVariantList{QString(), false}));
+        // Frames that begin and end as the worker goes.
+        QVERIFY(exporter.start("png", QUrl::fromLocalFile(tmp.filePath("v.png"))));
+        for (int i = 0; i < 20 && finished.count() < 2; ++i) {
+            emit window.beforeFrameBegin();
+            QTest::qWait(5);
+            emit window.afterFrameEnd();
+            QTest::qWait(5);
+        }
+        QVERIFY(finished.count() == 2 || finished.wait(60000));
+        QCOMPARE(finished.last(), (QVariantList{QString(), false}));
+        QCOMPARE(exporter.exportPng(QUrl::fromLocalFile(tmp.filePath("d.png"))), QString());
+        QCOMPARE(readFile(tmp.filePath("w.png")), readFile(tmp.filePath("d.png")));
+        QCOMPARE(readFile(tmp.filePath("v.png")), readFile(tmp.filePath("d.png")));
+        editor.leave();
+        (void)QTest::qWaitFor([&] { return editor.pendingSaves() == 0; }, 10000);
+    }
+
     // On a worker: the same file as the direct export; a cancel, or an
     // exporter dropped mid-way, leaves no file and no part of one; a second
     // export waits for the first.
@@ -447,7 +517,7 @@ private slots:
             // Dropped mid-way.
             QVERIFY(exporter->start("png", QUrl::fromLocalFile(tmp.filePath("dropped.png"))));
         }
-        QThreadPool::globalInstance()->waitForDone();
+        MapExporter::waitForWorkers();
         QCOMPARE(leftovers(), (QStringList{"d.svg", "w.svg"}));
         editor.leave();
         (void)QTest::qWaitFor([&] { return editor.pendingSaves() == 0; }, 10000);

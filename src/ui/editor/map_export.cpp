@@ -17,9 +17,18 @@
 #include "util/corvala_error.h"
 #include "util/log.h"
 
-#include <QBuffer>
 #include <QFutureWatcher>
+#include <QElapsedTimer>
+#include <cstdio>
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <QThread>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 #include <atomic>
 #include <QCoreApplication>
 #include <QDir>
@@ -107,7 +116,9 @@ QList<QPair<double, bool>> gridLines(double from, double to) {
 // resolution, blurred there (a blur loses nothing at that size), and laid
 // over the whole picture. Stroking every link with a wide soft pen instead
 // costs seconds on a large map.
-void paintGlow(QPainter &p, const QList<QPainterPath> &paths, const QColor &glow, const QRect &area, double scale) {
+// `goOn` is asked between pieces of the work; a refusal ends it.
+void paintGlow(QPainter &p, const QList<QPainterPath> &paths, const QColor &glow, const QRect &area, double scale,
+               const std::function<bool()> &goOn) {
     if (paths.isEmpty())
         return;
     const double layerScale = scale / 4;
@@ -126,8 +137,11 @@ void paintGlow(QPainter &p, const QList<QPainterPath> &paths, const QColor &glow
         layer.scale(layerScale, layerScale);
         layer.translate(-area.left(), -area.top());
         layer.setPen(QPen(Qt::black, LinkCurve::kGlowWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        for (const QPainterPath &path : paths)
-            layer.drawPath(path);
+        for (qsizetype i = 0; i < paths.size(); ++i) {
+            if (i % 16 == 15 && !goOn())
+                return;
+            layer.drawPath(paths[i]);
+        }
     }
     std::vector<float> alpha(size_t(w) * size_t(h));
     for (int y = 0; y < h; ++y) {
@@ -147,7 +161,21 @@ void paintGlow(QPainter &p, const QList<QPainterPath> &paths, const QColor &glow
         }
     }
     const QRectF target(area.left() - pad / layerScale, area.top() - pad / layerScale, w / layerScale, h / layerScale);
-    p.drawImage(target, layer);
+    // Stretched over the picture a band of rows at a time, each clipped out of
+    // the same drawing, so that the pixels are those of one drawing.
+    const QTransform transform = p.transform();
+    const QRect device = p.device() ? QRect(0, 0, p.device()->width(), p.device()->height()) : QRect();
+    constexpr int kBand = 128;
+    for (int top = device.top(); top <= device.bottom(); top += kBand) {
+        if (top != device.top() && !goOn())
+            return;
+        p.save();
+        p.resetTransform();
+        p.setClipRect(QRect(device.left(), top, device.width(), std::min(kBand, device.bottom() + 1 - top)));
+        p.setTransform(transform);
+        p.drawImage(target, layer);
+        p.restore();
+    }
 }
 
 // A nine-patch whose corners are `corner` pixels square, stretched over `target` (device pixels).
@@ -247,6 +275,9 @@ namespace {
 // Reports after every so many nodes: often enough for a smooth bar, rare
 // enough to cost nothing.
 constexpr qsizetype kReportEvery = 64;
+// A PNG's nodes take longer each: a few at a time, so that the worker soon
+// sees a frame begin (see MapExporter::Job).
+constexpr qsizetype kPngReportEvery = 4;
 
 bool report(const Progress &progress, double done) { return !progress || progress(std::clamp(done, 0.0, 1.0)); }
 
@@ -261,7 +292,15 @@ QImage renderPng(const Corvala &map, const ExportPalette &palette, const Progres
         return image;
     QColor background = palette.background;
     background.setAlpha(255);
-    image.fill(background);
+    // In bands, each a pause for the window's frames: a big picture's first
+    // touch of its memory takes a while.
+    const QRgb fill = background.rgba();
+    for (int y = 0; y < pixels.height(); ++y) {
+        if (y % 256 == 255 && !report(progress, 0))
+            return {};
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        std::fill(line, line + pixels.width(), fill);
+    }
     const Look look(palette);
 
     QPainter p(&image);
@@ -273,14 +312,24 @@ QImage renderPng(const Corvala &map, const ExportPalette &palette, const Progres
     const auto xs = gridLines(a.left(), a.left() + a.width());
     const auto ys = gridLines(a.top(), a.top() + a.height());
     if (!xs.isEmpty() && !ys.isEmpty()) {
+        // A few lines at a time between reports: the lines cross the whole picture.
+        const double lines = 2.0 * double(xs.size() + ys.size());
+        int drawn = 0;
+        const auto goOn = [&] { return ++drawn % 8 != 0 || report(progress, 0.02 * drawn / lines); };
         for (const bool major : {false, true}) {
             p.setPen(QPen(major ? look.gridMajor : look.gridMinor, 1, Qt::SolidLine, Qt::FlatCap));
             for (const auto &[x, isMajor] : xs)
-                if (isMajor == major)
+                if (isMajor == major) {
+                    if (!goOn())
+                        return {};
                     p.drawLine(QPointF(x, a.top()), QPointF(x, a.top() + a.height()));
+                }
             for (const auto &[y, isMajor] : ys)
-                if (isMajor == major)
+                if (isMajor == major) {
+                    if (!goOn())
+                        return {};
                     p.drawLine(QPointF(a.left(), y), QPointF(a.left() + a.width(), y));
+                }
         }
         p.setPen(Qt::NoPen);
         p.setBrush(look.gridMajor);
@@ -294,11 +343,16 @@ QImage renderPng(const Corvala &map, const ExportPalette &palette, const Progres
     QList<QPainterPath> paths;
     for (const LinkCurve &c : curvesOf(map))
         paths.append(c.path<QPainterPath>());
-    paintGlow(p, paths, look.glow, a, s);
+    paintGlow(p, paths, look.glow, a, s, [&] { return report(progress, 0.02); });
+    if (!report(progress, 0.02))
+        return {};
     p.setPen(QPen(look.line, LinkCurve::kLineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
-    for (const QPainterPath &path : paths)
-        p.drawPath(path);
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        if (i % 16 == 15 && !report(progress, 0.02 + (kPngLinksDone - 0.02) * double(i) / double(paths.size())))
+            return {};
+        p.drawPath(paths[i]);
+    }
     if (!report(progress, kPngLinksDone))
         return {};
 
@@ -307,7 +361,7 @@ QImage renderPng(const Corvala &map, const ExportPalette &palette, const Progres
     QHash<int, QPair<QImage, int>> patches; // by corner radius in pixels
     const qsizetype count = map.nodes.size();
     for (qsizetype i = 0; i < count; ++i) {
-        if (i % kReportEvery == kReportEvery - 1
+        if (i % kPngReportEvery == kPngReportEvery - 1
             && !report(progress, kPngLinksDone + (kPngDrawn - kPngLinksDone) * double(i) / double(count)))
             return {};
         const MapNode &n = map.nodes[i];
@@ -350,9 +404,33 @@ QImage renderPng(const Corvala &map, const ExportPalette &palette, const Progres
     return image;
 }
 
-QByteArray encodePng(const QImage &image) {
+namespace {
+
+// Collects the encoder's output, asking between its pieces whether to go on.
+class AskingBuffer : public QIODevice {
+public:
+    AskingBuffer(QByteArray *bytes, const Progress &progress) : m_bytes(bytes), m_progress(progress) {}
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override {
+        if (!report(m_progress, kPngDrawn))
+            return -1;
+        m_bytes->append(data, size);
+        return size;
+    }
+
+private:
+    QByteArray *m_bytes;
+    const Progress &m_progress;
+};
+
+} // namespace
+
+QByteArray encodePng(const QImage &image, const Progress &progress) {
     QByteArray bytes;
-    QBuffer buffer(&bytes);
+    AskingBuffer buffer(&bytes, progress);
     if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
         return {};
     return bytes;
@@ -525,6 +603,37 @@ QString writeFile(const QString &path, const QByteArray &content) {
 struct MapExporter::Job {
     std::atomic_bool cancelled{false};
     std::atomic_int permille{0};
+
+    // On a machine with few processors the window's frames come first:
+    // while one is drawn, the worker waits at its next report (a few nodes,
+    // a piece of the PNG's output), until kFrameWait after the frame began
+    // at most, so that a frame whose end is never told cannot hold it up.
+    // There the export's drawing would otherwise take the rasteriser's turn
+    // (a software rasteriser's especially), and each frame meanwhile cost
+    // half as much again; with processors to spare it runs beside them.
+    static inline std::atomic_bool framesFirst{QThread::idealThreadCount() <= 4};
+    static constexpr auto kFrameWait = std::chrono::milliseconds(40);
+    std::mutex mutex;
+    std::condition_variable frameEnded;
+    bool drawing = false;
+    std::chrono::steady_clock::time_point began;
+
+    void frameBegins() {
+        const std::lock_guard lock(mutex);
+        drawing = true;
+        began = std::chrono::steady_clock::now();
+    }
+    void frameEnds() {
+        {
+            const std::lock_guard lock(mutex);
+            drawing = false;
+        }
+        frameEnded.notify_all();
+    }
+    void waitForFrame() {
+        std::unique_lock lock(mutex);
+        frameEnded.wait_until(lock, began + kFrameWait, [this] { return !drawing || cancelled.load(); });
+    }
 };
 
 MapExporter::MapExporter(QObject *parent) : QObject(parent) {
@@ -573,8 +682,12 @@ namespace {
 MapExporter::Make maker(const QString &kind, const ExportPalette &palette) {
     if (kind == u"png")
         return [palette](const Corvala &map, const MapExport::Progress &progress) {
+            QElapsedTimer T; T.start();
             const QImage image = MapExport::renderPng(map, palette, progress);
-            return image.isNull() ? QByteArray() : MapExport::encodePng(image);
+            fprintf(stderr, "T render %lld\n", T.restart());
+            QByteArray b = image.isNull() ? QByteArray() : MapExport::encodePng(image, progress);
+            fprintf(stderr, "T encode %lld\n", T.restart());
+            return b;
         };
     if (kind == u"svg")
         return [palette](const Corvala &map, const MapExport::Progress &progress) {
@@ -592,11 +705,14 @@ MapExporter::Outcome produce(const Corvala &map, const QString &path, const MapE
         if (!job)
             return true;
         job->permille.store(int(done * 1000));
+        job->waitForFrame();
         return !job->cancelled.load();
     };
     QByteArray content;
+    QElapsedTimer TT; TT.start();
     try {
         content = make(map, progress);
+        fprintf(stderr, "T make %lld\n", TT.restart());
     } catch (const CorvalaError &e) {
         qCDebug(lcExport) << "exporting to" << path << "failed:" << e.message();
         return {e.message(), false};
@@ -610,6 +726,7 @@ MapExporter::Outcome produce(const Corvala &map, const QString &path, const MapE
                 false};
     }
     const QString error = MapExport::writeFile(path, content);
+    fprintf(stderr, "T write %lld\n", TT.restart());
     if (!error.isEmpty())
         qCDebug(lcExport) << "writing" << path << "failed:" << error;
     return {error, false};
@@ -662,6 +779,14 @@ bool MapExporter::start(const QString &kind, const QUrl &file) {
     auto job = std::make_shared<Job>();
     m_job = job;
     m_progress = 0;
+    // Told directly, from whichever thread draws the frames.
+    for (QWindow *window : Job::framesFirst.load() ? QGuiApplication::topLevelWindows() : QWindowList())
+        if (auto *quick = qobject_cast<QQuickWindow *>(window)) {
+            m_frameWatch.append(connect(
+                quick, &QQuickWindow::beforeFrameBegin, this, [job] { job->frameBegins(); }, Qt::DirectConnection));
+            m_frameWatch.append(connect(
+                quick, &QQuickWindow::afterFrameEnd, this, [job] { job->frameEnds(); }, Qt::DirectConnection));
+        }
     auto *watcher = new QFutureWatcher<Outcome>(this);
     connect(watcher, &QFutureWatcher<Outcome>::finished, this, [this, watcher, job] {
         watcher->deleteLater();
@@ -678,6 +803,10 @@ bool MapExporter::start(const QString &kind, const QUrl &file) {
     return true;
 }
 
+void MapExporter::waitForWorkers() { QThreadPool::globalInstance()->waitForDone(); }
+
+void MapExporter::setFramesFirst(bool on) { Job::framesFirst.store(on); }
+
 void MapExporter::cancel() {
     if (m_job)
         m_job->cancelled.store(true);
@@ -685,6 +814,9 @@ void MapExporter::cancel() {
 
 void MapExporter::settle(const Outcome &outcome) {
     m_poll.stop();
+    for (const QMetaObject::Connection &c : std::as_const(m_frameWatch))
+        disconnect(c);
+    m_frameWatch.clear();
     m_job.reset();
     m_progress = 0;
     emit progressChanged();

@@ -60,7 +60,8 @@ inline constexpr double kPngLinksDone = 0.2;
 inline constexpr double kPngDrawn = 0.8;
 
 QImage renderPng(const Corvala &map, const ExportPalette &palette, const Progress &progress = {});
-QByteArray encodePng(const QImage &image);
+// Asks `progress` between pieces of the output; a refusal ends it (nothing).
+QByteArray encodePng(const QImage &image, const Progress &progress = {});
 QByteArray svg(const Corvala &map, const ExportPalette &palette, const Progress &progress = {});
 
 // Replaces the file in one step; the reason for the user, or empty on success.
@@ -104,6 +105,11 @@ public:
     // A file name for the save dialog: the map's title, safe as a name, with
     // `suffix` ("png", "svg", "canvas"), cut to the 255 bytes a file name may have.
     Q_INVOKABLE QString suggestedFileName(const QString &suffix) const;
+    // Waits until no export is at work, a dropped one included (tests).
+    static void waitForWorkers();
+    // Whether exports wait for the window's frames (by default on machines
+    // of up to four processors).
+    static void setFramesFirst(bool on);
     static constexpr qsizetype kMaxFileNameBytes = 255;
 
 signals:
@@ -129,6 +135,7 @@ private:
 
     QPointer<EditorController> m_editor;
     std::shared_ptr<Job> m_job;
+    QList<QMetaObject::Connection> m_frameWatch;
     double m_progress = 0;
     QTimer m_poll;
 };
