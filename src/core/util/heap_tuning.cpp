@@ -2,6 +2,10 @@
 
 #include "heap_tuning.h"
 
+// Any C library header defines __GLIBC__; without one the tuning below
+// would be left out without a word.
+#include <cstdlib>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
