@@ -420,6 +420,7 @@ int main(int argc, char *argv[]) {
                     median(frames), p95, worst, p95 / floor.p95Ms, worst / floor.p95Ms);
         std::printf("  of which scroll steps: median %.2f ms, p95 %.2f ms\n", median(clock.stepsMs()),
                     percentile(clock.stepsMs(), 95));
+        printSplit(clock);
     }
 
     if (parser.isSet(scrollOnly)) {

@@ -22,6 +22,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -72,6 +73,17 @@ public:
         m_clock.start();
         window->installEventFilter(this);
         connect(window, &QQuickWindow::afterFrameEnd, this, &FrameClock::frameEnded, Qt::DirectConnection);
+        // Where each frame's time goes: before the sync is the polish and the
+        // animations, then the sync, the render (what is queued), the swap.
+        const auto mark = [this](int phase) {
+            return [this, phase] {
+                if (m_startNs >= 0)
+                    m_marksNs[phase] = m_clock.nsecsElapsed();
+            };
+        };
+        connect(window, &QQuickWindow::beforeSynchronizing, this, mark(0), Qt::DirectConnection);
+        connect(window, &QQuickWindow::afterSynchronizing, this, mark(1), Qt::DirectConnection);
+        connect(window, &QQuickWindow::afterRendering, this, mark(2), Qt::DirectConnection);
     }
 
     void setRecording(bool on) {
@@ -85,11 +97,17 @@ public:
         std::vector<double> out;
         out.swap(m_framesMs);
         m_stepsMs.clear();
+        m_splits.clear();
         return out;
     }
     // Per recorded frame: the whole cost, and the part spent in scroll steps.
     const std::vector<double> &framesMs() const { return m_framesMs; }
     const std::vector<double> &stepsMs() const { return m_stepsMs; }
+    // Per recorded frame: polish (with the animations), sync, render, swap.
+    struct Split {
+        double polish = 0, sync = 0, render = 0, swap = 0;
+    };
+    const std::vector<Split> &splits() const { return m_splits; }
     int unmeasured() const { return m_unmeasured; }
 
 protected:
@@ -107,10 +125,17 @@ private:
             m_unmeasured += m_recording;
             return;
         }
-        const qint64 ns = m_clock.nsecsElapsed() - m_startNs + m_pendingNs;
+        const qint64 now = m_clock.nsecsElapsed();
+        const qint64 ns = now - m_startNs + m_pendingNs;
         if (m_recording) {
             m_framesMs.push_back(double(ns) / 1e6);
             m_stepsMs.push_back(double(m_pendingNs) / 1e6);
+            // A phase the frame skipped takes no time.
+            qint64 at[4] = {m_startNs, 0, 0, 0};
+            for (int i = 0; i < 3; ++i)
+                at[i + 1] = std::max(at[i], m_marksNs[i] >= m_startNs ? m_marksNs[i] : at[i]);
+            const auto ms = [](qint64 d) { return double(d) / 1e6; };
+            m_splits.push_back({ms(at[1] - at[0]), ms(at[2] - at[1]), ms(at[3] - at[2]), ms(now - at[3])});
         }
         m_startNs = -1;
         m_pendingNs = 0;
@@ -125,7 +150,37 @@ private:
     int m_unmeasured = 0;
     std::vector<double> m_framesMs;
     std::vector<double> m_stepsMs;
+    std::vector<Split> m_splits;
+    qint64 m_marksNs[3] = {-1, -1, -1};
 };
+
+// Where the recorded frames' time went: the mean of each phase over all
+// frames and over the slowest twentieth.
+inline void printSplit(const FrameClock &clock) {
+    const std::vector<double> &frames = clock.framesMs();
+    if (frames.empty() || clock.splits().size() != frames.size())
+        return;
+    const double slow = percentile(frames, 95);
+    const auto print = [&](const char *what, bool onlySlow) {
+        double steps = 0, polish = 0, sync = 0, render = 0, swap = 0;
+        int n = 0;
+        for (size_t i = 0; i < frames.size(); ++i) {
+            if (onlySlow && frames[i] < slow)
+                continue;
+            const FrameClock::Split &s = clock.splits()[i];
+            steps += clock.stepsMs()[i];
+            polish += s.polish;
+            sync += s.sync;
+            render += s.render;
+            swap += s.swap;
+            ++n;
+        }
+        std::printf("  %s (%d): steps %.2f, polish %.2f, sync %.2f, render %.2f, swap %.2f ms\n", what, n, steps / n,
+                    polish / n, sync / n, render / n, swap / n);
+    };
+    print("mean of all frames", false);
+    print("mean of the slowest 5%", true);
+}
 
 // Runs `step(t)` every `tickMs` for `seconds`, recording the frames meanwhile;
 // the time a step takes counts towards the frame it leads to.

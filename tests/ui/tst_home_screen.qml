@@ -76,7 +76,7 @@ TestCase {
         const stack = makeHome()
         tryCompare(grid(stack), "count", 2)
         grid(stack).forceLayout()
-        const previews = [0, 1].map(i => findChild(grid(stack).itemAtIndex(i), "cardPreview"))
+        const previews = [0, 1].map(i => findChild(grid(stack).itemAtIndex(i).card, "cardPreview"))
         tryVerify(() => previews.every(p => p.renderCount >= 1))
         wait(200) // the layout settles
         const drawn = previews.map(p => p.renderCount)
@@ -99,7 +99,8 @@ TestCase {
 
     // The view makes a cell for every map scrolled into view; the cards are
     // lent to the cells and come back when a cell goes, so that scrolling
-    // through many maps makes few cards, each showing its own cell's map.
+    // through many maps makes few cards. A cell in view shows its own map at
+    // once; a cell in the row ahead may still show another until its turn.
     function test_cardsAreLentToTheCellsInView() {
         const ids = []
         for (let i = 0; i < 80; ++i)
@@ -108,17 +109,22 @@ TestCase {
         const g = grid(stack)
         tryCompare(g, "count", 80)
         const pool = findChild(stack.currentItem, "cardPool")
-        const matches = () => {
+        const inView = cell => cell.y + cell.height > g.contentY && cell.y < g.contentY + g.height
+        const matches = onlyInView => {
             g.forceLayout()
             let seen = 0
+            const cards = new Set()
             for (let i = 0; i < g.count; ++i) {
                 const cell = g.itemAtIndex(i)
-                if (!cell)
+                if (!cell || (onlyInView && !inView(cell)))
                     continue
                 ++seen
                 const card = cell.card
-                if (!card || card.parent !== cell || !card.visible || card.host !== cell)
+                if (!card || card.host !== cell || !card.visible || card.parent !== g.contentItem || cards.has(card))
                     return "cell " + i + " has no card of its own"
+                cards.add(card)
+                if (Math.abs(card.x - cell.x) > 0.5 || Math.abs(card.y - cell.y) > 0.5)
+                    return "the card of cell " + i + " is at " + card.x + "," + card.y + ", not over it"
                 if (card.title !== cell.title || card.map.id !== cell.map.id
                         || findChild(card, "cardTitle").text !== cell.title
                         || JSON.stringify(card.tags) !== JSON.stringify(cell.tags))
@@ -126,7 +132,9 @@ TestCase {
             }
             return seen > 0 ? "" : "no cells"
         }
-        compare(matches(), "")
+        compare(matches(true), "")
+        tryCompare(pool, "waitingCount", 0)
+        compare(matches(false), "")
         // Down and back, half a row at a time as a scroll goes, twice: the
         // second time the cards of the first are lent again. (A jump makes
         // cards for a whole screen at once, beyond what the pool keeps.)
@@ -135,22 +143,30 @@ TestCase {
         for (let round = 0; round < 2; ++round) {
             for (let y = g.contentY; y < g.contentHeight - g.height; y += step) {
                 g.contentY = y
+                compare(matches(true), "", "at " + y)
                 wait(0)
-                compare(matches(), "", "at " + y)
             }
             for (let y = g.contentY; y > g.originY; y -= step) {
                 g.contentY = y
+                compare(matches(true), "", "at " + y)
                 wait(0)
             }
             made.push(pool.made)
         }
-        g.positionViewAtBeginning()
-        compare(matches(), "")
+        tryCompare(pool, "waitingCount", 0)
+        compare(matches(false), "")
         verify(made[1] < 40, "made " + made[1] + " cards for 80 maps")
         verify(made[2] - made[1] <= g.columns, "made " + made + " cards")
+        // A jump shows every card in view at once, the rows ahead soon after.
+        g.positionViewAtEnd()
+        compare(matches(true), "")
+        tryCompare(pool, "waitingCount", 0)
+        compare(matches(false), "")
+        g.positionViewAtBeginning()
+        compare(matches(true), "")
         // A card follows its map's changes while lent.
         fixture.touch(ids[79])
-        tryVerify(() => g.itemAtIndex(0).title === "Karta 79 " && matches() === "")
+        tryVerify(() => g.itemAtIndex(0).title === "Karta 79 " && matches(true) === "")
         // The focused card scrolled out of view lets the keys go with its cell.
         verify(stack.currentItem.focusCard(0))
         const window = stack.currentItem.Window.window
@@ -161,7 +177,42 @@ TestCase {
         verify(!g.itemAtIndex(0))
         verify(!window.activeFocusItem || window.activeFocusItem.parent !== pool, "a card back in the pool has the keys")
         g.positionViewAtBeginning()
-        compare(matches(), "")
+        compare(matches(true), "")
+    }
+
+    // A card lent to another map never shows the picture of the one before,
+    // even for the frames in which the new picture is being drawn.
+    function test_aLentCardShowsNoPictureOfItsLastMap() {
+        for (let i = 0; i < 60; ++i)
+            fixture.addMapWithNodes("Karta " + i, 3 + i % 5)
+        const stack = makeHome()
+        const g = grid(stack)
+        tryCompare(g, "count", 60)
+        const pool = findChild(stack.currentItem, "cardPool")
+        const window = stack.currentItem.Window.window
+        let checked = 0
+        const wrong = []
+        // What each frame is about to draw.
+        const check = () => {
+            for (let i = 0; i < g.count; ++i) {
+                const cell = g.itemAtIndex(i)
+                if (!cell || !cell.card || cell.y + cell.height <= g.contentY || cell.y >= g.contentY + g.height)
+                    continue
+                const shown = findChild(cell.card, "cardPreview").shownMapId
+                ++checked
+                if (shown !== "" && shown !== cell.map.id)
+                    wrong.push("cell " + i + " shows the picture of " + shown)
+            }
+        }
+        window.beforeSynchronizing.connect(check)
+        for (let y = g.contentY; y < g.contentHeight - g.height; y += g.cellHeight / 3) {
+            g.contentY = y
+            waitForRendering(g)
+        }
+        window.beforeSynchronizing.disconnect(check)
+        compare(wrong, [])
+        verify(checked > 0)
+        tryCompare(pool, "waitingCount", 0)
     }
 
     function test_emptyHomeAndEmptyTrash() {
@@ -242,7 +293,7 @@ TestCase {
 
     function openTrashDialog(stack) {
         grid(stack).forceLayout()
-        const card = grid(stack).itemAtIndex(0)
+        const card = grid(stack).itemAtIndex(0).card
         mouseClick(findChild(card, "trashButton"))
         const dialog = findChild(stack.currentItem, "confirmDialog")
         tryCompare(dialog, "opened", true)
@@ -601,7 +652,7 @@ TestCase {
         verify(ring.visible)
         compare(ring.border.color, Theme.colors.primary)
         compare(ring.border.width, 2)
-        verify(!findChild(g.itemAtIndex(0), "focusRing").visible)
+        verify(!findChild(g.itemAtIndex(0).card, "focusRing").visible)
         keyClick(Qt.Key_Return)
         tryCompare(stack, "depth", 2)
         compare(stack.currentItem.editor.title, "Fyra")

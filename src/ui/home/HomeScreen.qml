@@ -193,6 +193,8 @@ Item {
             // rows come and go, which would take it from the search field.
             currentIndex: -1
             reuseItems: true
+            // A row ahead each way, where the cards take their maps one a frame.
+            cacheBuffer: Math.ceil(cellHeight)
             // Cards stay on whole pixels while they move (see the delegate).
             pixelAligned: true
             clip: true
@@ -281,6 +283,12 @@ Item {
 
                 property Item card: null
                 Component.onCompleted: card = cardPool.lend(cell)
+                // The view takes a cell out of the window before it destroys
+                // it: the card goes back first, keeping its pictures.
+                onParentChanged: if (parent === null) cardPool.takeBack(cell)
+                Component.onDestruction: if (cardPool) cardPool.takeBack(cell)
+                GridView.onPooled: cardPool.takeBack(cell)
+                GridView.onReused: card = cardPool.lend(cell)
                 onMapChanged: if (card) card.map = map
                 onTitleChanged: if (card) card.title = title
                 onTagsChanged: if (card) card.tags = tags
@@ -322,10 +330,15 @@ Item {
         }
     }
 
-    // Cards not in a cell, kept to be lent again. A card belongs to the
-    // pool, not to its cell: when the view destroys a cell, the card is
-    // only let go of and comes back here, keeping what it showed until it
-    // is lent for another map.
+    // Cards not lent to a cell, kept to be lent again. A card is never a
+    // child of its cell: it lies over the cell in the view's content and
+    // comes back here before the view lets the cell go, so that it stays
+    // in the window and keeps its pictures.
+    //
+    // A card lent to a cell in view shows its map at once. One lent to a
+    // cell still below or above the view (the view makes those a row
+    // ahead) waits its turn: one card a frame takes its map, so that a
+    // row coming in is drawn over several frames instead of in one.
     Item {
         id: cardPool
         objectName: "cardPool"
@@ -333,39 +346,89 @@ Item {
         // How many cards were ever made (tests).
         property int made: 0
         property var _free: []
-        // The cards of two rows: a row scrolled out lends its cards to the
-        // next coming in. Each kept card holds its pictures.
+        // Cards lent to a cell out of view, still showing what they showed before.
+        property var _waiting: []
+        property int waitingCount: 0
+        // Two rows: the view makes the cells of a row coming in before it
+        // lets go of those of the row going out.
         readonly property int _keep: 2 * grid.columns
 
         function lend(cell) {
+            if (cell.card && cell.card.host === cell)
+                return cell.card
             let card = _free.pop()
             if (!card) {
                 card = pooledCard.createObject(cardPool)
                 ++made
             }
             card.host = cell
+            card.parent = grid.contentItem
+            place(card, cell)
+            card.visible = true
+            if (_inView(cell))
+                _show(card)
+            else
+                _wait(card)
+            return card
+        }
+        function _show(card) {
+            const cell = card.host
+            if (card.waiting) {
+                card.waiting = false
+                const i = _waiting.indexOf(card)
+                if (i >= 0) {
+                    _waiting.splice(i, 1)
+                    waitingCount = _waiting.length
+                }
+            }
+            if (!cell)
+                return
             card.map = cell.map
             card.title = cell.title
             card.tags = cell.tags
             card.nodeCount = cell.nodeCount
             card.edgeCount = cell.edgeCount
             card.dateText = cell.dateText
-            place(card, cell)
-            card.parent = cell
-            card.visible = true
-            return card
+        }
+        function _wait(card) {
+            if (card.waiting)
+                return
+            card.waiting = true
+            _waiting.push(card)
+            waitingCount = _waiting.length
+        }
+        // Any part of the cell inside the view.
+        function _inView(cell) {
+            return cell.y + cell.height > grid.contentY && cell.y < grid.contentY + grid.height
+        }
+        // Cards scrolled into view take their maps before this frame is drawn.
+        function showInView() {
+            for (let i = _waiting.length - 1; i >= 0; --i) {
+                const card = _waiting[i]
+                if (card.host && _inView(card.host))
+                    _show(card)
+            }
         }
         // On whole pixels: a card is shown from a picture of itself, which
         // would blur anywhere else.
         function place(card, cell) {
-            if (!card)
+            if (!card || card.host !== cell)
                 return
-            card.x = Math.round(cell.x) - cell.x
-            card.y = Math.round(cell.y) - cell.y
-            card.width = Math.round(cell.x + cell.width - 16) - Math.round(cell.x)
-            card.height = Math.round(cell.y + cell.height - 16) - Math.round(cell.y)
+            card.x = Math.round(cell.x)
+            card.y = Math.round(cell.y)
+            card.width = Math.round(cell.x + cell.width - 16) - card.x
+            card.height = Math.round(cell.y + cell.height - 16) - card.y
+            if (card.waiting && _inView(cell))
+                _show(card)
         }
-        function takeBack(card) {
+        function takeBack(cell) {
+            const card = cell.card
+            cell.card = null
+            if (!card || card.host !== cell)
+                return
+            card.host = null
+            if (card.waiting)
+                _show(card)
             card.focus = false
             card.visible = false
             card.parent = cardPool
@@ -374,21 +437,32 @@ Item {
             else
                 card.destroy()
         }
+
+        FrameAnimation {
+            running: cardPool.waitingCount > 0
+            onTriggered: if (cardPool._waiting.length > 0) cardPool._show(cardPool._waiting[0])
+        }
+    }
+    Connections {
+        target: grid
+        function onContentYChanged() { cardPool.showInView() }
+        function onHeightChanged() { cardPool.showInView() }
     }
     Component {
         id: pooledCard
         MapCard {
             id: card
-            // The cell it is lent to; it goes when the view destroys the cell.
+            // The cell it is lent to, until the view lets that cell go.
             property Item host: null
+            // Lent to a cell out of view, its map not yet shown.
+            property bool waiting: false
             readonly property bool isMapCard: true
             inTrash: home.showingTrash
-            onParentChanged: if (parent === null && cardPool) cardPool.takeBack(card)
             onOpen: screen._open(map)
             onTrash: screen._confirmSendToTrash(map, title)
             onRestore: home.restoreFromTrash(map.id)
             onDeleteForever: screen._confirmDeleteForever(map, title)
-            onActiveFocusChanged: if (activeFocus) screen._arrived(card)
+            onActiveFocusChanged: if (activeFocus) { if (waiting) cardPool._show(card); screen._arrived(card) }
             // Shift+Tab comes as Backtab, or as Tab with Shift.
             Keys.onTabPressed: event => { if (host) screen._tabFrom(host.index, (event.modifiers & Qt.ShiftModifier) === 0) }
             Keys.onBacktabPressed: { if (host) screen._tabFrom(host.index, false) }

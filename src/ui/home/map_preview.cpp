@@ -52,9 +52,7 @@ void MapPreview::setMap(const QVariant &map) {
     m_map = ref;
     if (other && !m_image.isNull()) {
         // A reused card must not show the previous map while the new one is drawn.
-        m_image = QImage();
-        m_key.clear();
-        update();
+        show(QByteArray(), QString(), QImage());
     }
     if (!same)
         emit mapChanged();
@@ -95,10 +93,11 @@ void MapPreview::updatePolish() {
       << m_inset << m_primary.rgba() << m_onSurface.rgba() << m_dark << m_topRadius << m_bottomRadius;
     if (key == m_key)
         return;
+    const QString who = map ? map->id : QString();
 
     if (const QImage *cached = cache().object(key)) {
         m_pendingKey.clear();
-        show(key, *cached);
+        show(key, who, *cached);
         return;
     }
     if (key == m_pendingKey)
@@ -114,22 +113,26 @@ void MapPreview::updatePolish() {
     if (map && !map->nodes.isEmpty())
         layout = PreviewLayout::compute(*map, area, m_inset);
     auto *watcher = new QFutureWatcher<QImage>(this);
-    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, key] {
+    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, key, who] {
         const QImage image = watcher->result();
         watcher->deleteLater();
         cache().insert(key, new QImage(image), int(std::min<qsizetype>(image.sizeInBytes(), INT_MAX)));
         if (key == m_pendingKey) {
             m_pendingKey.clear();
-            show(key, image);
+            show(key, who, image);
         }
     });
     watcher->setFuture(QtConcurrent::run(&MapPreview::renderLayout, layout, pixels, dpr, m_primary, m_onSurface, m_dark,
                                          m_topRadius, m_bottomRadius));
 }
 
-void MapPreview::show(const QByteArray &key, const QImage &image) {
+void MapPreview::show(const QByteArray &key, const QString &mapId, const QImage &image) {
     m_image = image;
     m_key = key;
+    if (m_shownMapId != mapId) {
+        m_shownMapId = mapId;
+        emit shownMapIdChanged();
+    }
     m_textureDirty = true;
     update();
 }

@@ -29,6 +29,8 @@ class MapPreview : public QQuickItem {
     Q_PROPERTY(qreal bottomRadius READ bottomRadius WRITE setBottomRadius NOTIFY appearanceChanged)
     // How many times this item has drawn a map rather than taken it from the cache.
     Q_PROPERTY(int renderCount READ renderCount NOTIFY renderCountChanged)
+    // The id of the map whose picture is shown; empty while none is.
+    Q_PROPERTY(QString shownMapId READ shownMapId NOTIFY shownMapIdChanged)
 
 public:
     explicit MapPreview(QQuickItem *parent = nullptr);
@@ -48,6 +50,7 @@ public:
     qreal bottomRadius() const { return m_bottomRadius; }
     void setBottomRadius(qreal r);
     int renderCount() const { return m_renderCount; }
+    QString shownMapId() const { return m_shownMapId; }
 
     // Draws a map as the thumbnail shows it; public for tests and the picker.
     static QImage render(const Corvala *map, QSize pixels, qreal devicePixelRatio, qreal inset, QColor primary,
@@ -63,6 +66,7 @@ signals:
     void mapChanged();
     void appearanceChanged();
     void renderCountChanged();
+    void shownMapIdChanged();
 
 protected:
     void updatePolish() override;
@@ -82,9 +86,11 @@ private:
 
     // The picture is found or drawn while polishing, on the GUI thread, so
     // that the scene graph only uploads it.
-    void show(const QByteArray &key, const QImage &image);
+    void show(const QByteArray &key, const QString &mapId, const QImage &image);
 
     QByteArray m_key;
+    // Which map the picture shown is of.
+    QString m_shownMapId;
     // The picture being drawn on a worker, if any.
     QByteArray m_pendingKey;
     QImage m_image;
