@@ -18,7 +18,6 @@
 #include "util/log.h"
 
 #include <QFutureWatcher>
-#include <QElapsedTimer>
 #include <cstdio>
 #include <QGuiApplication>
 #include <QQuickWindow>
@@ -682,12 +681,8 @@ namespace {
 MapExporter::Make maker(const QString &kind, const ExportPalette &palette) {
     if (kind == u"png")
         return [palette](const Corvala &map, const MapExport::Progress &progress) {
-            QElapsedTimer T; T.start();
             const QImage image = MapExport::renderPng(map, palette, progress);
-            fprintf(stderr, "T render %lld\n", T.restart());
-            QByteArray b = image.isNull() ? QByteArray() : MapExport::encodePng(image, progress);
-            fprintf(stderr, "T encode %lld\n", T.restart());
-            return b;
+            return image.isNull() ? QByteArray() : MapExport::encodePng(image, progress);
         };
     if (kind == u"svg")
         return [palette](const Corvala &map, const MapExport::Progress &progress) {
@@ -709,10 +704,8 @@ MapExporter::Outcome produce(const Corvala &map, const QString &path, const MapE
         return !job->cancelled.load();
     };
     QByteArray content;
-    QElapsedTimer TT; TT.start();
     try {
         content = make(map, progress);
-        fprintf(stderr, "T make %lld\n", TT.restart());
     } catch (const CorvalaError &e) {
         qCDebug(lcExport) << "exporting to" << path << "failed:" << e.message();
         return {e.message(), false};
@@ -726,7 +719,6 @@ MapExporter::Outcome produce(const Corvala &map, const QString &path, const MapE
                 false};
     }
     const QString error = MapExport::writeFile(path, content);
-    fprintf(stderr, "T write %lld\n", TT.restart());
     if (!error.isEmpty())
         qCDebug(lcExport) << "writing" << path << "failed:" << error;
     return {error, false};
