@@ -193,8 +193,10 @@ Item {
             // rows come and go, which would take it from the search field.
             currentIndex: -1
             reuseItems: true
-            // A row ahead each way, where the cards take their maps one a frame.
-            cacheBuffer: Math.ceil(cellHeight)
+            // While it scrolls, a row ahead each way, where the cards take
+            // their maps one a frame; at rest no more cells than show, so
+            // that a new list (a search, a tag) makes only those.
+            cacheBuffer: cardPool.scrolling ? Math.ceil(cellHeight) : 0
             // Cards stay on whole pixels while they move (see the delegate).
             pixelAligned: true
             clip: true
@@ -438,6 +440,14 @@ Item {
                 card.destroy()
         }
 
+        // Set by every scroll step, until a moment passes without one.
+        property bool scrolling: false
+        Timer {
+            id: scrollEnd
+            interval: 400
+            onTriggered: cardPool.scrolling = false
+        }
+
         FrameAnimation {
             running: cardPool.waitingCount > 0
             onTriggered: if (cardPool._waiting.length > 0) cardPool._show(cardPool._waiting[0])
@@ -445,7 +455,11 @@ Item {
     }
     Connections {
         target: grid
-        function onContentYChanged() { cardPool.showInView() }
+        function onContentYChanged() {
+            cardPool.showInView()
+            cardPool.scrolling = true
+            scrollEnd.restart()
+        }
         function onHeightChanged() { cardPool.showInView() }
     }
     Component {
