@@ -215,6 +215,45 @@ TestCase {
         tryCompare(pool, "waitingCount", 0)
     }
 
+    Component {
+        id: previewComponent
+        // Its own inset: no card's picture of these maps is in the cache.
+        MapPreview { width: 220; height: 120; inset: 13 }
+    }
+
+    // A card in the row ahead has its next map's thumbnail drawn before it
+    // takes that map: it then shows it at once, and nothing is drawn twice.
+    function test_aPreparedThumbnailIsShownAtOnce() {
+        fixture.addMapWithNodes("Ett", 4)
+        fixture.addMapWithNodes("Två", 5)
+        const g = grid(makeHome())
+        tryCompare(g, "count", 2)
+        g.forceLayout()
+        const maps = [g.itemAtIndex(0).map, g.itemAtIndex(1).map]
+        const preview = createTemporaryObject(previewComponent, testCase, { map: maps[0] })
+        tryCompare(preview, "shownMapId", maps[0].id)
+
+        let drawn = preview.renderCount
+        preview.prepare(maps[1])
+        verify(!preview.prepared)
+        tryVerify(() => preview.prepared)
+        compare(preview.shownMapId, maps[0].id, "preparing shows nothing new")
+        preview.map = maps[1]
+        verify(waitForItemPolished(preview))
+        compare(preview.shownMapId, maps[1].id)
+        compare(preview.renderCount, drawn + 1)
+
+        // Given the map right after asking for it (its picture perhaps still
+        // being drawn): shown, and drawn once.
+        const other = createTemporaryObject(previewComponent, testCase, { map: maps[1], inset: 15 })
+        tryCompare(other, "renderCount", 1)
+        other.prepare(maps[0])
+        other.map = maps[0]
+        tryCompare(other, "shownMapId", maps[0].id)
+        verify(other.prepared)
+        compare(other.renderCount, 2, "its first map's picture and the prepared one")
+    }
+
     function test_emptyHomeAndEmptyTrash() {
         const stack = makeHome()
         tryVerify(() => findChild(stack.currentItem, "emptyHome").visible)

@@ -339,8 +339,10 @@ Item {
     //
     // A card lent to a cell in view shows its map at once. One lent to a
     // cell still below or above the view (the view makes those a row
-    // ahead) waits its turn: one card a frame takes its map, so that a
-    // row coming in is drawn over several frames instead of in one.
+    // ahead) waits its turn: it has its thumbnail drawn first, and one card
+    // a frame takes its map, so that a row coming in is drawn over several
+    // frames instead of in one, and each card once, not again when its
+    // thumbnail arrives.
     Item {
         id: cardPool
         objectName: "cardPool"
@@ -393,12 +395,15 @@ Item {
             card.dateText = cell.dateText
         }
         function _wait(card) {
+            card.prepare(card.host.map)
             if (card.waiting)
                 return
             card.waiting = true
+            card.waitingSince = _frames
             _waiting.push(card)
             waitingCount = _waiting.length
         }
+        property int _frames: 0
         // Any part of the cell inside the view.
         function _inView(cell) {
             return cell.y + cell.height > grid.contentY && cell.y < grid.contentY + grid.height
@@ -450,7 +455,19 @@ Item {
 
         FrameAnimation {
             running: cardPool.waitingCount > 0
-            onTriggered: if (cardPool._waiting.length > 0) cardPool._show(cardPool._waiting[0])
+            // The first card whose thumbnail is ready; one whose thumbnail is
+            // late does not wait for it more than a few frames.
+            onTriggered: {
+                const waiting = cardPool._waiting
+                ++cardPool._frames
+                if (waiting.length === 0)
+                    return
+                let next = waiting.find(card => card.prepared)
+                if (!next && cardPool._frames - waiting[0].waitingSince > 8)
+                    next = waiting[0]
+                if (next)
+                    cardPool._show(next)
+            }
         }
     }
     Connections {
@@ -470,6 +487,7 @@ Item {
             property Item host: null
             // Lent to a cell out of view, its map not yet shown.
             property bool waiting: false
+            property int waitingSince: 0
             readonly property bool isMapCard: true
             inTrash: home.showingTrash
             onOpen: screen._open(map)

@@ -19,6 +19,11 @@ Item {
     property bool inTrash: false
     readonly property bool hovered: hover.hovered
 
+    // The thumbnail of a map this card is about to be given is drawn ahead:
+    // given it then, the card is drawn once, picture and all.
+    readonly property bool prepared: preview.prepared
+    function prepare(nextMap) { preview.prepare(nextMap) }
+
     signal open()
     signal trash()
     signal restore()

@@ -80,17 +80,85 @@ void MapPreview::itemChange(ItemChange change, const ItemChangeData &value) {
         polish();
 }
 
-void MapPreview::updatePolish() {
+QSize MapPreview::pixelSize() const {
     const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
-    const QSize pixels = (size() * dpr).toSize();
-    if (pixels.isEmpty())
-        return;
-    const Corvala *map = m_map.map.get();
+    return (size() * dpr).toSize();
+}
 
+QByteArray MapPreview::keyFor(const Corvala *map, QSize pixels) const {
     QByteArray key;
     QDataStream k(&key, QIODevice::WriteOnly);
     k << quintptr(map) << (map ? map->updatedAt.microsSinceEpoch() : 0) << (map ? map->id : QString()) << pixels
       << m_inset << m_primary.rgba() << m_onSurface.rgba() << m_dark << m_topRadius << m_bottomRadius;
+    return key;
+}
+
+void MapPreview::draw(const Corvala *map, QSize pixels, const QByteArray &key,
+                      std::function<void(const QImage &)> done) {
+    ++m_renderCount;
+    emit renderCountChanged();
+    // Drawn on a worker thread from a layout taken here, where the map may be
+    // read: a frame that brings new cards into view need not wait for their
+    // pictures.
+    const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    std::optional<PreviewLayout> layout;
+    if (map && !map->nodes.isEmpty())
+        layout = PreviewLayout::compute(*map, QSizeF(pixels) / dpr, m_inset);
+    auto *watcher = new QFutureWatcher<QImage>(this);
+    connect(watcher, &QFutureWatcher<QImage>::finished, this, [watcher, key, done = std::move(done)] {
+        const QImage image = watcher->result();
+        watcher->deleteLater();
+        cache().insert(key, new QImage(image), int(std::min<qsizetype>(image.sizeInBytes(), INT_MAX)));
+        done(image);
+    });
+    watcher->setFuture(QtConcurrent::run(&MapPreview::renderLayout, layout, pixels, dpr, m_primary, m_onSurface, m_dark,
+                                         m_topRadius, m_bottomRadius));
+}
+
+void MapPreview::setPrepared(bool prepared) {
+    if (m_prepared == prepared)
+        return;
+    m_prepared = prepared;
+    emit preparedChanged();
+}
+
+void MapPreview::prepare(const QVariant &value) {
+    const MapRef ref = value.value<MapRef>();
+    const QSize pixels = pixelSize();
+    if (pixels.isEmpty()) {
+        m_preparingKey.clear();
+        setPrepared(false);
+        return;
+    }
+    const QByteArray key = keyFor(ref.map.get(), pixels);
+    if (key == m_preparingKey)
+        return;
+    if (key == m_key || key == m_pendingKey || cache().object(key)) {
+        m_preparingKey.clear();
+        setPrepared(true);
+        return;
+    }
+    m_preparingKey = key;
+    setPrepared(false);
+    draw(ref.map.get(), pixels, key, [this, key, who = ref.id()](const QImage &image) {
+        if (key == m_preparingKey) {
+            m_preparingKey.clear();
+            setPrepared(true);
+        }
+        // Given that map meanwhile: it was waiting for this picture.
+        if (key == m_pendingKey) {
+            m_pendingKey.clear();
+            show(key, who, image);
+        }
+    });
+}
+
+void MapPreview::updatePolish() {
+    const QSize pixels = pixelSize();
+    if (pixels.isEmpty())
+        return;
+    const Corvala *map = m_map.map.get();
+    const QByteArray key = keyFor(map, pixels);
     if (key == m_key)
         return;
     const QString who = map ? map->id : QString();
@@ -102,28 +170,17 @@ void MapPreview::updatePolish() {
     }
     if (key == m_pendingKey)
         return;
-    // Drawn on a worker thread from a layout taken here, where the map may be
-    // read: a frame that brings new cards into view need not wait for their
-    // pictures. The card shows its plain surface until the picture arrives.
+    // The card shows its plain surface until the picture arrives; one that
+    // prepare() is drawing already is shown when done.
     m_pendingKey = key;
-    ++m_renderCount;
-    emit renderCountChanged();
-    std::optional<PreviewLayout> layout;
-    const QSizeF area = QSizeF(pixels) / dpr;
-    if (map && !map->nodes.isEmpty())
-        layout = PreviewLayout::compute(*map, area, m_inset);
-    auto *watcher = new QFutureWatcher<QImage>(this);
-    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, key, who] {
-        const QImage image = watcher->result();
-        watcher->deleteLater();
-        cache().insert(key, new QImage(image), int(std::min<qsizetype>(image.sizeInBytes(), INT_MAX)));
+    if (key == m_preparingKey)
+        return;
+    draw(map, pixels, key, [this, key, who](const QImage &image) {
         if (key == m_pendingKey) {
             m_pendingKey.clear();
             show(key, who, image);
         }
     });
-    watcher->setFuture(QtConcurrent::run(&MapPreview::renderLayout, layout, pixels, dpr, m_primary, m_onSurface, m_dark,
-                                         m_topRadius, m_bottomRadius));
 }
 
 void MapPreview::show(const QByteArray &key, const QString &mapId, const QImage &image) {

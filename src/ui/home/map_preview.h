@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QQuickItem>
 #include <QtQml/qqml.h>
+#include <functional>
 #include <optional>
 
 // A map's thumbnail: the whole map scaled into the item less `inset`, drawn as
@@ -31,6 +32,8 @@ class MapPreview : public QQuickItem {
     Q_PROPERTY(int renderCount READ renderCount NOTIFY renderCountChanged)
     // The id of the map whose picture is shown; empty while none is.
     Q_PROPERTY(QString shownMapId READ shownMapId NOTIFY shownMapIdChanged)
+    // The map last given to prepare() has its picture in the cache.
+    Q_PROPERTY(bool prepared READ prepared NOTIFY preparedChanged)
 
 public:
     explicit MapPreview(QQuickItem *parent = nullptr);
@@ -51,6 +54,10 @@ public:
     void setBottomRadius(qreal r);
     int renderCount() const { return m_renderCount; }
     QString shownMapId() const { return m_shownMapId; }
+    bool prepared() const { return m_prepared; }
+    // Draws `map`'s picture into the cache as this item would show it, but
+    // shows nothing: an item given that map next shows it at once.
+    Q_INVOKABLE void prepare(const QVariant &map);
 
     // Draws a map as the thumbnail shows it; public for tests and the picker.
     static QImage render(const Corvala *map, QSize pixels, qreal devicePixelRatio, qreal inset, QColor primary,
@@ -67,6 +74,7 @@ signals:
     void appearanceChanged();
     void renderCountChanged();
     void shownMapIdChanged();
+    void preparedChanged();
 
 protected:
     void updatePolish() override;
@@ -87,12 +95,21 @@ private:
     // The picture is found or drawn while polishing, on the GUI thread, so
     // that the scene graph only uploads it.
     void show(const QByteArray &key, const QString &mapId, const QImage &image);
+    // The cache's key for `map` drawn into `pixels` as this item is now.
+    QByteArray keyFor(const Corvala *map, QSize pixels) const;
+    QSize pixelSize() const;
+    // Draws on a worker and puts the picture in the cache; then `done`.
+    void draw(const Corvala *map, QSize pixels, const QByteArray &key, std::function<void(const QImage &)> done);
+    void setPrepared(bool prepared);
 
     QByteArray m_key;
     // Which map the picture shown is of.
     QString m_shownMapId;
     // The picture being drawn on a worker, if any.
     QByteArray m_pendingKey;
+    // The picture prepare() is drawing, if any.
+    QByteArray m_preparingKey;
+    bool m_prepared = false;
     QImage m_image;
     bool m_textureDirty = false;
 
