@@ -155,6 +155,20 @@ TestCase {
         }
         tryCompare(pool, "waitingCount", 0)
         compare(matches(false), "")
+        // At rest the view keeps no row ahead each way, only the one extra
+        // row any view keeps: a new list makes little more than the cells that show.
+        const outside = () => {
+            g.forceLayout()
+            let n = 0
+            for (let i = 0; i < g.count; ++i) {
+                const cell = g.itemAtIndex(i)
+                if (cell && !inView(cell))
+                    ++n
+            }
+            return n
+        }
+        tryCompare(pool, "scrolling", false)
+        tryVerify(() => outside() <= g.columns, 2000, outside() + " cells out of view at rest")
         verify(made[1] < 40, "made " + made[1] + " cards for 80 maps")
         verify(made[2] - made[1] <= g.columns, "made " + made + " cards")
         // A jump shows every card in view at once, the rows ahead soon after.
