@@ -445,6 +445,7 @@ int main(int argc, char *argv[]) {
     if (parser.isSet(stillOnly)) {
         std::printf("still frames: %zu, median %.2f ms, p95 %.2f ms\n", stillFrames.size(), median(stillFrames),
                     percentile(stillFrames, 95));
+        printSplit(clock.taken());
         std::printf("gallery_still_ratio %.2f\n", percentile(stillFrames, 95) / floor.p95Ms);
         return 0;
     }

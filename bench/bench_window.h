@@ -94,8 +94,9 @@ public:
     int framesSeen() const { return m_seen; }
     // The recorded frame times, emptied.
     std::vector<double> takeFrames() {
-        std::vector<double> out;
-        out.swap(m_framesMs);
+        std::vector<double> out = m_framesMs;
+        m_taken = {std::move(m_framesMs), std::move(m_stepsMs), std::move(m_splits)};
+        m_framesMs.clear();
         m_stepsMs.clear();
         m_splits.clear();
         return out;
@@ -109,6 +110,12 @@ public:
     };
     const std::vector<Split> &splits() const { return m_splits; }
     int unmeasured() const { return m_unmeasured; }
+    // What the last takeFrames() emptied, for printSplit().
+    struct Taken {
+        std::vector<double> framesMs, stepsMs;
+        std::vector<Split> splits;
+    };
+    const Taken &taken() const { return m_taken; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
@@ -151,14 +158,15 @@ private:
     std::vector<double> m_framesMs;
     std::vector<double> m_stepsMs;
     std::vector<Split> m_splits;
+    Taken m_taken;
     qint64 m_marksNs[3] = {-1, -1, -1};
 };
 
 // Where the recorded frames' time went: the mean of each phase over all
 // frames and over the slowest twentieth.
-inline void printSplit(const FrameClock &clock) {
-    const std::vector<double> &frames = clock.framesMs();
-    if (frames.empty() || clock.splits().size() != frames.size())
+inline void printSplit(const std::vector<double> &frames, const std::vector<double> &stepsMs,
+                       const std::vector<FrameClock::Split> &splits) {
+    if (frames.empty() || splits.size() != frames.size() || stepsMs.size() != frames.size())
         return;
     const double slow = percentile(frames, 95);
     const auto print = [&](const char *what, bool onlySlow) {
@@ -167,8 +175,8 @@ inline void printSplit(const FrameClock &clock) {
         for (size_t i = 0; i < frames.size(); ++i) {
             if (onlySlow && frames[i] < slow)
                 continue;
-            const FrameClock::Split &s = clock.splits()[i];
-            steps += clock.stepsMs()[i];
+            const FrameClock::Split &s = splits[i];
+            steps += stepsMs[i];
             polish += s.polish;
             sync += s.sync;
             render += s.render;
@@ -181,6 +189,9 @@ inline void printSplit(const FrameClock &clock) {
     print("mean of all frames", false);
     print("mean of the slowest 5%", true);
 }
+
+inline void printSplit(const FrameClock &clock) { printSplit(clock.framesMs(), clock.stepsMs(), clock.splits()); }
+inline void printSplit(const FrameClock::Taken &taken) { printSplit(taken.framesMs, taken.stepsMs, taken.splits); }
 
 // Runs `step(t)` every `tickMs` for `seconds`, recording the frames meanwhile;
 // the time a step takes counts towards the frame it leads to.
@@ -259,6 +270,7 @@ inline Floor measureFloor(QSize size, double seconds, int tickMs) {
     out = {median(frames), percentile(frames, 95), frames.size()};
     std::printf("floor: %zu frames of a changing %dx%d window, median %.2f ms, p95 %.2f ms\n", out.frames, size.width(),
                 size.height(), out.medianMs, out.p95Ms);
+    printSplit(clock.taken());
     std::printf("floor_p95_ms %.2f\n", out.p95Ms);
     std::fflush(stdout);
     return out;
