@@ -37,6 +37,49 @@ Rectangle {
 }
 )";
 
+// Cards of two sizes side by side, each its own: their pictures are kept
+// together in shared textures, where one card showing another's part, or
+// its own at the wrong place, shows.
+constexpr char kManyCards[] = R"(
+import QtQuick
+import Corvala
+Rectangle {
+    width: 700; height: 640
+    property int round: 0
+    property int cards: 6
+    gradient: Gradient {
+        GradientStop { position: 0; color: "#203050" }
+        GradientStop { position: 1; color: "#e0a040" }
+    }
+    Repeater {
+        model: cards
+        MapCard {
+            required property int index
+            x: 20 + index % 3 * 226; y: 20 + Math.floor(index / 3) * 306
+            width: 210; height: index % 2 ? 286 : 250
+            title: "Karta " + (index + 1) + (round ? " igen" : "")
+            tags: index % 3 ? ["semester", "tagg " + index] : []
+            nodeCount: 10 * index + round; edgeCount: index; dateText: "idag 09:0" + index
+        }
+    }
+}
+)";
+
+void collectNamed(QQuickItem *item, const QString &name, QList<QQuickItem *> &out) {
+    if (item->objectName() == name)
+        out.append(item);
+    for (QQuickItem *child : item->childItems())
+        collectNamed(child, name, out);
+}
+
+// Every card's face drawn from its picture, or directly.
+void drawFromPictures(QQuickItem *root, bool on) {
+    QList<QQuickItem *> faces;
+    collectNamed(root, QStringLiteral("cardFace"), faces);
+    for (QQuickItem *face : faces)
+        face->property("layer").value<QObject *>()->setProperty("enabled", on);
+}
+
 QQuickItem *itemNamed(QQuickItem *item, const QString &name) {
     if (item->objectName() == name)
         return item;
@@ -81,6 +124,28 @@ private slots:
         // Text drawn into a picture may round a glyph's edge a little otherwise.
         QVERIFY2(largestDifference(picture, direct) <= 6,
                  qPrintable(QStringLiteral("apart by %1").arg(largestDifference(picture, direct))));
+    }
+
+    // Also once some cards have gone and new ones have taken their places.
+    void manyCardsEachShowTheirOwnPicture() {
+        QTemporaryDir tmp;
+        QQuickView view;
+        QVERIFY(showScene(view, tmp, kManyCards));
+        QQuickItem *root = view.rootObject();
+        for (int round = 0; round < 2; ++round) {
+            if (round == 1) {
+                drawFromPictures(root, true);
+                root->setProperty("cards", 2);
+                settled(view);
+                root->setProperty("round", 1);
+                root->setProperty("cards", 6);
+            }
+            const QImage picture = settled(view);
+            drawFromPictures(root, false);
+            const QImage direct = settled(view);
+            QVERIFY2(largestDifference(picture, direct) <= 6,
+                     qPrintable(QStringLiteral("round %1: apart by %2").arg(round).arg(largestDifference(picture, direct))));
+        }
     }
 };
 
