@@ -284,6 +284,7 @@ Item {
                 height: grid.cellHeight
 
                 property Item card: null
+                readonly property bool isCell: true
                 Component.onCompleted: card = cardPool.lend(cell)
                 // The view takes a cell out of the window before it destroys
                 // it: the card goes back first, keeping its pictures.
@@ -357,6 +358,10 @@ Item {
         // lets go of those of the row going out.
         readonly property int _keep: 2 * grid.columns
 
+        // Cards lent to cells, to be checked against the view's cells.
+        property var _lent: []
+        property int lentCount: 0
+
         function lend(cell) {
             if (cell.card && cell.card.host === cell)
                 return cell.card
@@ -366,6 +371,8 @@ Item {
                 ++made
             }
             card.host = cell
+            _lent.push(card)
+            lentCount = _lent.length
             card.parent = grid.contentItem
             place(card, cell)
             card.visible = true
@@ -433,6 +440,14 @@ Item {
             cell.card = null
             if (!card || card.host !== cell)
                 return
+            _return(card)
+        }
+        function _return(card) {
+            const i = _lent.indexOf(card)
+            if (i >= 0) {
+                _lent.splice(i, 1)
+                lentCount = _lent.length
+            }
             card.host = null
             if (card.waiting)
                 _show(card)
@@ -443,6 +458,39 @@ Item {
                 _free.push(card)
             else
                 card.destroy()
+        }
+
+        // The view lets go of a cell whose map left the list (a search, a
+        // filter, the trash) without always pooling, destroying or taking it
+        // out of the window: it may merely stop drawing it, and a card lying
+        // over it would stay on screen. So once the view has taken the
+        // list's change, every card whose cell is no longer the view's cell
+        // of its index goes back.
+        function reconcile() {
+            grid.forceLayout()
+            for (const card of _lent.slice()) {
+                const cell = card.host
+                if (!cell || cell.index < 0 || grid.itemAtIndex(cell.index) !== cell) {
+                    if (cell && cell.card === card)
+                        cell.card = null
+                    _return(card)
+                }
+            }
+            // And a cell the view takes up again for a map back in the list
+            // gets a card.
+            const items = grid.contentItem.children
+            for (let i = 0; i < items.length; ++i) {
+                const item = items[i]
+                if (item.isCell && !item.card && item.index >= 0 && grid.itemAtIndex(item.index) === item)
+                    item.card = lend(item)
+            }
+        }
+        property bool _reconcileDue: false
+        function reconcileLater() {
+            if (_reconcileDue)
+                return
+            _reconcileDue = true
+            Qt.callLater(() => { cardPool._reconcileDue = false; cardPool.reconcile() })
         }
 
         // Set by every scroll step, until a moment passes without one.
@@ -471,7 +519,16 @@ Item {
         }
     }
     Connections {
+        target: home.maps
+        function onRowsRemoved() { cardPool.reconcileLater() }
+        function onRowsMoved() { cardPool.reconcileLater() }
+        function onRowsInserted() { cardPool.reconcileLater() }
+        function onModelReset() { cardPool.reconcileLater() }
+        function onLayoutChanged() { cardPool.reconcileLater() }
+    }
+    Connections {
         target: grid
+        function onCountChanged() { cardPool.reconcileLater() }
         function onContentYChanged() {
             cardPool.showInView()
             cardPool.scrolling = true

@@ -79,12 +79,26 @@ Item {
     }
 
     TapHandler {
+        id: tap
         enabled: !card.inTrash
-        // A press that began over an open popup (the template picker, a
-        // dialog) belongs to it, even once it has closed by the release.
+        // A press that began over a popup (the template picker, a dialog,
+        // one still fading out) belongs to it, even once it has closed by the
+        // release. The overlay itself is no such popup: it always holds the
+        // drawer, closed or not.
         property bool _overPopup: false
-        onPressedChanged: if (pressed) _overPopup = card.T.Overlay.overlay !== null && card.T.Overlay.overlay.visible
+        onPressedChanged: if (pressed) _overPopup = card._popupAt(tap.point.scenePosition)
         onTapped: if (!_overPopup) card.open()
+    }
+    function _popupAt(scenePoint) {
+        const overlay = T.Overlay.overlay
+        if (!overlay)
+            return false
+        for (let i = 0; i < overlay.children.length; ++i) {
+            const child = overlay.children[i]
+            if (child.visible && child.opacity > 0 && child.contains(child.mapFromItem(null, scenePoint)))
+                return true
+        }
+        return false
     }
 
     // The card's face is drawn into a picture of its own and shown from it:
