@@ -44,10 +44,27 @@ void describeOptions(QCommandLineParser &parser) {
         QCoreApplication::translate("main", "[fil]"));
 }
 
+bool asksHelpOrVersion(int argc, char *argv[]) {
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "--")
+            break;
+        if (arg == "-h" || arg == "--help" || arg == "-?" || arg == "--help-all" || arg == "-v" ||
+            arg == "--version")
+            return true;
+    }
+    return false;
+}
+
 // --help and --version, answered before any window system is reached, so that
 // they work without a display. Qt's own options are not known yet: only these
-// two are looked for here.
+// two are looked for here. The application made for them is made only when
+// one is asked for: a first application object made and gone before the
+// window's left the window unseen by assistive technology (the AT-SPI tree
+// held the application and nothing in it).
 void answerHelpOrVersion(int argc, char *argv[]) {
+    if (!asksHelpOrVersion(argc, argv))
+        return;
     QCoreApplication app(argc, argv);
     name(app);
     QCommandLineParser parser;
