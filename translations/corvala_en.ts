@@ -66,6 +66,10 @@
         <source>Logga ut</source>
         <translation>Sign out</translation>
     </message>
+    <message>
+        <source>Konto</source>
+        <translation>Account</translation>
+    </message>
 </context>
 <context>
     <name>AppDialog</name>
@@ -127,6 +131,10 @@
     <message>
         <source>Om Corvala</source>
         <translation>About Corvala</translation>
+    </message>
+    <message>
+        <source>Meny</source>
+        <translation>Menu</translation>
     </message>
 </context>
 <context>

@@ -8,6 +8,7 @@ import Corvala
 // state and the way out. It follows both while open.
 BottomSheet {
     id: sheet
+    accessibleName: qsTr("Konto")
 
     property AuthService auth: AppState.auth
     property SyncService sync: AppState.sync

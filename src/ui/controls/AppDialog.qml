@@ -17,6 +17,8 @@ T.Popup {
 
     signal accepted()
 
+    PopupName { popup: dialog; name: dialog.title }
+
     property bool _accepted: false
 
     function accept() {

@@ -23,6 +23,10 @@ T.Popup {
     // The height it rests at, as a fraction of the window.
     readonly property real fraction: _fraction
 
+    // What a screen reader calls the sheet.
+    property string accessibleName: ""
+    PopupName { popup: sheet; name: sheet.accessibleName }
+
     signal finished(var result)
 
     // Closes the sheet with `value` as its result; later calls change nothing.

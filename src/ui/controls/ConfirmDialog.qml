@@ -21,6 +21,8 @@ T.Popup {
 
     signal answered(bool yes)
 
+    PopupName { popup: dialog; name: dialog.title; description: dialog.body }
+
     property bool _yes: false
     property bool _closing: false
     property var _onYes: null

@@ -15,6 +15,8 @@ T.Popup {
     default property alias content: body.data
     property real maxWidth: 460
 
+    PopupName { popup: dialog; name: dialog.title }
+
     parent: T.Overlay.overlay
     anchors.centerIn: parent
     width: Math.min(maxWidth, (parent ? parent.width : maxWidth) - 48)

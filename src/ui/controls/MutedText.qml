@@ -7,6 +7,9 @@ import Corvala
 // footers and subtitles. A bold section label sets font.weight and
 // font.letterSpacing over it.
 Text {
+    // Read out by a screen reader, as Qt Quick's Text alone is not.
+    Accessible.role: Accessible.StaticText
+    Accessible.name: text
     readonly property font _style: Theme.font("bodySmall")
 
     font.pixelSize: _style.pixelSize

@@ -11,6 +11,7 @@ import Corvala
 // stay where they are.
 BottomSheet {
     id: sheet
+    accessibleName: qsTr("Taggar")
 
     property var working: []
     // Decides what adding a typed tag does.

@@ -24,6 +24,8 @@ T.Drawer {
     // The user asked to import a JSON Canvas file.
     signal importRequested()
 
+    PopupName { popup: drawer; name: qsTr("Meny") }
+
     parent: T.Overlay.overlay
     edge: Qt.LeftEdge
     width: Math.min(300, parent ? parent.width - 56 : 300)

@@ -17,6 +17,8 @@ Column {
     Text {
         anchors.horizontalCenter: parent.horizontalCenter
         text: qsTr("Papperskorgen är tom")
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         font: Theme.font("titleMedium")
         color: Theme.colors.onSurfaceVariant
     }

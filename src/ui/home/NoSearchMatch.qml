@@ -27,6 +27,8 @@ Column {
         anchors.horizontalCenter: parent.horizontalCenter
         width: Math.min(implicitWidth, empty.maxWidth)
         text: qsTr("Inga kartor matchar ”%1”").arg(empty.searchText)
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         font: Theme.font("titleMedium")
         color: Theme.colors.onSurfaceVariant
         horizontalAlignment: Text.AlignHCenter

@@ -10,6 +10,7 @@ import Corvala
 // map; user templates can be deleted after a confirmation.
 BottomSheet {
     id: sheet
+    accessibleName: qsTr("Välj template")
 
     // The catalogue and the deleting of templates.
     required property HomeController controller

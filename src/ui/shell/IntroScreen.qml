@@ -55,6 +55,8 @@ Item {
         width: implicitWidth * fit
         height: implicitHeight * fit
         source: screen.picture
+        Accessible.role: Accessible.Graphic
+        Accessible.name: "Corvala"
         asynchronous: false
         smooth: true
         opacity: 0
@@ -90,6 +92,8 @@ Item {
             id: loadingLine
             objectName: "loadingLine"
             readonly property string text: screen.loadingText
+            Accessible.role: Accessible.ProgressBar
+            Accessible.name: text
             readonly property font lineFont: Qt.font({ pixelSize: 11, weight: Font.DemiBold, letterSpacing: 1.2 })
             readonly property real digitWidth: Math.max(...[..."0123456789"].map(d => digitMetrics.advanceWidth(d)))
                                                 + lineFont.letterSpacing
@@ -154,5 +158,15 @@ Item {
     MouseArea {
         anchors.fill: parent
         onClicked: screen._goNext()
+    }
+    // The keyboard's way past it, as the click's.
+    focus: true
+    StackView.onActivated: forceActiveFocus()
+    Keys.onPressed: event => {
+        if (event.modifiers === Qt.NoModifier && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter
+                || event.key === Qt.Key_Space || event.key === Qt.Key_Escape)) {
+            event.accepted = true
+            screen._goNext()
+        }
     }
 }
