@@ -56,6 +56,43 @@ TestCase {
         app.close()
     }
 
+    // In the whole window the popup layer always holds the drawer: a click
+    // on a card still opens its map, unless it closes a popup over the card.
+    function test_clickOnACardOpensItsMap_data() {
+        return [
+            { tag: "nothing open", drawerOpen: false, opens: true },
+            { tag: "the drawer open", drawerOpen: true, opens: false },
+        ]
+    }
+    function test_clickOnACardOpensItsMap(data) {
+        fixture.addMap("Resa")
+        const app = makeApp()
+        const stack = stackOf(app)
+        mouseClick(app.contentItem) // past the intro
+        tryVerify(() => stack.currentItem && findChild(stack.currentItem, "mapGrid") && !stack.busy)
+        const grid = findChild(stack.currentItem, "mapGrid")
+        tryCompare(grid, "count", 1)
+        grid.forceLayout()
+        const card = grid.itemAtIndex(0).card
+        if (data.drawerOpen) {
+            const drawer = findChild(stack.currentItem, "appDrawer")
+            drawer.open()
+            tryCompare(drawer, "opened", true)
+        }
+        // On the card, right of where the drawer would be.
+        const point = card.mapToItem(app.contentItem, card.width - 40, card.height / 2)
+        verify(point.x > 320)
+        mouseClick(app.contentItem, point.x, point.y)
+        if (data.opens) {
+            tryVerify(() => stack.depth === 2 && !stack.busy, 3000, "the map opens")
+            compare(app.title, "Resa — Corvala")
+        } else {
+            wait(300)
+            compare(stack.depth, 1)
+        }
+        app.close()
+    }
+
     function test_badFileArgumentSaysWhy_data() {
         return [
             { tag: "not json", text: "{ inte json" },

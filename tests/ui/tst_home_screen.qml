@@ -194,6 +194,88 @@ TestCase {
         compare(matches(true), "")
     }
 
+    // Every card that is drawn, in reading order, against the cells the view
+    // shows: a card left over a cell the view has let go of is drawn too.
+    function drawnCards(stack) {
+        const g = grid(stack)
+        g.forceLayout()
+        const drawn = []
+        for (let i = 0; i < g.contentItem.children.length; ++i) {
+            const item = g.contentItem.children[i]
+            if (item.isMapCard && item.visible)
+                drawn.push(item)
+        }
+        drawn.sort((a, b) => a.y - b.y || a.x - b.x)
+        return drawn.map(card => card.title + "@" + card.x + "," + card.y + " " + card.width + "x" + card.height)
+    }
+    function expectedCards(stack) {
+        const g = grid(stack)
+        g.forceLayout()
+        const out = []
+        for (let i = 0; i < g.count; ++i) {
+            const cell = g.itemAtIndex(i)
+            if (cell) {
+                const x = Math.round(cell.x), y = Math.round(cell.y)
+                out.push(cell.title + "@" + x + "," + y + " " + (Math.round(cell.x + cell.width - 16) - x) + "x"
+                         + (Math.round(cell.y + cell.height - 16) - y))
+            }
+        }
+        return out
+    }
+
+    // Each change of the list leaves exactly the cards of the maps listed,
+    // in their places, and nothing over the placeholder.
+    function test_noCardIsLeftWhereItsMapWent_data() {
+        return [
+            { tag: "search matching none", change: h => h.search("zzzz"), titles: [] },
+            { tag: "search matching one", change: h => h.search("beta"), titles: ["Beta"] },
+            { tag: "search cleared", change: h => { h.search("zzzz"); h.settle(); h.search("") },
+              titles: ["Gamma", "Beta", "Alfa"] },
+            { tag: "search, then another", change: h => { h.search("zzzz"); h.settle(); h.search("al") },
+              titles: ["Alfa"] },
+            { tag: "tag filter", change: h => AppState.setFilterTagValue("jobb"), titles: ["Gamma", "Alfa"] },
+            { tag: "tag filter off again",
+              change: h => { AppState.setFilterTagValue("hem"); h.settle(); AppState.setFilterTagValue(null) },
+              titles: ["Gamma", "Beta", "Alfa"] },
+            { tag: "trash", change: h => h.press(1, "trashButton", true), titles: ["Gamma", "Alfa"] },
+            { tag: "restore the last from the trash",
+              change: h => { AppState.showTrash(); h.settle(); h.press(0, "restoreButton", false) }, titles: [] },
+            { tag: "an edit moves a map first", change: h => fixture.touch(h.ids.Alfa), titles: ["Alfa ", "Gamma", "Beta"] },
+            { tag: "narrower window", change: h => { h.search("zzzz"); h.settle(); h.search(""); h.settle(); h.stack.width = 700 },
+              titles: ["Gamma", "Beta", "Alfa"] },
+        ]
+    }
+    function test_noCardIsLeftWhereItsMapWent(data) {
+        const ids = {}
+        ids.Alfa = fixture.addMap("Alfa", ["jobb"])
+        ids.Beta = fixture.addMap("Beta")
+        ids.Gamma = fixture.addMap("Gamma", ["jobb", "hem"])
+        ids.Delta = fixture.addMap("Delta", [], true)
+        const stack = makeHome()
+        const g = grid(stack)
+        tryCompare(g, "count", 3)
+        const bar = findChild(stack.currentItem, "searchBar")
+        const h = {
+            ids: ids, stack: stack,
+            search: text => { bar.text = text },
+            settle: () => { g.forceLayout(); wait(50) },
+            // A card's button, pressed as a user would; a confirmation answered yes.
+            press: (index, button, confirm) => {
+                g.forceLayout()
+                mouseClick(findChild(g.itemAtIndex(index).card, button))
+                if (confirm) {
+                    const dialog = findChild(stack.currentItem, "confirmDialog")
+                    tryCompare(dialog, "opened", true)
+                    mouseClick(findChild(dialog.contentItem, "confirmButton"))
+                }
+            },
+        }
+        data.change(h)
+        tryVerify(() => shownTitles(stack).join("|") === data.titles.join("|"), 2000)
+        tryVerify(() => JSON.stringify(drawnCards(stack)) === JSON.stringify(expectedCards(stack)), 2000,
+                  "drawn " + drawnCards(stack).join(" | ") + "; listed " + expectedCards(stack).join(" | "))
+    }
+
     // A card lent to another map never shows the picture of the one before,
     // even for the frames in which the new picture is being drawn.
     function test_aLentCardShowsNoPictureOfItsLastMap() {
