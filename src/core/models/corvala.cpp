@@ -22,6 +22,7 @@ MapNode MapNode::fromJson(const JsonValue &o) {
     n.y = requiredNumber(o, "y"_L1);
     n.w = optionalNumber(o, "w"_L1, kDefaultWidth);
     n.h = optionalNumber(o, "h"_L1, kDefaultHeight);
+    n.conflictOf = optionalString(o, "conflictOf"_L1);
     return n;
 }
 
@@ -39,6 +40,10 @@ void MapNode::writeJson(JsonWriter &out) const {
     out.value(w);
     out.key("h");
     out.value(h);
+    if (!conflictOf.isEmpty()) {
+        out.key("conflictOf");
+        out.value(conflictOf);
+    }
     out.endObject();
 }
 
@@ -153,6 +158,8 @@ MapPtr Corvala::cloneAsNew(const QString &newTitle) const {
     for (const MapNode &n : nodes) {
         MapNode c = n;
         c.id = newId();
+        // A new map has had no two devices' edits to keep apart.
+        c.conflictOf.clear();
         newIds.insert(n.id, c.id); // a repeated id keeps the later pair
         copy->nodes.append(std::move(c));
     }

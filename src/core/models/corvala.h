@@ -26,6 +26,10 @@ struct MapNode {
     double y = 0;
     double w = kDefaultWidth;
     double h = kDefaultHeight;
+    // Set on a node that holds one device's text where another device's
+    // edit of the same node took its place: the id of that node. Written
+    // only when set.
+    QString conflictOf;
 
     static MapNode fromJson(const JsonTree::Value &object);
     QByteArray toJson() const;
