@@ -48,15 +48,25 @@ inline void messageHandler(QtMsgType type, const QMessageLogContext &, const QSt
 }
 
 // Turns the event loop until `done` holds or `timeoutMs` passes.
+// Turns the event loop until done() or the time runs out, sleeping between
+// events: processEvents() returns at once when nothing waits, and a loop of
+// it kept the GUI thread at 100 % beside the frames it was timing.
 inline bool waitUntil(const std::function<bool()> &done, int timeoutMs) {
+    if (done())
+        return true;
     QElapsedTimer timer;
     timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+    QEventLoop loop;
+    QTimer poll;
+    poll.setTimerType(Qt::PreciseTimer);
+    poll.setInterval(2);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || timer.elapsed() > timeoutMs)
+            loop.quit();
+    });
+    poll.start();
+    loop.exec();
+    return done();
 }
 
 inline void settle(int ms) {
