@@ -607,6 +607,89 @@
     </message>
 </context>
 <context>
+    <name>JsonTree</name>
+    <message>
+        <source>text efter värdets slut</source>
+        <translation>text after the end of the value</translation>
+    </message>
+    <message>
+        <source>%1 vid byte %2</source>
+        <translation>%1 at byte %2</translation>
+    </message>
+    <message>
+        <source>okänt ord</source>
+        <translation>unknown word</translation>
+    </message>
+    <message>
+        <source>texten tar slut för tidigt</source>
+        <translation>unexpected end</translation>
+    </message>
+    <message>
+        <source>ogiltigt värde</source>
+        <translation>invalid value</translation>
+    </message>
+    <message>
+        <source>siffror måste följa decimaltecknet</source>
+        <translation>digits must follow the decimal point</translation>
+    </message>
+    <message>
+        <source>siffror måste följa exponenten</source>
+        <translation>digits must follow the exponent</translation>
+    </message>
+    <message>
+        <source>talet är för stort</source>
+        <translation>number out of range</translation>
+    </message>
+    <message>
+        <source>ogiltigt tal</source>
+        <translation>invalid number</translation>
+    </message>
+    <message>
+        <source>en sträng saknar sitt slutcitattecken</source>
+        <translation>unterminated string</translation>
+    </message>
+    <message>
+        <source>styrtecken i en sträng</source>
+        <translation>control character in string</translation>
+    </message>
+    <message>
+        <source>för kort \u-kod</source>
+        <translation>short \u escape</translation>
+    </message>
+    <message>
+        <source>ogiltig \u-kod</source>
+        <translation>invalid \u escape</translation>
+    </message>
+    <message>
+        <source>ogiltig escape-sekvens</source>
+        <translation>invalid escape</translation>
+    </message>
+    <message>
+        <source>ogiltig UTF-8</source>
+        <translation>invalid UTF-8</translation>
+    </message>
+    <message>
+        <source>för djupt nästlad</source>
+        <translation>nested too deeply</translation>
+    </message>
+    <message>
+        <source>en nyckel väntades</source>
+        <translation>expected a key</translation>
+    </message>
+    <message>
+        <source>”:” väntades</source>
+        <translation>expected “:”</translation>
+    </message>
+    <message>
+        <source>”,” eller ”]” väntades</source>
+        <translation>expected “,” or “]”</translation>
+    </message>
+    <message>
+        <source>”,” eller ”}” väntades</source>
+        <translation>expected “,” or “}”</translation>
+    </message>
+</context>
+<context>
     <name>JsonWriter</name>
     <message>
         <source>Kartan innehåller ett ogiltigt tal (%1) och kan inte sparas.</source>

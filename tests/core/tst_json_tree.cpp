@@ -123,6 +123,22 @@ private slots:
         QVERIFY(!error.isEmpty());
     }
 
+    // The reason is read inside the program's own sentence: in its language.
+    void saysWhyInSwedish_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("end") << QByteArray("{") << QStringLiteral("en nyckel väntades vid byte 1");
+        QTest::newRow("comma") << QByteArray("[1 2]") << QStringLiteral("”,” eller ”]” väntades vid byte 3");
+        QTest::newRow("range") << QByteArray("[1e400]") << QStringLiteral("talet är för stort vid byte 1");
+    }
+    void saysWhyInSwedish() {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, error);
+        QString got;
+        QVERIFY(!JsonTree::parse(json, &got));
+        QCOMPARE(got, error);
+    }
+
     void keepsNegativeZero() {
         // Qt's reader returns 0.0 here; a map would lose the sign on its next save.
         const auto tree = JsonTree::parse("[-0.0,-0,0.0,-1e-400]");

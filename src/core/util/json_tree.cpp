@@ -2,6 +2,8 @@
 
 #include "json_tree.h"
 
+#include <QCoreApplication>
+
 #include <charconv>
 #include <cstring>
 
@@ -20,7 +22,7 @@ public:
         if (!parseValue(0))
             return false;
         skipSpace();
-        return m_p == m_end || fail("text after the end of the value");
+        return m_p == m_end || fail(QT_TRANSLATE_NOOP("JsonTree", "text efter värdets slut"));
     }
 
     QString error;
@@ -28,7 +30,9 @@ public:
 private:
     bool fail(const char *why) {
         if (error.isEmpty())
-            error = QStringLiteral("%1 at byte %2").arg(QLatin1StringView(why)).arg(m_p - m_begin);
+            error = QCoreApplication::translate("JsonTree", "%1 vid byte %2")
+                        .arg(QCoreApplication::translate("JsonTree", why))
+                        .arg(m_p - m_begin);
         return false;
     }
 
@@ -44,14 +48,14 @@ private:
 
     bool literal(const char *word, size_t n) {
         if (size_t(m_end - m_p) < n || std::memcmp(m_p, word, n) != 0)
-            return fail("unknown word");
+            return fail(QT_TRANSLATE_NOOP("JsonTree", "okänt ord"));
         m_p += n;
         return true;
     }
 
     bool parseValue(int depth) {
         if (m_p == m_end)
-            return fail("unexpected end");
+            return fail(QT_TRANSLATE_NOOP("JsonTree", "texten tar slut för tidigt"));
         switch (*m_p) {
         case '{': return parseObject(depth + 1);
         case '[': return parseArray(depth + 1);
@@ -85,11 +89,11 @@ private:
         if (p < m_end && *p == '0')
             ++p;
         else if (digits() == 0)
-            return fail("invalid value");
+            return fail(QT_TRANSLATE_NOOP("JsonTree", "ogiltigt värde"));
         if (p < m_end && *p == '.') {
             ++p;
             if (digits() == 0)
-                return fail("digits must follow the decimal point");
+                return fail(QT_TRANSLATE_NOOP("JsonTree", "siffror måste följa decimaltecknet"));
         }
         bool negativeExponent = false;
         if (p < m_end && (*p == 'e' || *p == 'E')) {
@@ -97,17 +101,17 @@ private:
             if (p < m_end && (*p == '+' || *p == '-'))
                 negativeExponent = *p++ == '-';
             if (digits() == 0)
-                return fail("digits must follow the exponent");
+                return fail(QT_TRANSLATE_NOOP("JsonTree", "siffror måste följa exponenten"));
         }
         double value = 0;
         const auto res = std::from_chars(start, p, value);
         if (res.ec == std::errc::result_out_of_range) {
             // Too small to tell from zero reads as zero; too large is no number.
             if (!negativeExponent)
-                return fail("number out of range");
+                return fail(QT_TRANSLATE_NOOP("JsonTree", "talet är för stort"));
             value = *start == '-' ? -0.0 : 0.0;
         } else if (res.ec != std::errc() || res.ptr != p) {
-            return fail("invalid number");
+            return fail(QT_TRANSLATE_NOOP("JsonTree", "ogiltigt tal"));
         }
         m_p = p;
         m_tree.m_nodes[addNode(JsonTree::Type::Number)].number = value;
@@ -161,12 +165,12 @@ private:
         };
         while (true) {
             if (m_p >= m_end)
-                return fail("unterminated string");
+                return fail(QT_TRANSLATE_NOOP("JsonTree", "en sträng saknar sitt slutcitattecken"));
             const unsigned char c = static_cast<unsigned char>(*m_p);
             if (c == '"')
                 break;
             if (c < 0x20)
-                return fail("control character in string");
+                return fail(QT_TRANSLATE_NOOP("JsonTree", "styrtecken i en sträng"));
             if (c < 0x80) {
                 if (c != '\\') {
                     ++m_p;
@@ -175,7 +179,7 @@ private:
                 hadEscape = true;
                 flushRun(m_p);
                 if (m_end - m_p < 2)
-                    return fail("unterminated string");
+                    return fail(QT_TRANSLATE_NOOP("JsonTree", "en sträng saknar sitt slutcitattecken"));
                 const char e = m_p[1];
                 m_p += 2;
                 char16_t unit;
@@ -190,19 +194,19 @@ private:
                 case 't': unit = u'\t'; break;
                 case 'u': {
                     if (m_end - m_p < 4)
-                        return fail("short \\u escape");
+                        return fail(QT_TRANSLATE_NOOP("JsonTree", "för kort \\u-kod"));
                     int v = 0;
                     for (int i = 0; i < 4; ++i) {
                         const int h = hexDigit(m_p[i]);
                         if (h < 0)
-                            return fail("invalid \\u escape");
+                            return fail(QT_TRANSLATE_NOOP("JsonTree", "ogiltig \\u-kod"));
                         v = v * 16 + h;
                     }
                     m_p += 4;
                     unit = char16_t(v); // a lone surrogate is kept as it is, as Qt does
                     break;
                 }
-                default: return fail("invalid escape");
+                default: return fail(QT_TRANSLATE_NOOP("JsonTree", "ogiltig escape-sekvens"));
                 }
                 if (out)
                     decoded.append(QChar(unit));
@@ -211,7 +215,7 @@ private:
             }
             const int n = utf8Length(reinterpret_cast<const unsigned char *>(m_p));
             if (n == 0)
-                return fail("invalid UTF-8");
+                return fail(QT_TRANSLATE_NOOP("JsonTree", "ogiltig UTF-8"));
             m_p += n;
         }
         if (out) {
@@ -230,7 +234,7 @@ private:
 
     bool parseArray(int depth) {
         if (depth > kMaxDepth)
-            return fail("nested too deeply");
+            return fail(QT_TRANSLATE_NOOP("JsonTree", "för djupt nästlad"));
         const quint32 node = addNode(JsonTree::Type::Array);
         ++m_p;
         const size_t mark = m_scratch.size();
@@ -253,7 +257,7 @@ private:
 
     bool parseObject(int depth) {
         if (depth > kMaxDepth)
-            return fail("nested too deeply");
+            return fail(QT_TRANSLATE_NOOP("JsonTree", "för djupt nästlad"));
         const quint32 node = addNode(JsonTree::Type::Object);
         ++m_p;
         const size_t mark = m_scratch.size();
@@ -263,7 +267,7 @@ private:
         } else {
             while (true) {
                 if (m_p >= m_end || *m_p != '"')
-                    return fail("expected a key");
+                    return fail(QT_TRANSLATE_NOOP("JsonTree", "en nyckel väntades"));
                 JsonTree::Key key;
                 const char *keyStart = m_p;
                 key.offset = quint32(m_p + 1 - m_begin);
@@ -284,7 +288,7 @@ private:
                 m_tree.m_keys.push_back(key);
                 skipSpace();
                 if (m_p >= m_end || *m_p != ':')
-                    return fail("expected :");
+                    return fail(QT_TRANSLATE_NOOP("JsonTree", "”:” väntades"));
                 ++m_p;
                 skipSpace();
                 m_scratch.push_back(quint32(m_tree.m_nodes.size()));
@@ -313,7 +317,7 @@ private:
             more = false;
             return true;
         }
-        return fail(close == ']' ? "expected , or ]" : "expected , or }");
+        return fail(close == ']' ? QT_TRANSLATE_NOOP("JsonTree", "”,” eller ”]” väntades") : QT_TRANSLATE_NOOP("JsonTree", "”,” eller ”}” väntades"));
     }
 
     // Children are gathered on a scratch stack while nested values are parsed,
