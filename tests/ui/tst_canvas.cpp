@@ -263,6 +263,24 @@ private slots:
         QCOMPARE(look(5140).source, 1.0);
     }
 
+    // The link target chosen by keys glows as a hovered node does, beside
+    // whatever the pointer hovers, and fades out once it is no target.
+    void theLinkTargetGlowsAsAHoveredNode() {
+        NodeFades fades;
+        fades.sync({"s"}, "s", "b", {}, 1000);
+        fades.setTarget("a", 1000);
+        QCOMPARE(fades.lookOf("a", 1140).glow, 1.0);
+        QCOMPARE(fades.lookOf("a", 1140).selected, 0.0);
+        QCOMPARE(fades.lookOf("b", 1140).glow, 1.0);
+        // The pointer leaving does not take the target's glow.
+        fades.sync({"s"}, "s", {}, {}, 2000);
+        QCOMPARE(fades.lookOf("a", 2140).glow, 1.0);
+        QCOMPARE(fades.lookOf("b", 2140).glow, 0.0);
+        fades.setTarget({}, 3000);
+        QCOMPARE(fades.lookOf("a", 3070).glow, 0.5);
+        QCOMPARE(fades.lookOf("a", 3140).glow, 0.0);
+    }
+
     void aDragOfABoxIsOneUndoStep() {
         QTemporaryDir tmp;
         AppServices services;
