@@ -119,6 +119,18 @@ TestCase {
         verify(findChild(about, "aboutDataFolder").text.length > 0)
         mouseClick(findChild(about, "infoDialogClose"))
         tryVerify(() => !about.visible)
+
+        // Enter closes either, its one button having the focus and showing it.
+        for (const [dialog, open, key] of [[keys, () => keyClick(Qt.Key_F1), Qt.Key_Return],
+                                           [about, () => Help.showAbout(), Qt.Key_Enter]]) {
+            open()
+            tryVerify(() => dialog.opened)
+            const close = findChild(dialog, "infoDialogClose")
+            verify(close.activeFocus)
+            verify(findChild(close, "focusRing").visible)
+            keyClick(key)
+            tryVerify(() => !dialog.visible)
+        }
         app.close()
     }
 }

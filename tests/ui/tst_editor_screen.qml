@@ -28,6 +28,7 @@ TestCase {
     SignalSpy { id: messages; target: Messages; signalName: "shown" }
     Component { id: busySpy; SignalSpy { target: Messages; signalName: "busy" } }
     Component { id: chosenSpy; SignalSpy { signalName: "chosen" } }
+    Component { id: acceptedSpy; SignalSpy {} }
 
     function init() {
         fixture.clear()
@@ -606,6 +607,90 @@ TestCase {
         compare(messages.signalArguments[0][0], "Sparad som template: Min plan")
     }
 
+    // Enter in the editor's dialogs presses "Spara", once, also from a
+    // one-line field; in the description it is a new line and in the tag
+    // field it adds the tag. Escape and "Avbryt" leave everything.
+    function test_enterInTheDialogs_data() {
+        return [
+            { tag: "rename: Enter in the field", dialog: "renameDialog", open: e => e.screen._renameMap(),
+              act: (d, e) => { findChild(d.contentItem, "renameField").text = "Ny titel"; keyClick(Qt.Key_Return) },
+              done: e => fixture.mapInfo(e.id).title === "Ny titel" },
+            { tag: "rename: keypad Enter on Spara", dialog: "renameDialog", open: e => e.screen._renameMap(),
+              act: (d, e) => { findChild(d.contentItem, "renameField").text = "Ny titel"
+                               findChild(d.contentItem, "dialogAccept").forceActiveFocus(Qt.TabFocusReason)
+                               keyClick(Qt.Key_Enter) },
+              done: e => fixture.mapInfo(e.id).title === "Ny titel" },
+            { tag: "rename: Enter on Avbryt", dialog: "renameDialog", open: e => e.screen._renameMap(),
+              act: (d, e) => { findChild(d.contentItem, "renameField").text = "Ny titel"
+                               keyClick(Qt.Key_Tab); keyClick(Qt.Key_Return) },
+              done: null },
+            { tag: "rename: Escape", dialog: "renameDialog", open: e => e.screen._renameMap(),
+              act: (d, e) => { findChild(d.contentItem, "renameField").text = "Ny titel"; keyClick(Qt.Key_Escape) },
+              done: null },
+            { tag: "template: Enter in the name", dialog: "templateDialog", open: e => e.screen._saveAsTemplate(),
+              act: (d, e) => keyClick(Qt.Key_Return),
+              done: e => fixture.templateCount() === 1 },
+            { tag: "template: Enter in the description is a new line", dialog: "templateDialog",
+              open: e => e.screen._saveAsTemplate(),
+              act: (d, e) => {
+                  const description = findChild(d.contentItem, "templateDescriptionField")
+                  description.forceActiveFocus()
+                  keyClick(Qt.Key_A); keyClick(Qt.Key_Return); keyClick(Qt.Key_B)
+                  compare(description.text, "a\nb")
+                  verify(d.visible)
+                  keyClick(Qt.Key_Escape)
+              },
+              done: null },
+            { tag: "tags: Enter in the field adds, Enter elsewhere saves", dialog: "tagsSheet",
+              open: e => e.screen._manageTags(),
+              act: (d, e) => {
+                  const field = findChild(d.contentItem, "tagField")
+                  field.text = "resa"
+                  keyClick(Qt.Key_Return)
+                  compare(d.working, ["resa"])
+                  verify(d.visible)
+                  keyClick(Qt.Key_Enter)
+                  verify(d.visible, "an empty field adds nothing and saves nothing")
+                  compare(e.editor.tags, [])
+                  findChild(d.contentItem, "tagsSave").forceActiveFocus(Qt.TabFocusReason)
+                  keyClick(Qt.Key_Return)
+              },
+              done: e => fixture.mapInfo(e.id).tags.join() === "resa" },
+            { tag: "tags: Enter on Avbryt", dialog: "tagsSheet", open: e => e.screen._manageTags(),
+              act: (d, e) => {
+                  d.working = ["bort"]
+                  findChild(d.contentItem, "tagsCancel").forceActiveFocus(Qt.TabFocusReason)
+                  keyClick(Qt.Key_Return)
+              },
+              done: null },
+        ]
+    }
+    function test_enterInTheDialogs(data) {
+        const e = openEditor(2)
+        const before = fixture.mapInfo(e.id)
+        const dialog = findChild(e.screen, data.dialog)
+        const accepted = createTemporaryObject(acceptedSpy, testCase,
+                                               { target: dialog, signalName: data.dialog === "tagsSheet" ? "finished" : "accepted" })
+        data.open(e)
+        tryVerify(() => dialog.opened)
+        data.act(dialog, e)
+        tryVerify(() => !dialog.visible)
+        wait(100)
+        if (data.done) {
+            tryVerify(() => data.done(e))
+            if (data.dialog !== "tagsSheet")
+                compare(accepted.count, 1, "once")
+        } else {
+            compare(fixture.mapInfo(e.id).title, before.title)
+            compare(fixture.mapInfo(e.id).tags, before.tags)
+            compare(fixture.templateCount(), 0)
+            if (data.dialog !== "tagsSheet")
+                compare(accepted.count, 0)
+        }
+        if (data.dialog === "tagsSheet")
+            compare(accepted.count, 1)
+    }
+
     function test_saveAsTemplateOnAnEmptyMapOnlySaysSo() {
         const e = openEditor(0)
         e.screen._saveAsTemplate()
@@ -1131,6 +1216,30 @@ TestCase {
         compare(e.editor.selectedIds.length, 0)
         verify(!e.canvas.activeFocus, "past the last node the focus moves on")
         compare(window.activeFocusItem.objectName, "backButton")
+    }
+
+    // Enter in the export dialog's name field saves, as its button would,
+    // once, under the typed name.
+    function test_enterInTheExportDialogsNameSaves() {
+        const e = openEditor(2, "Min plan")
+        const marker = fixture.writeTemp("tidigare.png", "x")
+        const folder = marker.toString().replace(/\/tidigare\.png$/, "")
+        FileDialogMemory.remember("export", marker)
+        e.screen._export("png")
+        const dialog = findChild(e.screen, "exportDialog")
+        tryVerify(() => dialog.visible)
+        const chosen = createTemporaryObject(acceptedSpy, testCase, { target: dialog, signalName: "chosen" })
+        const field = dialog.nameField()
+        field.forceActiveFocus()
+        field.selectAll()
+        for (const c of "Resa")
+            keyClick(c)
+        keyClick(Qt.Key_Return)
+        tryCompare(messages, "count", 1, 20000)
+        compare(messages.signalArguments[0][0], "Exporterad: Resa.png")
+        verify(fixture.fileSize(folder + "/Resa.png") > 0)
+        compare(chosen.count, 1)
+        verify(!dialog.visible)
     }
 
     // The export dialog starts where the last export went, keeps the typed

@@ -6,8 +6,8 @@ import QtQuick.Templates as T
 import Corvala
 
 // A modal dialog that only tells: a title, content that scrolls when the
-// window is too low for it, and one button that closes it. Escape and a click
-// outside close it too.
+// window is too low for it, and one button that closes it, which has the
+// focus as it opens. Enter, Escape and a click outside close it too.
 T.Popup {
     id: dialog
 
@@ -29,6 +29,9 @@ T.Popup {
                     + topPadding + bottomPadding
 
     contentItem: Item {
+        Keys.onReturnPressed: event => { if (!event.isAutoRepeat) dialog.close() }
+        Keys.onEnterPressed: event => { if (!event.isAutoRepeat) dialog.close() }
+
         Text {
             id: titleText
             objectName: "infoDialogTitle"
@@ -60,6 +63,7 @@ T.Popup {
             anchors { right: parent.right; bottom: parent.bottom }
             variant: "filled"
             text: qsTr("Stäng")
+            focus: true
             onClicked: dialog.close()
         }
     }
