@@ -469,6 +469,10 @@ TestCase {
         keyClick(Qt.Key_Right)
         compare(e.editor.linkTarget, nodeId(e, 2))
         compare(fixture.mapInfo(e.id).nodes.map(n => n.x), [0, 200, 400])
+        // The target glows as a node under the pointer does; the one before does not.
+        const nodes = findChild(e.canvas, "canvasNodesAbove")
+        tryVerify(() => nodes.lookOf(nodeId(e, 2)).glow === 1)
+        tryVerify(() => nodes.lookOf(nodeId(e, 1)).glow === 0)
         compare(e.canvas.Accessible.description, "Länka från Tom nod till Tom nod: Enter länkar, Esc avbryter.")
         keyClick(Qt.Key_Return)
         verify(!e.editor.linking)

@@ -154,8 +154,10 @@ void NodeFades::Fade::aim(double target, qint64 t) {
 void NodeFades::aim(const QString &id, qint64 t) {
     if (id.isEmpty())
         return;
-    const bool selected = m_selected.contains(id), hovered = id == m_hovered || id == m_target;
-    const bool origin = id == m_source, source = origin || m_marked.contains(id);
+    const bool selected = m_selected.contains(id), hovered = id == m_hovered;
+    // The target the keys chose has no pointer over it to show it: it looks
+    // like the link's source, border and glow, the two ends alike.
+    const bool origin = id == m_source || id == m_target, source = origin || m_marked.contains(id);
     auto it = m_fading.find(id);
     if (it == m_fading.end()) {
         if (!selected && !source && !hovered)

@@ -41,8 +41,7 @@ public:
     void sync(const QSet<QString> &selected, const QString &source, const QString &hovered,
               const QSet<QString> &marked = {}, qint64 at = -1);
     QString hovered() const { return m_hovered; }
-    // The link target the keyboard chose: it glows as the node under the
-    // pointer does while linking.
+    // The link target the keyboard chose: it looks like the link's source.
     void setTarget(const QString &id, qint64 at = -1);
     // The look of `id` now; `running` tells whether any fade still goes on.
     Look lookOf(const QString &id, qint64 now) const;
