@@ -24,8 +24,9 @@ Item {
         onMessage: text => Messages.show(text)
     }
 
-    // Keyboard commands, only while no text field has the focus: keys the
-    // focused canvas leaves come here.
+    // Keyboard commands, only while no text field has the focus (but for
+    // those that move the focus): keys the focused canvas or the top bar's
+    // controls leave come here.
     Keys.onPressed: event => {
         if (_moveFocus(event.key, event.modifiers)) {
             event.accepted = true
