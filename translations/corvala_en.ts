@@ -202,6 +202,14 @@
         <source>Tom nod</source>
         <translation>Empty node</translation>
     </message>
+    <message>
+        <source>Länka från %1: välj en nod med Tab eller piltangenterna, Esc avbryter.</source>
+        <translation>Linking from %1: choose a node with Tab or the arrow keys, Esc cancels.</translation>
+    </message>
+    <message>
+        <source>Länka från %1 till %2: Enter länkar, Esc avbryter.</source>
+        <translation>Linking from %1 to %2: Enter links, Esc cancels.</translation>
+    </message>
 </context>
 <context>
     <name>EditorController</name>
@@ -251,6 +259,10 @@
         <source>Exportera som JSON Canvas…</source>
         <translation>Export as JSON Canvas…</translation>
     </message>
+    <message>
+        <source>Mer</source>
+        <translation>More</translation>
+    </message>
 </context>
 <context>
     <name>EditorScreen</name>
@@ -299,10 +311,6 @@
         <translation>Click another node</translation>
     </message>
     <message>
-        <source>Länka nod</source>
-        <translation>Link node</translation>
-    </message>
-    <message>
         <source>Ta bort noderna (Delete)</source>
         <translation>Delete nodes (Delete)</translation>
     </message>
@@ -345,6 +353,10 @@
     <message>
         <source>Lägg till nod</source>
         <translation>Add node</translation>
+    </message>
+    <message>
+        <source>Länka nod (Ctrl+L)</source>
+        <translation>Link node (Ctrl+L)</translation>
     </message>
 </context>
 <context>
@@ -1227,6 +1239,46 @@
     <message>
         <source>Zooma in, zooma ut</source>
         <translation>Zoom in, zoom out</translation>
+    </message>
+    <message>
+        <source>Enter, Esc</source>
+        <translation>Enter, Esc</translation>
+    </message>
+    <message>
+        <source>I en dialogruta: den förvalda knappen, Avbryt</source>
+        <translation>In a dialog: the default button, Cancel</translation>
+    </message>
+    <message>
+        <source>Ctrl+L</source>
+        <translation>Ctrl+L</translation>
+    </message>
+    <message>
+        <source>Länka den markerade noden till en annan</source>
+        <translation>Link the selected node to another</translation>
+    </message>
+    <message>
+        <source>Tab, Piltangenter, Enter</source>
+        <translation>Tab, Arrow keys, Enter</translation>
+    </message>
+    <message>
+        <source>Under länkning: välj noden länken går till, och länka</source>
+        <translation>While linking: choose the node the link goes to, and link</translation>
+    </message>
+    <message>
+        <source>F6, Ctrl+Tab</source>
+        <translation>F6, Ctrl+Tab</translation>
+    </message>
+    <message>
+        <source>Växla mellan verktygsraden och kartan (med Skift bakåt)</source>
+        <translation>Switch between the toolbar and the map (with Shift backwards)</translation>
+    </message>
+    <message>
+        <source>F10</source>
+        <translation>F10</translation>
+    </message>
+    <message>
+        <source>Öppna menyn Mer</source>
+        <translation>Open the More menu</translation>
     </message>
 </context>
 <context>

@@ -252,6 +252,139 @@ private slots:
         QVERIFY(f.editor.saveTimer().isActive());
     }
 
+    // An arrow key's step from a node: the nearest centre beyond it that
+    // way, a step off the line counting double.
+    void nodeTowardAnArrow_data() {
+        using D = EditorController::Direction;
+        QTest::addColumn<QList<QPointF>>("centres");
+        QTest::addColumn<D>("direction");
+        QTest::addColumn<int>("row"); // -1: none; from (0, 0), every row a candidate
+        const QList<QPointF> cross{{200, 0}, {-200, 0}, {0, 160}, {0, -160}};
+        QTest::newRow("right") << cross << D::Right << 0;
+        QTest::newRow("left") << cross << D::Left << 1;
+        QTest::newRow("down (y grows downwards)") << cross << D::Down << 2;
+        QTest::newRow("up") << cross << D::Up << 3;
+        QTest::newRow("the nearer of two in line") << QList<QPointF>{{500, 0}, {300, 0}} << D::Right << 1;
+        QTest::newRow("in line beats closer but far off it")
+            << QList<QPointF>{{100, 120}, {300, 0}} << D::Right << 1;
+        QTest::newRow("a little off the line beats far in line")
+            << QList<QPointF>{{400, 0}, {200, 90}} << D::Right << 1;
+        QTest::newRow("off the line on either side alike")
+            << QList<QPointF>{{200, 50}, {200, -50}} << D::Right << 0;
+        QTest::newRow("level is not beyond") << QList<QPointF>{{0, 300}, {0, -300}} << D::Right << -1;
+        QTest::newRow("behind is not beyond") << QList<QPointF>{{-10, 0}, {-500, 5}} << D::Right << -1;
+        QTest::newRow("on the same spot: never") << QList<QPointF>{{0, 0}} << D::Down << -1;
+        QTest::newRow("barely beyond, far off: still reached")
+            << QList<QPointF>{{1, 900}, {-400, 0}} << D::Right << 0;
+        QTest::newRow("nothing at all") << QList<QPointF>{} << D::Up << -1;
+    }
+    void nodeTowardAnArrow() {
+        QFETCH(QList<QPointF>, centres);
+        QFETCH(EditorController::Direction, direction);
+        QFETCH(int, row);
+        QList<MapNode> nodes;
+        QList<int> rows;
+        for (const QPointF &c : centres) {
+            rows.append(int(nodes.size()));
+            nodes.append(MapNode{QString::number(nodes.size()), QString(), c.x(), c.y(), 140, 64});
+        }
+        QCOMPARE(EditorController::nodeToward(nodes, rows, QPointF(0, 0), direction), row);
+        // Only candidates are reached.
+        if (row >= 0) {
+            rows.removeAll(row);
+            QVERIFY(EditorController::nodeToward(nodes, rows, QPointF(0, 0), direction) != row);
+        }
+    }
+
+    // A link drawn with the keyboard: the target walks the other nodes in
+    // the map's order round the end, or steps by direction; Enter links as
+    // a tap on the target would, one step to undo.
+    void keyboardLink() {
+        //                 0         1           2         3          4: the first's id again
+        Fixture f({{0, 0}, {200, 0}, {0, 160}, {-200, 0}, {400, 0}});
+        f.map->nodes[4].id = f.id(0);
+        QVERIFY(!f.editor.chooseLinkTarget(true)); // not linking
+        f.editor.tapNode(f.id(1));
+        f.editor.toggleLinkMode();
+        QCOMPARE(f.editor.linkTarget(), QString());
+        QVERIFY(!f.editor.linkToTarget());
+        QVERIFY(f.editor.linking());
+
+        // From the source onwards, never itself, never the repeated id.
+        QStringList walked;
+        for (int i = 0; i < 4; ++i) {
+            QVERIFY(f.editor.chooseLinkTarget(true));
+            walked.append(f.editor.linkTarget());
+        }
+        QCOMPARE(walked, (QStringList{f.id(2), f.id(3), f.id(0), f.id(2)}));
+        QVERIFY(f.editor.chooseLinkTarget(false));
+        QCOMPARE(f.editor.linkTarget(), f.id(0));
+        // The selection stays on the source the whole time.
+        QCOMPARE(f.editor.selectedId(), f.id(1));
+
+        // Steps from the target: from 0 right is the source, which is no target.
+        using D = EditorController::Direction;
+        QVERIFY(!f.editor.chooseLinkTargetToward(D::Right));
+        QCOMPARE(f.editor.linkTarget(), f.id(0));
+        QVERIFY(f.editor.chooseLinkTargetToward(D::Left));
+        QCOMPARE(f.editor.linkTarget(), f.id(3));
+        QVERIFY(f.editor.chooseLinkTargetToward(D::Right));
+        QCOMPARE(f.editor.linkTarget(), f.id(0));
+        QVERIFY(f.editor.chooseLinkTargetToward(D::Down));
+        QCOMPARE(f.editor.linkTarget(), f.id(2));
+
+        QVERIFY(f.editor.linkToTarget());
+        QCOMPARE(f.links(), (QList<QPair<QString, QString>>{{f.id(1), f.id(2)}}));
+        QVERIFY(!f.editor.linking());
+        QCOMPARE(f.editor.linkTarget(), QString());
+        QCOMPARE(f.editor.selectedId(), f.id(1));
+        QVERIFY(f.editor.saveTimer().isActive());
+        f.editor.undo();
+        QVERIFY(f.map->edges.isEmpty());
+        f.editor.redo();
+        QCOMPARE(f.links(), (QList<QPair<QString, QString>>{{f.id(1), f.id(2)}}));
+
+        // Before any target, a direction steps from the source.
+        f.editor.toggleLinkMode();
+        QVERIFY(f.editor.chooseLinkTargetToward(D::Left));
+        QCOMPARE(f.editor.linkTarget(), f.id(0));
+        // Cancelled, the target goes with the link; a new link starts without one.
+        f.editor.toggleLinkMode();
+        QCOMPARE(f.editor.linkTarget(), QString());
+        f.editor.toggleLinkMode();
+        QCOMPARE(f.editor.linkTarget(), QString());
+        QVERIFY(f.editor.chooseLinkTarget(false));
+        QCOMPARE(f.editor.linkTarget(), f.id(0));
+        // A tap on another node links there instead, and the target goes.
+        f.editor.tapNode(f.id(3));
+        QCOMPARE(f.links().last(), (QPair<QString, QString>{f.id(1), f.id(3)}));
+        QCOMPARE(f.editor.linkTarget(), QString());
+
+        // A target whose node goes (an undo of its adding) is gone too.
+        f.editor.addNode();
+        const QString added = f.editor.selectedId();
+        f.editor.tapNode(f.id(1));
+        f.editor.toggleLinkMode();
+        while (f.editor.linkTarget() != added)
+            QVERIFY(f.editor.chooseLinkTarget(true));
+        f.editor.undo();
+        QCOMPARE(f.map->nodes.size(), 5);
+        QVERIFY(f.editor.linking());
+        QCOMPARE(f.editor.linkTarget(), QString());
+        checkConsistent(f);
+    }
+
+    // Alone on the map, a link has no target to go to.
+    void keyboardLinkWithoutOtherNodes() {
+        Fixture f({{0, 0}});
+        f.editor.tapNode(f.id(0));
+        f.editor.toggleLinkMode();
+        QVERIFY(!f.editor.chooseLinkTarget(true));
+        QVERIFY(!f.editor.chooseLinkTargetToward(EditorController::Direction::Up));
+        QVERIFY(!f.editor.linkToTarget());
+        QVERIFY(f.editor.linking());
+    }
+
     void deletingRemovesTheNodeAndItsLinks() {
         Fixture f({{0, 0}, {100, 0}, {200, 0}});
         f.map->edges = {{f.id(0), f.id(1)}, {f.id(1), f.id(2)}, {f.id(2), f.id(0)}};

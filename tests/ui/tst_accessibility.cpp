@@ -167,13 +167,36 @@ private slots:
         QVERIFY(!boka->state.selected);
         QVERIFY(find(nodes, QAccessible::ListItem, QStringLiteral("Tom nod")));
         for (const QString &name : {QStringLiteral("Tillbaka"), QStringLiteral("Lägg till nod (Ctrl+N)"), QStringLiteral("Mer"),
-                                    QStringLiteral("Länka nod"), QStringLiteral("Ta bort nod (Delete)"),
+                                    QStringLiteral("Länka nod (Ctrl+L)"), QStringLiteral("Ta bort nod (Delete)"),
                                     QStringLiteral("Lägg till nod"), QStringLiteral("Resplan")}) {
             const Node *n = find(nodes, QAccessible::Button, name);
             QVERIFY2(n, qPrintable(name + u'\n' + describe(nodes)));
             QVERIFY2(n->state.focusable, qPrintable(name));
         }
         everyButtonNamed();
+    }
+
+    // The editor's "Mer" menu is a popup menu of named menu items, its
+    // first focused when opened from the keyboard.
+    void editorMenu() {
+        QObject *menu = currentScreen()->findChild<QObject *>(QStringLiteral("editorMenu"));
+        QVERIFY(menu);
+        QVERIFY(QMetaObject::invokeMethod(menu, "openFrom", Q_ARG(QVariant, true)));
+        QTRY_VERIFY(menu->property("opened").toBool());
+        const QList<Node> nodes = tree(m_window.get());
+        QVERIFY2(find(nodes, QAccessible::PopupMenu, QStringLiteral("Mer")), qPrintable(describe(nodes)));
+        const QStringList names{QStringLiteral("Visa hela kartan"), QStringLiteral("Hantera taggar"),
+                                QStringLiteral("Spara som template"), QStringLiteral("Döp om"),
+                                QStringLiteral("Exportera som PNG…"), QStringLiteral("Exportera som SVG…"),
+                                QStringLiteral("Exportera som JSON Canvas…")};
+        for (const QString &name : names) {
+            const Node *n = find(nodes, QAccessible::MenuItem, name);
+            QVERIFY2(n, qPrintable(name + u'\n' + describe(nodes)));
+            QVERIFY(n->state.focusable);
+            QCOMPARE(bool(n->state.focused), name == names.first());
+        }
+        QVERIFY(QMetaObject::invokeMethod(menu, "close"));
+        QTRY_VERIFY(!menu->property("visible").toBool());
     }
 };
 

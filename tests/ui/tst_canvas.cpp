@@ -263,6 +263,28 @@ private slots:
         QCOMPARE(look(5140).source, 1.0);
     }
 
+    // The link target chosen by keys looks like the link's source (its
+    // border and narrow glow), beside whatever the pointer hovers, and fades
+    // back once it is no target.
+    void theLinkTargetLooksLikeTheSource() {
+        NodeFades fades;
+        fades.sync({"s"}, "s", "b", {}, 1000);
+        fades.setTarget("a", 1000);
+        for (const auto &[part, value] : {std::pair(&NodeFades::Look::glow, 1.0), std::pair(&NodeFades::Look::source, 1.0),
+                                          std::pair(&NodeFades::Look::strong, 1.0), std::pair(&NodeFades::Look::selected, 0.0),
+                                          std::pair(&NodeFades::Look::selectedGlow, 0.0)})
+            QCOMPARE(fades.lookOf("a", 1140).*part, value);
+        QCOMPARE(fades.lookOf("b", 1140).glow, 1.0);
+        // The pointer leaving does not take the target's look.
+        fades.sync({"s"}, "s", {}, {}, 2000);
+        QCOMPARE(fades.lookOf("a", 2140).glow, 1.0);
+        QCOMPARE(fades.lookOf("b", 2140).glow, 0.0);
+        fades.setTarget({}, 3000);
+        QCOMPARE(fades.lookOf("a", 3070).source, 0.5);
+        QCOMPARE(fades.lookOf("a", 3140).glow, 0.0);
+        QVERIFY(!fades.special(3140).contains("a"));
+    }
+
     void aDragOfABoxIsOneUndoStep() {
         QTemporaryDir tmp;
         AppServices services;

@@ -323,6 +323,46 @@ TestCase {
         compare(yeses, data.yes ? 1 : 0)
     }
 
+    // Enter presses the default button, which has the focus and its ring
+    // from the opening: the confirm button where the action can be undone,
+    // "Avbryt" where it cannot. Tab goes between the buttons; Escape is "Avbryt".
+    function test_keys_data() {
+        return [
+            { tag: "undoable: Enter confirms", danger: false, keys: [Qt.Key_Return], yes: true },
+            { tag: "undoable: keypad Enter confirms", danger: false, keys: [Qt.Key_Enter], yes: true },
+            { tag: "undoable: Escape", danger: false, keys: [Qt.Key_Escape], yes: false },
+            { tag: "undoable: Tab to Avbryt, Enter", danger: false, keys: [Qt.Key_Tab, Qt.Key_Return], yes: false },
+            { tag: "undoable: Tab there and back, Space", danger: false, keys: [Qt.Key_Tab, Qt.Key_Tab, Qt.Key_Space], yes: true },
+            { tag: "destructive: Enter cancels", danger: true, keys: [Qt.Key_Return], yes: false },
+            { tag: "destructive: keypad Enter cancels", danger: true, keys: [Qt.Key_Enter], yes: false },
+            { tag: "destructive: Escape", danger: true, keys: [Qt.Key_Escape], yes: false },
+            { tag: "destructive: Tab to confirm, Enter", danger: true, keys: [Qt.Key_Tab, Qt.Key_Return], yes: true },
+            { tag: "destructive: Shift+Tab to confirm, Enter", danger: true, keys: [Qt.Key_Backtab, Qt.Key_Return], yes: true },
+            { tag: "permanent, not red: Enter cancels", danger: false, undoable: false, keys: [Qt.Key_Return], yes: false },
+        ]
+    }
+    function test_keys(data) {
+        let yeses = 0
+        const dialog = createTemporaryObject(dialogComponent, testCase.parent)
+        if (data.undoable !== undefined)
+            dialog.undoable = data.undoable
+        const answers = spyOn(dialog, "answered")
+        dialog.ask("Flytta till papperskorg?", "", "Flytta", data.danger, () => yeses++)
+        tryCompare(dialog, "opened", true)
+        const cancel = dialogButton(dialog, "cancelButton"), confirm = dialogButton(dialog, "confirmButton")
+        const first = data.danger || data.undoable === false ? cancel : confirm
+        verify(first.activeFocus, "the default button has the focus")
+        verify(findChild(first, "focusRing").visible, "and shows it")
+        verify(!findChild(first === cancel ? confirm : cancel, "focusRing").visible)
+        for (const key of data.keys)
+            keyClick(key, key === Qt.Key_Backtab ? Qt.ShiftModifier : Qt.NoModifier)
+        tryCompare(dialog, "visible", false)
+        wait(50)
+        compare(answers.count, 1)
+        compare(answers.signalArguments[0][0], data.yes)
+        compare(yeses, data.yes ? 1 : 0)
+    }
+
     // A yes is not remembered into the next opening, nor is its onYes.
     function test_eachOpeningAnswersAfresh() {
         let first = 0

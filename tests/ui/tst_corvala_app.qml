@@ -156,6 +156,36 @@ TestCase {
         verify(findChild(about, "aboutDataFolder").text.length > 0)
         mouseClick(findChild(about, "infoDialogClose"))
         tryVerify(() => !about.visible)
+
+        // The keys scroll the shortcuts where the window is too low for them.
+        app.height = 400
+        keyClick(Qt.Key_F1)
+        tryVerify(() => keys.opened)
+        const scroller = findChild(keys, "infoDialogScroller")
+        tryVerify(() => scroller.contentHeight > scroller.height)
+        keyClick(Qt.Key_Down)
+        compare(scroller.contentY, 40)
+        keyClick(Qt.Key_End)
+        compare(scroller.contentY, scroller.contentHeight - scroller.height)
+        keyClick(Qt.Key_PageDown)
+        compare(scroller.contentY, scroller.contentHeight - scroller.height)
+        keyClick(Qt.Key_Home)
+        compare(scroller.contentY, 0)
+        verify(findChild(keys, "infoDialogClose").activeFocus)
+        keyClick(Qt.Key_Escape)
+        tryVerify(() => !keys.visible)
+
+        // Enter closes either, its one button having the focus and showing it.
+        for (const [dialog, open, key] of [[keys, () => keyClick(Qt.Key_F1), Qt.Key_Return],
+                                           [about, () => Help.showAbout(), Qt.Key_Enter]]) {
+            open()
+            tryVerify(() => dialog.opened)
+            const close = findChild(dialog, "infoDialogClose")
+            verify(close.activeFocus)
+            verify(findChild(close, "focusRing").visible)
+            keyClick(key)
+            tryVerify(() => !dialog.visible)
+        }
         app.close()
     }
 }

@@ -27,6 +27,8 @@ TestCase {
 
     SignalSpy { id: messages; target: Messages; signalName: "shown" }
     Component { id: busySpy; SignalSpy { target: Messages; signalName: "busy" } }
+    Component { id: chosenSpy; SignalSpy { signalName: "chosen" } }
+    Component { id: acceptedSpy; SignalSpy {} }
 
     function init() {
         fixture.clear()
@@ -330,6 +332,214 @@ TestCase {
         menu.close()
     }
 
+    // ---- The "Mer" menu from the keyboard -----------------------------------
+
+    function menuOf(e) { return findChild(e.screen, "editorMenu") }
+    function menuEntry(e, value) { return findChild(menuOf(e).contentItem, "menu_" + value) }
+    readonly property var menuValues: ["fit", "tags", "template", "rename", "png", "svg", "canvas"]
+
+    // Enter or Space on the focused button opens the menu with its first
+    // entry highlighted and focused; the keys walk it round its ends; no key
+    // reaches the canvas below; Escape gives the focus back to the button.
+    function test_menuFromTheKeyboard_data() {
+        return [ { tag: "Enter", key: Qt.Key_Return }, { tag: "Space", key: Qt.Key_Space },
+                 { tag: "keypad Enter", key: Qt.Key_Enter } ]
+    }
+    function test_menuFromTheKeyboard(data) {
+        const e = openEditor(2)
+        e.editor.tapNode(nodeId(e, 0))
+        const x0 = fixture.mapInfo(e.id).nodes[0].x
+        const offset = e.canvas.offset
+        const menuButton = button(e, "menuButton")
+        menuButton.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(data.key)
+        const menu = menuOf(e)
+        tryVerify(() => menu.opened)
+        compare(menu.currentIndex, 0)
+        verify(menuEntry(e, "fit").activeFocus)
+        verify(menuEntry(e, "fit").highlighted)
+        const keys = [
+            [Qt.Key_Down, 0, 1], [Qt.Key_Down, 0, 2], [Qt.Key_Up, 0, 1], [Qt.Key_Up, 0, 0],
+            [Qt.Key_Up, 0, 6], [Qt.Key_Down, 0, 0], [Qt.Key_End, 0, 6], [Qt.Key_Home, 0, 0],
+            [Qt.Key_Tab, 0, 1], [Qt.Key_Backtab, Qt.ShiftModifier, 0], [Qt.Key_Backtab, Qt.ShiftModifier, 6],
+            [Qt.Key_Tab, 0, 0], [Qt.Key_Left, 0, 0], [Qt.Key_Right, 0, 0], [Qt.Key_Delete, 0, 0],
+        ]
+        for (const [key, modifiers, index] of keys) {
+            keyClick(key, modifiers)
+            compare(menu.currentIndex, index, "after key " + key)
+            const entry = menuEntry(e, menuValues[index])
+            verify(entry.activeFocus && entry.highlighted, menuValues[index])
+        }
+        compare(e.editor.nodes.count, 2)
+        compare(e.editor.selectedId, nodeId(e, 0))
+        compare(e.canvas.offset, offset)
+        wait(50)
+        compare(fixture.mapInfo(e.id).nodes[0].x, x0)
+        keyClick(Qt.Key_Escape)
+        tryVerify(() => !menu.visible)
+        verify(menuButton.activeFocus, "the focus is back on the button")
+        compare(fixture.mapInfo(e.id).title, "Karta")
+    }
+
+    // Enter and Space pick the highlighted entry, and only it.
+    function test_menuPicksTheHighlightedEntry_data() {
+        return [ { tag: "Enter", key: Qt.Key_Return }, { tag: "Space", key: Qt.Key_Space } ]
+    }
+    function test_menuPicksTheHighlightedEntry(data) {
+        const e = openEditor(1)
+        const menu = menuOf(e)
+        const chosen = createTemporaryObject(chosenSpy, testCase, { target: menu })
+        button(e, "menuButton").forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Return)
+        tryVerify(() => menu.opened)
+        for (let i = 0; i < 3; ++i)
+            keyClick(Qt.Key_Down)
+        keyClick(data.key)
+        tryVerify(() => !menu.visible)
+        compare(chosen.count, 1)
+        compare(chosen.signalArguments[0][0], "rename")
+        const dialog = findChild(e.screen, "renameDialog")
+        tryVerify(() => dialog.opened)
+        keyClick(Qt.Key_Escape)
+        tryVerify(() => !dialog.visible)
+    }
+
+    // Opened by the pointer nothing is highlighted; the pointer's highlight
+    // is the keys' starting point; F10 opens it from the canvas, and Escape
+    // gives the canvas its focus back.
+    function test_menuFromThePointerAndF10() {
+        const e = openEditor(1)
+        const menu = menuOf(e)
+        clickButton(e, "menuButton")
+        tryVerify(() => menu.opened)
+        compare(menu.currentIndex, -1)
+        keyClick(Qt.Key_Return)
+        verify(menu.opened, "Enter without a highlight picks nothing")
+        const tags = menuEntry(e, "tags")
+        mouseMove(tags, tags.width / 2, tags.height / 2)
+        tryCompare(menu, "currentIndex", 1)
+        verify(tags.highlighted)
+        verify(!menuEntry(e, "fit").highlighted)
+        keyClick(Qt.Key_Down)
+        compare(menu.currentIndex, 2)
+        verify(!tags.highlighted, "one highlight")
+        verify(menuEntry(e, "template").activeFocus)
+        keyClick(Qt.Key_Escape)
+        tryVerify(() => !menu.visible)
+        verify(button(e, "menuButton").activeFocus)
+
+        mouseMove(e.canvas, 10, e.canvas.height - 10)
+        e.canvas.forceActiveFocus()
+        keyClick(Qt.Key_F10)
+        tryVerify(() => menu.opened)
+        compare(menu.currentIndex, 0)
+        keyClick(Qt.Key_Escape)
+        tryVerify(() => !menu.visible)
+        verify(e.canvas.activeFocus)
+    }
+
+    // ---- Linking and moving about with the keyboard -----------------------
+
+    // Ctrl+L links the selected node: Tab and the arrows choose the target,
+    // shown with the hover's glow and named to screen readers; Enter links,
+    // one step to undo; Escape cancels.
+    function test_linkFromTheKeyboard() {
+        const e = openEditor(3)
+        e.canvas.forceActiveFocus()
+        keyClick(Qt.Key_Tab)
+        const source = nodeId(e, 0)
+        compare(e.editor.selectedId, source)
+        keyClick(Qt.Key_L, Qt.ControlModifier)
+        verify(e.editor.linking)
+        verify(e.canvas.activeFocus)
+        verify(e.canvas.Accessible.description.indexOf("Tab") >= 0, e.canvas.Accessible.description)
+        keyClick(Qt.Key_Tab)
+        compare(e.editor.linkTarget, nodeId(e, 1))
+        keyClick(Qt.Key_Tab)
+        compare(e.editor.linkTarget, nodeId(e, 2))
+        keyClick(Qt.Key_Tab)
+        compare(e.editor.linkTarget, nodeId(e, 1), "round the end, past the source")
+        keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+        compare(e.editor.linkTarget, nodeId(e, 2))
+        // The arrows step by place (the nodes lie in a row, 200 apart) and move nothing.
+        keyClick(Qt.Key_Left)
+        compare(e.editor.linkTarget, nodeId(e, 1))
+        keyClick(Qt.Key_Up)
+        compare(e.editor.linkTarget, nodeId(e, 1))
+        keyClick(Qt.Key_Right)
+        compare(e.editor.linkTarget, nodeId(e, 2))
+        compare(fixture.mapInfo(e.id).nodes.map(n => n.x), [0, 200, 400])
+        // The target glows as a node under the pointer does; the one before does not.
+        const nodes = findChild(e.canvas, "canvasNodesAbove")
+        tryVerify(() => nodes.lookOf(nodeId(e, 2)).glow === 1)
+        tryVerify(() => nodes.lookOf(nodeId(e, 1)).glow === 0)
+        compare(e.canvas.Accessible.description, "Länka från Tom nod till Tom nod: Enter länkar, Esc avbryter.")
+        keyClick(Qt.Key_Return)
+        verify(!e.editor.linking)
+        compare(e.editor.selectedId, source)
+        tryVerify(() => fixture.mapInfo(e.id).edges.length === 1)
+        compare(fixture.mapInfo(e.id).edges[0], [source, nodeId(e, 2)])
+        verify(e.editor.nodes.count === 3 && nodeView(e, 0).field === null, "Enter did not edit the node")
+        keyClick(Qt.Key_Z, Qt.ControlModifier)
+        tryVerify(() => fixture.mapInfo(e.id).edges.length === 0)
+
+        // Escape cancels; Ctrl+L does nothing without one selected node.
+        keyClick(Qt.Key_L, Qt.ControlModifier)
+        keyClick(Qt.Key_Tab)
+        keyClick(Qt.Key_Escape)
+        verify(!e.editor.linking)
+        compare(e.editor.linkTarget, "")
+        compare(e.editor.selectedId, source)
+        compare(e.canvas.Accessible.description, "")
+        keyClick(Qt.Key_Return)
+        wait(50)
+        compare(fixture.mapInfo(e.id).edges.length, 0)
+        keyClick(Qt.Key_Escape)
+        keyClick(Qt.Key_A, Qt.ControlModifier)
+        keyClick(Qt.Key_L, Qt.ControlModifier)
+        verify(!e.editor.linking)
+    }
+
+    // F6 and Ctrl+Tab (with Shift the other way) go between the top bar's
+    // first control and the canvas, also from a text being typed.
+    function test_f6MovesBetweenTheTopBarAndTheCanvas_data() {
+        return [
+            { tag: "F6", key: Qt.Key_F6, modifiers: Qt.NoModifier },
+            { tag: "Shift+F6", key: Qt.Key_F6, modifiers: Qt.ShiftModifier },
+            { tag: "Ctrl+Tab", key: Qt.Key_Tab, modifiers: Qt.ControlModifier },
+            { tag: "Ctrl+Shift+Tab", key: Qt.Key_Backtab, modifiers: Qt.ControlModifier | Qt.ShiftModifier },
+        ]
+    }
+    function test_f6MovesBetweenTheTopBarAndTheCanvas(data) {
+        const e = openEditor(2)
+        const window = e.screen.Window.window
+        e.canvas.forceActiveFocus()
+        keyClick(Qt.Key_Tab)
+        const selected = e.editor.selectedId
+        keyClick(data.key, data.modifiers)
+        compare(window.activeFocusItem.objectName, "backButton")
+        verify(window.activeFocusItem.visualFocus, "the focus shows")
+        keyClick(data.key, data.modifiers)
+        verify(e.canvas.activeFocus)
+        compare(e.editor.selectedId, selected)
+        // From another control of the bar, and from the find field.
+        button(e, "addButton").forceActiveFocus(Qt.TabFocusReason)
+        keyClick(data.key, data.modifiers)
+        verify(e.canvas.activeFocus)
+        keyClick(Qt.Key_F, Qt.ControlModifier)
+        verify(findChild(e.screen, "findField").activeFocus)
+        keyClick(data.key, data.modifiers)
+        verify(e.canvas.activeFocus)
+        // From a node's text: to the bar, and the editing ends.
+        keyClick(Qt.Key_Return)
+        const v = nodeView(e, 0)
+        tryVerify(() => v.field !== null && v.field.activeFocus)
+        keyClick(data.key, data.modifiers)
+        compare(window.activeFocusItem.objectName, "backButton")
+        tryVerify(() => v.field === null)
+        compare(fixture.mapInfo(e.id).nodes[0].text, "")
+    }
+
     function test_tagAddedWithSpacesAndCapitals() {
         const e = openEditor(1)
         clickButton(e, "menuButton")
@@ -399,6 +609,90 @@ TestCase {
         compare(fixture.templateNames(), ["Min plan"])
         tryCompare(messages, "count", 1)
         compare(messages.signalArguments[0][0], "Sparad som template: Min plan")
+    }
+
+    // Enter in the editor's dialogs presses "Spara", once, also from a
+    // one-line field; in the description it is a new line and in the tag
+    // field it adds the tag. Escape and "Avbryt" leave everything.
+    function test_enterInTheDialogs_data() {
+        return [
+            { tag: "rename: Enter in the field", dialog: "renameDialog", open: e => e.screen._renameMap(),
+              act: (d, e) => { findChild(d.contentItem, "renameField").text = "Ny titel"; keyClick(Qt.Key_Return) },
+              done: e => fixture.mapInfo(e.id).title === "Ny titel" },
+            { tag: "rename: keypad Enter on Spara", dialog: "renameDialog", open: e => e.screen._renameMap(),
+              act: (d, e) => { findChild(d.contentItem, "renameField").text = "Ny titel"
+                               findChild(d.contentItem, "dialogAccept").forceActiveFocus(Qt.TabFocusReason)
+                               keyClick(Qt.Key_Enter) },
+              done: e => fixture.mapInfo(e.id).title === "Ny titel" },
+            { tag: "rename: Enter on Avbryt", dialog: "renameDialog", open: e => e.screen._renameMap(),
+              act: (d, e) => { findChild(d.contentItem, "renameField").text = "Ny titel"
+                               keyClick(Qt.Key_Tab); keyClick(Qt.Key_Return) },
+              done: null },
+            { tag: "rename: Escape", dialog: "renameDialog", open: e => e.screen._renameMap(),
+              act: (d, e) => { findChild(d.contentItem, "renameField").text = "Ny titel"; keyClick(Qt.Key_Escape) },
+              done: null },
+            { tag: "template: Enter in the name", dialog: "templateDialog", open: e => e.screen._saveAsTemplate(),
+              act: (d, e) => keyClick(Qt.Key_Return),
+              done: e => fixture.templateCount() === 1 },
+            { tag: "template: Enter in the description is a new line", dialog: "templateDialog",
+              open: e => e.screen._saveAsTemplate(),
+              act: (d, e) => {
+                  const description = findChild(d.contentItem, "templateDescriptionField")
+                  description.forceActiveFocus()
+                  keyClick(Qt.Key_A); keyClick(Qt.Key_Return); keyClick(Qt.Key_B)
+                  compare(description.text, "a\nb")
+                  verify(d.visible)
+                  keyClick(Qt.Key_Escape)
+              },
+              done: null },
+            { tag: "tags: Enter in the field adds, Enter elsewhere saves", dialog: "tagsSheet",
+              open: e => e.screen._manageTags(),
+              act: (d, e) => {
+                  const field = findChild(d.contentItem, "tagField")
+                  field.text = "resa"
+                  keyClick(Qt.Key_Return)
+                  compare(d.working, ["resa"])
+                  verify(d.visible)
+                  keyClick(Qt.Key_Enter)
+                  verify(d.visible, "an empty field adds nothing and saves nothing")
+                  compare(e.editor.tags, [])
+                  findChild(d.contentItem, "tagsSave").forceActiveFocus(Qt.TabFocusReason)
+                  keyClick(Qt.Key_Return)
+              },
+              done: e => fixture.mapInfo(e.id).tags.join() === "resa" },
+            { tag: "tags: Enter on Avbryt", dialog: "tagsSheet", open: e => e.screen._manageTags(),
+              act: (d, e) => {
+                  d.working = ["bort"]
+                  findChild(d.contentItem, "tagsCancel").forceActiveFocus(Qt.TabFocusReason)
+                  keyClick(Qt.Key_Return)
+              },
+              done: null },
+        ]
+    }
+    function test_enterInTheDialogs(data) {
+        const e = openEditor(2)
+        const before = fixture.mapInfo(e.id)
+        const dialog = findChild(e.screen, data.dialog)
+        const accepted = createTemporaryObject(acceptedSpy, testCase,
+                                               { target: dialog, signalName: data.dialog === "tagsSheet" ? "finished" : "accepted" })
+        data.open(e)
+        tryVerify(() => dialog.opened)
+        data.act(dialog, e)
+        tryVerify(() => !dialog.visible)
+        wait(100)
+        if (data.done) {
+            tryVerify(() => data.done(e))
+            if (data.dialog !== "tagsSheet")
+                compare(accepted.count, 1, "once")
+        } else {
+            compare(fixture.mapInfo(e.id).title, before.title)
+            compare(fixture.mapInfo(e.id).tags, before.tags)
+            compare(fixture.templateCount(), 0)
+            if (data.dialog !== "tagsSheet")
+                compare(accepted.count, 0)
+        }
+        if (data.dialog === "tagsSheet")
+            compare(accepted.count, 1)
     }
 
     function test_saveAsTemplateOnAnEmptyMapOnlySaysSo() {
@@ -926,6 +1220,30 @@ TestCase {
         compare(e.editor.selectedIds.length, 0)
         verify(!e.canvas.activeFocus, "past the last node the focus moves on")
         compare(window.activeFocusItem.objectName, "backButton")
+    }
+
+    // Enter in the export dialog's name field saves, as its button would,
+    // once, under the typed name.
+    function test_enterInTheExportDialogsNameSaves() {
+        const e = openEditor(2, "Min plan")
+        const marker = fixture.writeTemp("tidigare.png", "x")
+        const folder = marker.toString().replace(/\/tidigare\.png$/, "")
+        FileDialogMemory.remember("export", marker)
+        e.screen._export("png")
+        const dialog = findChild(e.screen, "exportDialog")
+        tryVerify(() => dialog.visible)
+        const chosen = createTemporaryObject(acceptedSpy, testCase, { target: dialog, signalName: "chosen" })
+        const field = dialog.nameField()
+        field.forceActiveFocus()
+        field.selectAll()
+        for (const c of "Resa")
+            keyClick(c)
+        keyClick(Qt.Key_Return)
+        tryCompare(messages, "count", 1, 20000)
+        compare(messages.signalArguments[0][0], "Exporterad: Resa.png")
+        verify(fixture.fileSize(folder + "/Resa.png") > 0)
+        compare(chosen.count, 1)
+        verify(!dialog.visible)
     }
 
     // The export dialog starts where the last export went, keeps the typed

@@ -457,6 +457,51 @@ TestCase {
         tryVerify(() => fixture.isTrashed(id))
     }
 
+    // Enter presses the default button: "Flytta" for the trash, which can
+    // be undone; "Avbryt" for deleting for good and emptying the trash,
+    // where Tab first reaches the confirm button.
+    function test_enterInTheConfirmations_data() {
+        return [
+            { tag: "Flytta till papperskorg", trashed: false, button: "trashButton",
+              title: "Flytta till papperskorg?", done: id => fixture.isTrashed(id), byEnter: true },
+            { tag: "Ta bort permanent", trashed: true, button: "deleteForeverButton",
+              title: "Ta bort permanent?", done: id => fixture.mapTitles().length === 0, byEnter: false },
+            { tag: "Töm papperskorgen", trashed: true, button: "emptyTrashButton",
+              title: "Töm papperskorgen?", done: id => fixture.mapTitles().length === 0, byEnter: false },
+        ]
+    }
+    function test_enterInTheConfirmations(data) {
+        const id = fixture.addMap("Resa", [], data.trashed)
+        const stack = makeHome()
+        if (data.trashed)
+            AppState.showTrash()
+        tryCompare(grid(stack), "count", 1)
+        const open = () => {
+            grid(stack).forceLayout()
+            const inCard = findChild(grid(stack).itemAtIndex(0).card, data.button)
+            const b = inCard ? inCard : findChild(grid(stack).headerItem, data.button)
+            mouseClick(b)
+            const dialog = findChild(stack.currentItem, "confirmDialog")
+            tryCompare(dialog, "opened", true)
+            compare(dialog.title, data.title)
+            return dialog
+        }
+        let dialog = open()
+        const focused = findChild(dialog.contentItem, data.byEnter ? "confirmButton" : "cancelButton")
+        verify(focused.activeFocus)
+        keyClick(Qt.Key_Return)
+        tryCompare(dialog, "visible", false)
+        wait(100)
+        compare(data.done(id), data.byEnter)
+        if (data.byEnter)
+            return
+        dialog = open()
+        keyClick(Qt.Key_Tab)
+        verify(findChild(dialog.contentItem, "confirmButton").activeFocus)
+        keyClick(Qt.Key_Enter)
+        tryVerify(() => data.done(id))
+    }
+
     function editorTitle(stack) {
         const title = stack.currentItem ? findChild(stack.currentItem, "editorTitle") : null
         return title ? title.text : null
@@ -542,6 +587,14 @@ TestCase {
         tryCompare(confirm, "visible", false)
         compare(fixture.templateCount(), 1)
         verify(picker.visible) // deleting never picks
+
+        // Deleting for good: Enter is "Avbryt".
+        mouseClick(findChild(card, "deleteTemplateButton"))
+        tryCompare(confirm, "opened", true)
+        keyClick(Qt.Key_Return)
+        tryCompare(confirm, "visible", false)
+        wait(100)
+        compare(fixture.templateCount(), 1)
 
         mouseClick(findChild(card, "deleteTemplateButton"))
         tryCompare(confirm, "opened", true)

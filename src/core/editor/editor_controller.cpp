@@ -14,6 +14,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -152,12 +153,15 @@ void EditorController::rowsChanged(int first, bool appended) {
 
 void EditorController::setSelection(QStringList selected, std::optional<QString> linkFrom) {
     selected.removeDuplicates();
-    if (selected == m_selection && linkFrom == m_linkFrom)
-        return;
     const bool linkChanged = linkFrom != m_linkFrom;
+    // A target belongs to the link it was chosen for, and goes with its node.
+    const QString target = linkChanged || indexOf(m_linkTarget) < 0 ? QString() : m_linkTarget;
+    if (selected == m_selection && !linkChanged && target == m_linkTarget)
+        return;
     closeStep();
     m_selection = std::move(selected);
     m_linkFrom = std::move(linkFrom);
+    m_linkTarget = target;
     emit selectionChanged();
     if (linkChanged)
         emit linksChanged();
@@ -549,6 +553,102 @@ void EditorController::completeLink(const QString &id) {
     setSelection(m_selection, std::nullopt);
     emit linksChanged();
     scheduleSave();
+}
+
+void EditorController::setLinkTarget(const QString &id) {
+    if (id == m_linkTarget)
+        return;
+    m_linkTarget = id;
+    emit selectionChanged();
+}
+
+QList<int> EditorController::linkCandidates() const {
+    QList<int> rows;
+    if (!m_map || !m_linkFrom)
+        return rows;
+    for (int i = 0; i < int(m_map->nodes.size()); ++i)
+        if (m_map->nodes[i].id != *m_linkFrom && indexOf(m_map->nodes[i].id) == i)
+            rows.append(i);
+    return rows;
+}
+
+bool EditorController::chooseLinkTarget(bool forward) {
+    const QList<int> rows = linkCandidates();
+    if (rows.isEmpty())
+        return false;
+    const int from = indexOf(m_linkTarget.isEmpty() ? *m_linkFrom : m_linkTarget);
+    const auto after = std::upper_bound(rows.cbegin(), rows.cend(), from);
+    const auto before = std::lower_bound(rows.cbegin(), rows.cend(), from);
+    int row;
+    if (forward)
+        row = after == rows.cend() ? rows.first() : *after;
+    else
+        row = before == rows.cbegin() ? rows.last() : *(before - 1);
+    setLinkTarget(m_map->nodes[row].id);
+    return true;
+}
+
+bool EditorController::chooseLinkTargetToward(Direction direction) {
+    const QList<int> rows = linkCandidates();
+    if (rows.isEmpty())
+        return false;
+    const int at = indexOf(m_linkTarget.isEmpty() ? *m_linkFrom : m_linkTarget);
+    if (at < 0)
+        return false;
+    const MapNode &here = m_map->nodes[at];
+    const int row = nodeToward(m_map->nodes, rows, QPointF(here.x, here.y), direction);
+    if (row < 0)
+        return false;
+    setLinkTarget(m_map->nodes[row].id);
+    return true;
+}
+
+bool EditorController::linkToTarget() {
+    if (!m_linkFrom || m_linkTarget.isEmpty())
+        return false;
+    completeLink(m_linkTarget);
+    return true;
+}
+
+int EditorController::nodeToward(const QList<MapNode> &nodes, const QList<int> &candidates, QPointF from,
+                                 Direction direction) {
+    // The way the step goes, as a unit vector.
+    const QPointF way = direction == Direction::Left    ? QPointF(-1, 0)
+                        : direction == Direction::Right ? QPointF(1, 0)
+                        : direction == Direction::Up    ? QPointF(0, -1)
+                                                        : QPointF(0, 1);
+    int best = -1;
+    double bestDistance = 0;
+    for (const int row : candidates) {
+        if (row < 0 || row >= nodes.size())
+            continue;
+        const QPointF d = QPointF(nodes[row].x, nodes[row].y) - from;
+        const double along = d.x() * way.x() + d.y() * way.y();
+        const double off = std::abs(d.x() * way.y() - d.y() * way.x());
+        if (!(along > 0))
+            continue;
+        const double distance = along + 2 * off;
+        if (best < 0 || distance < bestDistance || (distance == bestDistance && row < best)) {
+            best = row;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+QString EditorController::nodeText(const QString &id) const {
+    const int row = indexOf(id);
+    return row < 0 ? QString() : m_map->nodes[row].text;
+}
+
+QRectF EditorController::boundsOfNodes(const QStringList &ids) const {
+    QRectF bounds;
+    for (const QString &id : ids)
+        if (const int row = indexOf(id); row >= 0) {
+            const MapNode &n = m_map->nodes[row];
+            bounds |= QRectF(n.x - n.w / 2, n.y - n.h / 2, n.w, n.h);
+        }
+    return bounds;
 }
 
 void EditorController::scheduleSave() {

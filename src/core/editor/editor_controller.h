@@ -37,6 +37,8 @@ class EditorController : public QObject {
     Q_PROPERTY(QString linkFrom READ linkFrom NOTIFY selectionChanged)
     Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY selectionChanged)
     Q_PROPERTY(bool linking READ linking NOTIFY selectionChanged)
+    // The node the keyboard has chosen for the link being drawn; "" when none.
+    Q_PROPERTY(QString linkTarget READ linkTarget NOTIFY selectionChanged)
     Q_PROPERTY(NodeListModel *nodes READ nodes CONSTANT)
     Q_PROPERTY(int saveDelay READ saveDelay WRITE setSaveDelay NOTIFY saveDelayChanged)
     Q_PROPERTY(bool canUndo READ canUndo NOTIFY historyChanged)
@@ -48,6 +50,10 @@ class EditorController : public QObject {
     Q_PROPERTY(int findIndex READ findIndex NOTIFY findChanged)
 
 public:
+    // A step of the arrow keys.
+    enum class Direction { Left, Right, Up, Down };
+    Q_ENUM(Direction)
+
     static constexpr int kSaveDelayMs = 400;
     static constexpr double kSpreadX = 200, kSpreadY = 160;
 
@@ -70,6 +76,7 @@ public:
     QString linkFrom() const { return m_linkFrom.value_or(QString()); }
     bool hasSelection() const { return !m_selection.isEmpty(); }
     bool linking() const { return m_linkFrom.has_value(); }
+    QString linkTarget() const { return m_linkTarget; }
     NodeListModel *nodes() { return &m_nodes; }
     int saveDelay() const { return m_saveTimer.interval(); }
     void setSaveDelay(int ms);
@@ -117,6 +124,26 @@ public:
     Q_INVOKABLE QRectF boundsOf(bool all) const;
     Q_INVOKABLE void toggleLinkMode();
     void completeLink(const QString &id);
+    // A link drawn with the keyboard: while linking, the target is chosen
+    // among the other nodes (a repeated id is its first node), walking them
+    // in the map's order round the end from the target or, before there is
+    // one, from the source; or the nearest in a direction (nodeToward) from
+    // the target or the source. False when nothing was chosen.
+    Q_INVOKABLE bool chooseLinkTarget(bool forward = true);
+    Q_INVOKABLE bool chooseLinkTargetToward(EditorController::Direction direction);
+    // Links the source to the chosen target, as a tap on it would; false without one.
+    Q_INVOKABLE bool linkToTarget();
+    // Of the `candidates` (rows of `nodes`), the one whose centre a step from
+    // `from` in `direction` reaches: only centres beyond `from` that way
+    // count, and of those the nearest, where the distance off the straight
+    // line counts twice the distance along it; the earlier row on a tie.
+    // -1 when none lies that way.
+    static int nodeToward(const QList<MapNode> &nodes, const QList<int> &candidates, QPointF from,
+                          Direction direction);
+    // The first node of `id`'s text ("" when there is none).
+    Q_INVOKABLE QString nodeText(const QString &id) const;
+    // The box around the first nodes of these ids, map units; empty when none.
+    Q_INVOKABLE QRectF boundsOfNodes(const QStringList &ids) const;
 
     void scheduleSave();
     void flushSave();
@@ -242,6 +269,9 @@ private:
     void rowsChanged(int first, bool appended);
     QCoro::Task<> reportFailure(QCoro::Task<> task);
     void setSelection(QStringList selected, std::optional<QString> linkFrom);
+    void setLinkTarget(const QString &id);
+    // The rows a link from the source may go to.
+    QList<int> linkCandidates() const;
     void updateMatches();
     QString goToMatch(int step);
 
@@ -250,6 +280,7 @@ private:
     MapPtr m_map;
     QStringList m_selection;
     std::optional<QString> m_linkFrom;
+    QString m_linkTarget;
     QTimer m_saveTimer;
     NodeListModel m_nodes;
     bool m_left = false;

@@ -124,7 +124,8 @@ T.Button {
             id: focusRing
             target: container
             targetRadius: container.radius
-            shown: button.visualFocus
+            // Also for the default button a dialog gives the focus as it opens.
+            shown: button.visualFocus || (button.activeFocus && button.focusReason === Qt.PopupFocusReason)
             border.color: button.accent
         }
     }

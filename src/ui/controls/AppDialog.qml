@@ -7,6 +7,10 @@ import Corvala
 // A modal dialog with a title row, content and "Avbryt" / "Spara". It closes
 // with a result only through "Spara" (or `accept()`): accepted() then comes
 // once; any other way out leaves everything as it was.
+//
+// "Spara" is the default button: Enter presses it from anywhere in the dialog
+// but a field that takes Enter itself (a multi-line one) or the focused
+// "Avbryt". `initialFocus` has the focus as the dialog opens, else "Spara".
 T.Popup {
     id: dialog
 
@@ -14,6 +18,7 @@ T.Popup {
     property Component titleDecoration: null
     default property alias content: body.data
     property string acceptText: qsTr("Spara")
+    property Item initialFocus: null
 
     signal accepted()
 
@@ -40,10 +45,14 @@ T.Popup {
     implicitHeight: implicitContentHeight + topPadding + bottomPadding
 
     onAboutToShow: _accepted = false
+    onOpened: if (initialFocus) initialFocus.forceActiveFocus(Qt.PopupFocusReason)
     onClosed: if (_accepted) accepted()
 
     contentItem: Column {
         spacing: 16
+
+        Keys.onReturnPressed: event => { if (!event.isAutoRepeat) dialog.accept() }
+        Keys.onEnterPressed: event => { if (!event.isAutoRepeat) dialog.accept() }
 
         Row {
             spacing: 12
@@ -78,6 +87,7 @@ T.Popup {
                 objectName: "dialogAccept"
                 variant: "filled"
                 text: dialog.acceptText
+                focus: dialog.initialFocus === null
                 onClicked: dialog.accept()
             }
         }

@@ -2,6 +2,7 @@
 
 import QtQuick
 import QtQuick.Dialogs
+import QtQuick.Templates as T
 import Corvala
 
 // A file dialog for one kind of file ("export", "import"): it starts in the
@@ -9,7 +10,8 @@ import Corvala
 // time. The desktop's own dialog shows where the platform offers one; Qt
 // Quick's own otherwise, which is given the theme's colours, keeps the name
 // typed into it as the folder changes and takes a typed path (absolute, ~/…
-// or from the folder shown). chosen(file) follows each acceptance.
+// or from the folder shown), and Enter in its name field does what its save
+// button does. chosen(file) follows each acceptance.
 FileDialog {
     id: dialog
 
@@ -69,7 +71,15 @@ FileDialog {
         }
     }
 
-    QuickFileDialog { id: fallback }
+    QuickFileDialog {
+        id: fallback
+        onNameAccepted: {
+            const box = buttonBox()
+            const button = box ? box.standardButton(T.Dialog.Open) || box.standardButton(T.Dialog.Save) : null
+            if (button && button.enabled)
+                button.clicked()
+        }
+    }
 
     onAccepted: {
         // A path typed into Qt Quick's dialog is read here as the user meant it.

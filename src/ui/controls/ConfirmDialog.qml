@@ -8,6 +8,10 @@ import Corvala
 // outside, "Avbryt") answers no; only the confirm button answers yes.
 // answered(yes) comes exactly once per opening.
 //
+// Enter presses the default button, which has the focus from the opening on:
+// the confirm button when the action can be undone, "Avbryt" when it cannot
+// (by default, when `danger` is set). Tab goes between the two buttons.
+//
 //   confirm.ask("Radera kartan?", 'Kartan "Resa" raderas för alltid.', "Radera", true,
 //               () => AppState.deleteMap(id))
 T.Popup {
@@ -18,6 +22,9 @@ T.Popup {
     property string body: ""
     property string confirmText: qsTr("OK")
     property bool danger: false
+    // Whether the action can be undone, which makes confirming the default.
+    property bool undoable: !danger
+    readonly property Item defaultButton: undoable ? confirmButton : cancelButton
 
     signal answered(bool yes)
 
@@ -68,6 +75,10 @@ T.Popup {
         id: content
         spacing: 0
 
+        // Enter wherever the focus is but on a button, which takes it itself.
+        Keys.onReturnPressed: event => { if (!event.isAutoRepeat) dialog.defaultButton.clicked() }
+        Keys.onEnterPressed: event => { if (!event.isAutoRepeat) dialog.defaultButton.clicked() }
+
         Text {
             id: titleText
             width: parent.width
@@ -101,6 +112,7 @@ T.Popup {
                 objectName: "cancelButton"
                 variant: "text"
                 text: qsTr("Avbryt")
+                focus: dialog.defaultButton === cancelButton
                 onClicked: dialog.close()
             }
             AppButton {
@@ -109,6 +121,7 @@ T.Popup {
                 variant: "filled"
                 danger: dialog.danger
                 text: dialog.confirmText
+                focus: dialog.defaultButton === confirmButton
                 onClicked: {
                     if (dialog._closing)
                         return

@@ -6,8 +6,8 @@ import QtQuick.Templates as T
 import Corvala
 
 // A modal dialog that only tells: a title, content that scrolls when the
-// window is too low for it, and one button that closes it. Escape and a click
-// outside close it too.
+// window is too low for it, and one button that closes it, which has the
+// focus as it opens. Enter, Escape and a click outside close it too.
 T.Popup {
     id: dialog
 
@@ -31,6 +31,24 @@ T.Popup {
                     + topPadding + bottomPadding
 
     contentItem: Item {
+        Keys.onReturnPressed: event => { if (!event.isAutoRepeat) dialog.close() }
+        Keys.onEnterPressed: event => { if (!event.isAutoRepeat) dialog.close() }
+        // The keys scroll what does not fit, the button keeping the focus.
+        Keys.onPressed: event => {
+            const line = 40, page = Math.max(line, scroller.height - line)
+            const bottom = Math.max(0, scroller.contentHeight - scroller.height)
+            const to = event.key === Qt.Key_Down ? scroller.contentY + line
+                     : event.key === Qt.Key_Up ? scroller.contentY - line
+                     : event.key === Qt.Key_PageDown ? scroller.contentY + page
+                     : event.key === Qt.Key_PageUp ? scroller.contentY - page
+                     : event.key === Qt.Key_Home ? 0
+                     : event.key === Qt.Key_End ? bottom : NaN
+            if (isNaN(to))
+                return
+            scroller.contentY = Math.max(0, Math.min(bottom, to))
+            event.accepted = true
+        }
+
         Text {
             id: titleText
             objectName: "infoDialogTitle"
@@ -42,6 +60,7 @@ T.Popup {
         }
         Flickable {
             id: scroller
+            objectName: "infoDialogScroller"
             anchors { top: titleText.bottom; topMargin: 16; bottom: closeButton.top; bottomMargin: 24 }
             width: parent.width
             contentWidth: width
@@ -62,6 +81,7 @@ T.Popup {
             anchors { right: parent.right; bottom: parent.bottom }
             variant: "filled"
             text: qsTr("Stäng")
+            focus: true
             onClicked: dialog.close()
         }
     }

@@ -44,6 +44,8 @@ bool QuickFileDialog::attach(QWindow *parentWindow) {
     m_connections << connect(m_dialog, SIGNAL(currentFolderChanged(QUrl)), this, SLOT(folderChanged()));
     if (m_field)
         m_connections << connect(m_field, SIGNAL(textEdited()), this, SLOT(nameEdited()));
+    if (m_saving)
+        m_connections << connect(m_field, SIGNAL(accepted()), this, SIGNAL(nameAccepted()));
     emit dialogChanged();
     keepName();
     return true;
@@ -71,6 +73,15 @@ QObject *QuickFileDialog::pathBarBackground() const {
     for (QQuickItem *item : m_dialog->findChildren<QQuickItem *>())
         if (item->inherits("QQuickFolderBreadcrumbBar"))
             return item->property("background").value<QObject *>();
+    return nullptr;
+}
+
+QObject *QuickFileDialog::buttonBox() const {
+    if (!m_dialog)
+        return nullptr;
+    for (QQuickItem *item : m_dialog->findChildren<QQuickItem *>())
+        if (item->inherits("QQuickDialogButtonBox"))
+            return item;
     return nullptr;
 }
 

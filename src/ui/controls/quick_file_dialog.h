@@ -41,8 +41,12 @@ public:
     // The background of the dialog's path bar, or null: the toolkit's plain
     // style paints it white whatever the palette says.
     Q_INVOKABLE QObject *pathBarBackground() const;
+    // The box of the dialog's buttons (a DialogButtonBox), or null.
+    Q_INVOKABLE QObject *buttonBox() const;
 
 signals:
+    // Enter in the name field, which the toolkit's dialog leaves to nobody.
+    void nameAccepted();
     void dialogChanged();
     void typedNameChanged();
     void suffixChanged();

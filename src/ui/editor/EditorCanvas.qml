@@ -20,16 +20,51 @@ PanZoomView {
     activeFocusOnTab: true
     Accessible.role: Accessible.List
     Accessible.name: qsTr("Kartans noder")
+    Accessible.description: !editor.linking ? ""
+        : editor.linkTarget.length === 0
+          ? qsTr("Länka från %1: välj en nod med Tab eller piltangenterna, Esc avbryter.").arg(_nodeName(editor.linkFrom))
+          : qsTr("Länka från %1 till %2: Enter länkar, Esc avbryter.").arg(_nodeName(editor.linkFrom))
+                                                                 .arg(_nodeName(editor.linkTarget))
     Accessible.focusable: true
     Keys.onPressed: event => {
-        if ((event.key !== Qt.Key_Tab && event.key !== Qt.Key_Backtab)
-                || (event.modifiers & (Qt.ControlModifier | Qt.AltModifier)) !== 0)
+        if ((event.modifiers & (Qt.ControlModifier | Qt.AltModifier)) !== 0)
+            return
+        if (editor.linking) {
+            event.accepted = _linkKey(event.key, (event.modifiers & Qt.ShiftModifier) !== 0)
+            return
+        }
+        if (event.key !== Qt.Key_Tab && event.key !== Qt.Key_Backtab)
             return
         const forward = event.key === Qt.Key_Tab && (event.modifiers & Qt.ShiftModifier) === 0
         if (editor.selectNextNode(forward)) {
             event.accepted = true
             showMapRect(editor.boundsOf(false), 48, true)
         }
+    }
+
+    // While a link is drawn, Tab and the arrows choose its target and Enter
+    // makes it; the keys do nothing else then (the arrows move no node).
+    function _linkKey(key, shift) {
+        let chosen = false
+        switch (key) {
+        case Qt.Key_Tab:
+        case Qt.Key_Backtab: chosen = editor.chooseLinkTarget(key === Qt.Key_Tab && !shift); break
+        case Qt.Key_Left: chosen = editor.chooseLinkTargetToward(EditorController.Left); break
+        case Qt.Key_Right: chosen = editor.chooseLinkTargetToward(EditorController.Right); break
+        case Qt.Key_Up: chosen = editor.chooseLinkTargetToward(EditorController.Up); break
+        case Qt.Key_Down: chosen = editor.chooseLinkTargetToward(EditorController.Down); break
+        case Qt.Key_Return:
+        case Qt.Key_Enter: editor.linkToTarget(); return true
+        default: return false
+        }
+        // Both ends of the link in view.
+        if (chosen)
+            showMapRect(editor.boundsOfNodes([editor.linkFrom, editor.linkTarget]), 48, true)
+        return true
+    }
+    function _nodeName(id) {
+        const text = editor.nodeText(id).trim()
+        return text.length > 0 ? "\"" + text.slice(0, 200) + "\"" : qsTr("Tom nod")
     }
 
     // Where the pointer is over the canvas, in map units; null when it is not.
@@ -228,7 +263,9 @@ PanZoomView {
                 Accessible.role: Accessible.ListItem
                 Accessible.name: text.trim().length > 0 ? text : qsTr("Tom nod")
                 Accessible.focusable: true
-                Accessible.focused: selected && panZoom.activeFocus
+                // While a link is drawn, its target is where the keys are.
+                Accessible.focused: (panZoom.editor.linking ? panZoom.editor.linkTarget === nodeId : selected)
+                                    && panZoom.activeFocus
                 Accessible.selectable: true
                 Accessible.selected: selected
                 Accessible.onPressAction: panZoom.editor.tapNode(nodeId)

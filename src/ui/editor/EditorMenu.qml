@@ -6,84 +6,165 @@ import Corvala
 
 // The editor's "Mer" menu: tags, save as template, rename, and export. chosen(value)
 // follows a pick, after the menu has closed.
-T.Popup {
+//
+// A desktop menu: opened from the keyboard (openFrom(true)) its first entry
+// is highlighted and has the focus; Up and Down (round the ends), Home, End,
+// Tab and Shift+Tab move the highlight, Enter and Space pick, Escape closes
+// and gives the focus back to where it was. Opened by the pointer nothing is
+// highlighted until a key or the pointer moves it; hovering and the keys
+// share the one highlight. While it is open, no key reaches what lies below.
+T.Menu {
     id: menu
 
     signal chosen(string value)
 
     property string _picked: ""
+    property bool _byKeyboard: false
+    // What had the focus when the menu opened; it gets the focus back.
+    property Item _returnTo: null
 
-    readonly property var items: [
-        { value: "fit", symbol: "zoom_out_map", label: qsTr("Visa hela kartan") },
-        { value: "tags", symbol: "tag", label: qsTr("Hantera taggar") },
-        { value: "template", symbol: "bookmark_add", label: qsTr("Spara som template") },
-        { value: "rename", symbol: "edit", label: qsTr("Döp om") },
-        { value: "png", symbol: "image", label: qsTr("Exportera som PNG…") },
-        { value: "svg", symbol: "polyline", label: qsTr("Exportera som SVG…") },
-        { value: "canvas", symbol: "data_object", label: qsTr("Exportera som JSON Canvas…") }
-    ]
+    function openFrom(byKeyboard) {
+        _byKeyboard = byKeyboard
+        const w = parent ? parent.Window.window : null
+        _returnTo = w ? w.activeFocusItem : null
+        open()
+    }
 
-    onAboutToShow: _picked = ""
-    onClosed: if (_picked.length > 0) chosen(_picked)
+    onAboutToShow: {
+        _picked = ""
+        currentIndex = -1
+    }
+    onOpened: {
+        // The keys come to the list whatever is highlighted.
+        contentItem.forceActiveFocus(Qt.PopupFocusReason)
+        if (_byKeyboard)
+            _highlight(0)
+    }
+    onClosed: {
+        const picked = _picked
+        const back = _returnTo
+        _picked = ""
+        _returnTo = null
+        // Unless a press outside closing the menu gave the focus to something else.
+        const w = back ? back.Window.window : null
+        const focus = w ? w.activeFocusItem : null
+        if (back && back.visible && (!focus || focus === w.contentItem || _inside(focus)))
+            back.forceActiveFocus(_byKeyboard ? Qt.TabFocusReason : Qt.OtherFocusReason)
+        if (picked.length > 0)
+            chosen(picked)
+    }
+
+    function _inside(item) {
+        for (let i = item; i; i = i.parent)
+            if (i === contentItem.parent)
+                return true
+        return false
+    }
+
+    function _highlight(index) {
+        const n = count
+        if (n === 0)
+            return
+        currentIndex = ((index % n) + n) % n
+        // The focus follows, for screen readers, with the keyboard's look.
+        const entry = itemAt(currentIndex)
+        if (entry)
+            entry.forceActiveFocus(Qt.TabFocusReason)
+    }
+    function _pick(index) {
+        const entry = itemAt(index)
+        if (entry)
+            entry.triggered()
+    }
 
     padding: 0
     topPadding: 8
     bottomPadding: 8
     // As wide as its longest entry, which differs by language.
-    implicitWidth: Math.max(280, column.widest)
+    implicitWidth: Math.max(280, list.widest)
     // Inside the window, whatever the entries' width.
     margins: 8
-    implicitHeight: column.implicitHeight + topPadding + bottomPadding
+    implicitHeight: list.contentHeight + topPadding + bottomPadding
     focus: true
     closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
 
-    contentItem: Column {
-        id: column
+    component Entry: T.MenuItem {
+        id: row
+        required property string value
+        property string symbol: ""
+        objectName: "menu_" + value
+        width: menu.width
+        implicitWidth: leftPadding + implicitContentWidth + rightPadding
+        implicitHeight: 48
+        leftPadding: 16
+        rightPadding: 16
+        hoverEnabled: true
+        Accessible.role: Accessible.MenuItem
+        Accessible.name: text
+        onTriggered: {
+            menu._picked = value
+            menu.close()
+        }
+        contentItem: Row {
+            spacing: 14
+            Symbol {
+                anchors.verticalCenter: parent.verticalCenter
+                name: row.symbol
+                color: Theme.colors.onSurfaceVariant
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: row.text
+                font: Theme.font("bodyLarge")
+                color: Theme.colors.onSurface
+            }
+        }
+        background: Rectangle {
+            color: Theme.colors.onSurface
+            // The hovered entry is the highlighted one: the menu makes it current.
+            opacity: row.down ? 0.12 : row.highlighted ? 0.08 : 0
+        }
+    }
+
+    contentItem: ListView {
+        id: list
         readonly property real widest: {
             let w = 0
-            for (let i = 0; i < entries.count; ++i) {
-                const entry = entries.itemAt(i)
+            for (let i = 0; i < menu.count; ++i) {
+                const entry = menu.itemAt(i)
                 if (entry)
                     w = Math.max(w, entry.implicitWidth)
             }
             return w
         }
-        Repeater {
-            id: entries
-            model: menu.items
-            T.ItemDelegate {
-                id: row
-                required property var modelData
-                objectName: "menu_" + modelData.value
-                width: menu.width
-                implicitWidth: leftPadding + implicitContentWidth + rightPadding
-                implicitHeight: 48
-                hoverEnabled: true
-                leftPadding: 16
-                rightPadding: 16
-                onClicked: {
-                    menu._picked = modelData.value
-                    menu.close()
-                }
-                contentItem: Row {
-                    spacing: 14
-                    Symbol {
-                        anchors.verticalCenter: parent.verticalCenter
-                        name: row.modelData.symbol
-                        color: Theme.colors.onSurfaceVariant
-                    }
-                    Text {
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: row.modelData.label
-                        font: Theme.font("bodyLarge")
-                        color: Theme.colors.onSurface
-                    }
-                }
-                background: Rectangle {
-                    color: Theme.colors.onSurface
-                    opacity: row.pressed ? 0.12 : row.hovered || row.visualFocus ? 0.08 : 0
-                }
+        implicitHeight: contentHeight
+        model: menu.contentModel
+        interactive: false
+        currentIndex: menu.currentIndex
+        // The menu as screen readers find it (the popup's own item is hidden from them).
+        Accessible.role: Accessible.PopupMenu
+        Accessible.name: qsTr("Mer")
+
+        Keys.onPressed: event => {
+            const shift = (event.modifiers & Qt.ShiftModifier) !== 0
+            switch (event.key) {
+            case Qt.Key_Down: menu._highlight(menu.currentIndex + 1); break
+            case Qt.Key_Up: menu._highlight(menu.currentIndex < 0 ? -1 : menu.currentIndex - 1); break
+            case Qt.Key_Tab: menu._highlight(shift ? menu.currentIndex - 1 : menu.currentIndex + 1); break
+            case Qt.Key_Backtab: menu._highlight(menu.currentIndex < 0 ? -1 : menu.currentIndex - 1); break
+            case Qt.Key_Home: menu._highlight(0); break
+            case Qt.Key_End: menu._highlight(-1); break
+            // A highlighted entry with the focus takes its Space itself.
+            case Qt.Key_Return:
+            case Qt.Key_Enter:
+            case Qt.Key_Space:
+                if (!event.isAutoRepeat && menu.currentIndex >= 0)
+                    menu._pick(menu.currentIndex)
+                break
+            case Qt.Key_Escape: menu.close(); break
             }
+            // Nothing passes on to the canvas below.
+            event.accepted = true
         }
     }
 
@@ -100,4 +181,12 @@ T.Popup {
     exit: Transition {
         NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 90 }
     }
+
+    Entry { value: "fit"; symbol: "zoom_out_map"; text: qsTr("Visa hela kartan") }
+    Entry { value: "tags"; symbol: "tag"; text: qsTr("Hantera taggar") }
+    Entry { value: "template"; symbol: "bookmark_add"; text: qsTr("Spara som template") }
+    Entry { value: "rename"; symbol: "edit"; text: qsTr("Döp om") }
+    Entry { value: "png"; symbol: "image"; text: qsTr("Exportera som PNG…") }
+    Entry { value: "svg"; symbol: "polyline"; text: qsTr("Exportera som SVG…") }
+    Entry { value: "canvas"; symbol: "data_object"; text: qsTr("Exportera som JSON Canvas…") }
 }

@@ -24,9 +24,14 @@ Item {
         onMessage: text => Messages.show(text)
     }
 
-    // Keyboard commands, only while no text field has the focus: keys the
-    // focused canvas leaves come here.
+    // Keyboard commands, only while no text field has the focus (but for
+    // those that move the focus): keys the focused canvas or the top bar's
+    // controls leave come here.
     Keys.onPressed: event => {
+        if (_moveFocus(event.key, event.modifiers)) {
+            event.accepted = true
+            return
+        }
         if (_typing())
             return
         event.accepted = _command(event.key, event.modifiers)
@@ -37,6 +42,35 @@ Item {
     function _typing() {
         const f = Window.activeFocusItem
         return f !== null && f !== undefined && ("cursorPosition" in f)
+    }
+
+    // Keys that move the focus, also out of a text field: F6 and Ctrl+Tab
+    // (with Shift backwards; there are two places, so both ways lead to the
+    // other) go between the top bar's first control and the canvas, where
+    // the selected node is; F10 opens the "Mer" menu.
+    function _moveFocus(key, modifiers) {
+        const ctrl = (modifiers & Qt.ControlModifier) !== 0
+        const alt = (modifiers & Qt.AltModifier) !== 0
+        if (alt)
+            return false
+        if ((key === Qt.Key_F6 && !ctrl) || (ctrl && (key === Qt.Key_Tab || key === Qt.Key_Backtab))) {
+            let inBar = false
+            for (let f = Window.activeFocusItem; f && !inBar; f = f.parent)
+                inBar = f === topBar
+            if (inBar) {
+                canvas.forceActiveFocus(Qt.TabFocusReason)
+                if (controller.selectionCount === 1)
+                    canvas.showMapRect(controller.boundsOf(false), 48, true)
+            } else {
+                back.forceActiveFocus(Qt.TabFocusReason)
+            }
+            return true
+        }
+        if (key === Qt.Key_F10 && !ctrl && (modifiers & Qt.ShiftModifier) === 0) {
+            menu.openFrom(true)
+            return true
+        }
+        return false
     }
 
     // Runs the command of `key` with `modifiers`; false when there is none.
@@ -63,6 +97,13 @@ Item {
             case Qt.Key_1: _fit(true); return true
             case Qt.Key_2: _fit(false); return controller.hasSelection
             case Qt.Key_F: findBar.open(); return true
+            // A link from the selected node, its target chosen on the canvas.
+            case Qt.Key_L:
+                if (controller.selectionCount !== 1)
+                    return false
+                controller.toggleLinkMode()
+                canvas.forceActiveFocus(Qt.ShortcutFocusReason)
+                return true
             case Qt.Key_Equal:
             case Qt.Key_Plus: canvas.zoomAbout(Qt.point(canvas.width / 2, canvas.height / 2), 1.25); return true
             case Qt.Key_Minus: canvas.zoomAbout(Qt.point(canvas.width / 2, canvas.height / 2), 0.8); return true
@@ -341,8 +382,13 @@ Item {
                 visible: controller.selectionCount === 1
                 symbol: controller.linking ? "close" : "timeline"
                 symbolColor: controller.linking ? Theme.colors.primary : Theme.colors.onSurfaceVariant
-                toolTip: controller.linking ? qsTr("Klicka på en annan nod") : qsTr("Länka nod")
-                onClicked: controller.toggleLinkMode()
+                toolTip: controller.linking ? qsTr("Klicka på en annan nod") : qsTr("Länka nod (Ctrl+L)")
+                onClicked: {
+                    controller.toggleLinkMode()
+                    // The keys choose the target on the canvas, as after Ctrl+L.
+                    if (controller.linking)
+                        canvas.forceActiveFocus(visualFocus ? Qt.TabFocusReason : Qt.MouseFocusReason)
+                }
             }
             IconButton {
                 objectName: "deleteButton"
@@ -362,7 +408,9 @@ Item {
                 objectName: "menuButton"
                 symbol: "more_vert"
                 toolTip: qsTr("Mer")
-                onClicked: menu.open()
+                // Enter or Space on the button the keys have reached opens
+                // it as from the keyboard.
+                onClicked: menu.openFrom(visualFocus)
 
                 EditorMenu {
                     id: menu

@@ -4,7 +4,8 @@ import QtQuick
 import Corvala
 
 // "Döp om map": one field with the current title. onResult(text) runs with
-// the field's text after "Spara" or Enter, and not at all otherwise.
+// the field's text after "Spara" or Enter (the dialog's, in the field too),
+// and not at all otherwise.
 AppDialog {
     id: dialog
 
@@ -17,10 +18,8 @@ AppDialog {
     }
 
     title: qsTr("Döp om map")
-    onOpened: {
-        titleField.forceActiveFocus()
-        titleField.selectAll()
-    }
+    initialFocus: titleField
+    onOpened: titleField.selectAll()
     onAccepted: {
         const onResult = _onResult
         _onResult = null
@@ -33,6 +32,5 @@ AppDialog {
         objectName: "renameField"
         width: parent.width
         placeholderText: qsTr("Titel")
-        onAccepted: dialog.accept()
     }
 }

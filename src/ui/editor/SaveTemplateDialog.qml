@@ -5,7 +5,8 @@ import QtQuick.Controls
 import Corvala
 
 // "Spara som template": a name, pre-filled with the map's title, and an
-// optional description. onSave(name, description) runs only after "Spara".
+// optional description. onSave(name, description) runs only after "Spara"
+// (Enter in the name field too; in the description Enter is a new line).
 AppDialog {
     id: dialog
 
@@ -31,7 +32,7 @@ AppDialog {
             Symbol { anchors.centerIn: parent; name: "bookmark_add"; size: 18; color: "white" }
         }
     }
-    onOpened: nameField.forceActiveFocus()
+    initialFocus: nameField
     onAccepted: {
         const onSave = _onSave
         _onSave = null

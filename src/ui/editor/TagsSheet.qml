@@ -6,7 +6,8 @@ import Corvala
 
 // The map's tags in a bottom sheet, on a working copy: "Spara" hands the
 // copy back through show(onValue); "Avbryt", a tap outside or Escape change
-// nothing. The sheet is as tall as its content up to the sheet's limit, rising
+// nothing. "Spara" is the default: Enter presses it, but in the tag field
+// Enter adds the tag and only that. The sheet is as tall as its content up to the sheet's limit, rising
 // as tags are added; beyond that the chips scroll and the field and buttons
 // stay where they are.
 BottomSheet {
@@ -52,6 +53,9 @@ BottomSheet {
         id: content
         anchors { left: parent.left; right: parent.right; top: parent.top }
         spacing: 16
+
+        Keys.onReturnPressed: event => { if (!event.isAutoRepeat) sheet.finish(sheet.working) }
+        Keys.onEnterPressed: event => { if (!event.isAutoRepeat) sheet.finish(sheet.working) }
 
         Row {
             id: header
@@ -128,7 +132,9 @@ BottomSheet {
                 anchors { left: parent.left; right: addButton.left; rightMargin: 8 }
                 symbol: "tag"
                 placeholderText: qsTr("Ny tagg (t.ex. arbete, idé, planering)")
-                onAccepted: sheet._add()
+                // Taken here, before the field would pass it on to the sheet.
+                Keys.onReturnPressed: sheet._add()
+                Keys.onEnterPressed: sheet._add()
             }
             IconButton {
                 id: addButton

@@ -155,7 +155,9 @@ void NodeFades::aim(const QString &id, qint64 t) {
     if (id.isEmpty())
         return;
     const bool selected = m_selected.contains(id), hovered = id == m_hovered;
-    const bool origin = id == m_source, source = origin || m_marked.contains(id);
+    // The target the keys chose has no pointer over it to show it: it looks
+    // like the link's source, border and glow, the two ends alike.
+    const bool origin = id == m_source || id == m_target, source = origin || m_marked.contains(id);
     auto it = m_fading.find(id);
     if (it == m_fading.end()) {
         if (!selected && !source && !hovered)
@@ -169,6 +171,17 @@ void NodeFades::aim(const QString &id, qint64 t) {
     // node's wider glow takes the narrow one's place.
     it->glow.aim((origin || hovered) && !selected ? 1 : 0, t);
     it->selectedGlow.aim(selected ? 1 : 0, t);
+}
+
+void NodeFades::setTarget(const QString &id, qint64 at) {
+    if (id == m_target)
+        return;
+    const qint64 t = at < 0 ? now() : at;
+    const QString was = m_target;
+    m_target = id;
+    aim(was, t);
+    aim(id, t);
+    emit changed();
 }
 
 void NodeFades::sync(const QSet<QString> &selected, const QString &source, const QString &hovered,
@@ -458,6 +471,7 @@ void CanvasNodes::syncFades() {
     if (!m_editor)
         return;
     m_fades->sync(selectedSet(m_editor), m_editor->linkFrom(), m_fades->hovered(), markedSet(m_editor));
+    m_fades->setTarget(m_editor->linkTarget());
 }
 
 void CanvasNodes::fadesChanged() {

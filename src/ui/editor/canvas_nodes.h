@@ -41,6 +41,8 @@ public:
     void sync(const QSet<QString> &selected, const QString &source, const QString &hovered,
               const QSet<QString> &marked = {}, qint64 at = -1);
     QString hovered() const { return m_hovered; }
+    // The link target the keyboard chose: it looks like the link's source.
+    void setTarget(const QString &id, qint64 at = -1);
     // The look of `id` now; `running` tells whether any fade still goes on.
     Look lookOf(const QString &id, qint64 now) const;
     bool running(qint64 now) const;
@@ -66,7 +68,7 @@ private:
 
     QHash<QString, Fading> m_fading;
     QSet<QString> m_selected, m_marked;
-    QString m_source, m_hovered;
+    QString m_source, m_hovered, m_target;
 };
 
 // The map's nodes drawn by the scene graph, whole and in the order of the

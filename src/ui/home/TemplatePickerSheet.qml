@@ -337,5 +337,6 @@ BottomSheet {
         }
     }
 
-    ConfirmDialog { id: confirm; objectName: "templateConfirm" }
+    // Its one question, deleting a template, cannot be undone.
+    ConfirmDialog { id: confirm; objectName: "templateConfirm"; undoable: false }
 }

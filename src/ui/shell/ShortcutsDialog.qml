@@ -17,6 +17,7 @@ InfoDialog {
         { heading: qsTr("ÖVERALLT"), rows: [
             [qsTr("F1"), qsTr("Visa kortkommandona")],
             [qsTr("Ctrl+Q"), qsTr("Avsluta (den öppna mapen sparas)")],
+            [qsTr("Enter, Esc"), qsTr("I en dialogruta: den förvalda knappen, Avbryt")],
         ] },
         { heading: qsTr("GALLERIET"), rows: [
             [qsTr("Ctrl+N"), qsTr("Skapa ny map")],
@@ -33,6 +34,8 @@ InfoDialog {
             [qsTr("Ctrl+D"), qsTr("Duplicera")],
             [qsTr("Delete, Backsteg"), qsTr("Ta bort det markerade")],
             [qsTr("Piltangenter"), qsTr("Flytta det markerade (med Skift i små steg)")],
+            [qsTr("Ctrl+L"), qsTr("Länka den markerade noden till en annan")],
+            [qsTr("Tab, Piltangenter, Enter"), qsTr("Under länkning: välj noden länken går till, och länka")],
             [qsTr("Esc"), qsTr("Avmarkera, eller avbryt en länk")],
             [qsTr("Ctrl+Z"), qsTr("Ångra")],
             [qsTr("Ctrl+Skift+Z, Ctrl+Y"), qsTr("Gör om")],
@@ -42,6 +45,8 @@ InfoDialog {
             [qsTr("Ctrl+2"), qsTr("Visa det markerade")],
             [qsTr("Ctrl+0"), qsTr("Centrera vyn")],
             [qsTr("Ctrl++, Ctrl+−"), qsTr("Zooma in, zooma ut")],
+            [qsTr("F6, Ctrl+Tab"), qsTr("Växla mellan verktygsraden och kartan (med Skift bakåt)")],
+            [qsTr("F10"), qsTr("Öppna menyn Mer")],
         ] },
     ]
 
