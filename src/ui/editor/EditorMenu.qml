@@ -16,6 +16,8 @@ import Corvala
 T.Menu {
     id: menu
 
+    PopupName { popup: menu; name: qsTr("Mer") }
+
     signal chosen(string value)
 
     property string _picked: ""
@@ -141,7 +143,7 @@ T.Menu {
         model: menu.contentModel
         interactive: false
         currentIndex: menu.currentIndex
-        // The menu as screen readers find it (the popup's own item is hidden from them).
+        // The menu whose items screen readers walk.
         Accessible.role: Accessible.PopupMenu
         Accessible.name: qsTr("Mer")
 
