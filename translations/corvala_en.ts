@@ -608,12 +608,12 @@
 <context>
     <name>LoginController</name>
     <message>
-        <source>Vi skickade en kod till %1</source>
-        <translation>We sent a code to %1</translation>
+        <source>Vi mejlade en kod till %1. Skriv in den här.</source>
+        <translation>We emailed a code to %1. Type it in here.</translation>
     </message>
     <message>
-        <source>Skriv din email — vi skickar en engångskod du klistrar in på din andra enhet.</source>
-        <translation>Enter your email — we will send a one-time code that you paste on your other device.</translation>
+        <source>Skriv din email — vi mejlar en engångskod till den adressen. Skriv sedan in koden här.</source>
+        <translation>Enter your email — we will email a one-time code to that address. Then type the code in here.</translation>
     </message>
     <message>
         <source>Skriv en giltig email-adress</source>

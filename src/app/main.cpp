@@ -21,6 +21,8 @@
 #include <QQmlApplicationEngine>
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickStyle>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(CorvalaPlugin)
@@ -34,6 +36,9 @@ void name(QCoreApplication &app) {
 }
 
 void describeOptions(QCommandLineParser &parser) {
+    // As the toolkit reads its own options: "-reverse" is one word, not the
+    // letters r, e, v (--version) and so on.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(
         QCoreApplication::translate("main", "Corvala ritar idékartor: textrutor förbundna med böjda länkar."));
     parser.addHelpOption();
@@ -44,15 +49,41 @@ void describeOptions(QCommandLineParser &parser) {
         QCoreApplication::translate("main", "[fil]"));
 }
 
-// --help and --version, answered before any window system is reached, so that
-// they work without a display. Qt's own options are not known yet: only these
-// two are looked for here.
+// The options the window system and Qt Quick take for themselves (Qt 6.4,
+// X11 and Wayland), known before they are there to take them.
+void tolerateToolkitOptions(QCommandLineParser &parser) {
+    const char *const valued[] = {"platform", "platformpluginpath", "platformtheme", "plugin",   "qwindowgeometry",
+                                  "geometry", "qwindowtitle",       "title",         "qwindowicon", "icon",
+                                  "session",  "display",            "name",          "visual",   "im",
+                                  "style",    "qmljsdebugger"};
+    const char *const flags[] = {"reverse", "testability", "nograb", "dograb", "sync", "cmap"};
+    for (const char *option : valued) {
+        QCommandLineOption o(QString::fromLatin1(option), QString(), QStringLiteral("value"));
+        o.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(o);
+    }
+    for (const char *option : flags) {
+        QCommandLineOption o(QString::fromLatin1(option));
+        o.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(o);
+    }
+}
+
+// --help, --version and unknown options, answered before any window system
+// is reached, so that they work without a display and in the user's language.
 void answerHelpOrVersion(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     name(app);
+    Language::install(app);
     QCommandLineParser parser;
     describeOptions(parser);
-    parser.parse(app.arguments());
+    tolerateToolkitOptions(parser);
+    if (!parser.parse(app.arguments())) {
+        // The toolkit's own words, as its parser prints them later.
+        std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),
+                     qPrintable(parser.errorText()));
+        std::exit(1);
+    }
     if (parser.isSet(QStringLiteral("help")))
         parser.showHelp(0);
     if (parser.isSet(QStringLiteral("version")))
@@ -99,6 +130,10 @@ int main(int argc, char *argv[]) {
         icon.addFile(QStringLiteral(":/icons/%1.png").arg(size), QSize(size, size));
     QGuiApplication::setWindowIcon(icon);
 
+    // Swedish or English, from the system's languages; the toolkit's own
+    // texts, dates and numbers follow. Before the options are read, so that
+    // an unknown one is refused in that language too.
+    Language::install(app);
     // Now that the application has taken Qt's own options, anything unknown
     // is a mistake.
     QCommandLineParser parser;
@@ -109,9 +144,6 @@ int main(int argc, char *argv[]) {
         openFile = QUrl::fromUserInput(parser.positionalArguments().constFirst(), QDir::currentPath(),
                                        QUrl::AssumeLocalFile);
     QQuickStyle::setStyle(QStringLiteral("Basic"));
-    // Swedish or English, from the system's languages; the toolkit's own
-    // texts, dates and numbers follow.
-    Language::install(app);
 
     AppServices services;
     QQmlApplicationEngine engine;
