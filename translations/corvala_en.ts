@@ -130,6 +130,13 @@
     </message>
 </context>
 <context>
+    <name>AppState</name>
+    <message>
+        <source>Kunde inte importera &quot;%1&quot;: %2</source>
+        <translation>Could not import &quot;%1&quot;: %2</translation>
+    </message>
+</context>
+<context>
     <name>AuthService</name>
     <message>
         <source>Servern är vald med miljövariablerna CORVALA_SUPABASE_URL och CORVALA_SUPABASE_KEY.</source>
@@ -182,6 +189,10 @@
     <message>
         <source>%1 — Corvala</source>
         <translation>%1 — Corvala</translation>
+    </message>
+    <message>
+        <source>Släpp för att importera som ny map</source>
+        <translation>Drop to import as a new map</translation>
     </message>
 </context>
 <context>
@@ -504,6 +515,18 @@
     <message>
         <source>Importen avbröts.</source>
         <translation>Import cancelled.</translation>
+    </message>
+    <message>
+        <source>%1 av %2 filer importerades.</source>
+        <translation>%1 of %2 files were imported.</translation>
+    </message>
+    <message>
+        <source>1 map importerades.</source>
+        <translation>1 map was imported.</translation>
+    </message>
+    <message>
+        <source>%1 maps importerades.</source>
+        <translation>%1 maps were imported.</translation>
     </message>
 </context>
 <context>
@@ -1139,6 +1162,13 @@
     </message>
 </context>
 <context>
+    <name>Snackbar</name>
+    <message>
+        <source>Stäng</source>
+        <translation>Close</translation>
+    </message>
+</context>
+<context>
     <name>StartupError</name>
     <message>
         <source>Corvala kunde inte starta</source>
@@ -1477,6 +1507,18 @@
     <message>
         <source>[fil]</source>
         <translation>[file]</translation>
+    </message>
+    <message>
+        <source>Corvala körs redan och visar sitt fönster.</source>
+        <translation>Corvala is already running and shows its window.</translation>
+    </message>
+    <message>
+        <source>Corvala körs redan och öppnar filen där.</source>
+        <translation>Corvala is already running and opens the file there.</translation>
+    </message>
+    <message>
+        <source>Corvala körs redan med samma mapp (%1) men svarar inte. Avsluta det andra Corvala-fönstret, eller vänta en stund, och försök igen.</source>
+        <translation>Corvala is already running with the same folder (%1) but does not answer. Quit the other Corvala window, or wait a moment, and try again.</translation>
     </message>
 </context>
 </TS>

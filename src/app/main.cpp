@@ -11,6 +11,7 @@
 #include "util/heap_tuning.h"
 #include "util/log.h"
 #include "util/language.h"
+#include "util/single_instance.h"
 #include "util/start_detached.h"
 
 #include <QCommandLineParser>
@@ -21,6 +22,7 @@
 #include <QQmlApplicationEngine>
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickStyle>
+#include <QQuickWindow>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -90,6 +92,45 @@ void answerHelpOrVersion(int argc, char *argv[]) {
         parser.showVersion();
 }
 
+// What later starts asked for, taken to the window once it is there: raised,
+// and the file opened as the gallery's import would.
+class LaterStarts : public QObject {
+public:
+    LaterStarts(SingleInstance &instance, QQmlApplicationEngine &engine) : m_engine(engine) {
+        connect(&instance, &SingleInstance::requested, this, [this](const SingleInstance::Request &r) {
+            m_waiting.append(r);
+            deliver();
+        });
+        connect(&engine, &QQmlApplicationEngine::objectCreated, this, [this] { deliver(); }, Qt::QueuedConnection);
+    }
+
+private:
+    void deliver() {
+        const QList<QObject *> roots = m_engine.rootObjects();
+        auto *window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.constFirst());
+        if (!window)
+            return;
+        for (const SingleInstance::Request &r : std::exchange(m_waiting, {})) {
+            // Wayland lets a window take the focus with the launcher's token
+            // only; the toolkit reads it from here when asked to activate.
+            if (!r.activationToken.isEmpty())
+                qputenv("XDG_ACTIVATION_TOKEN", r.activationToken.toUtf8());
+            const QUrl file = r.file.isEmpty() ? QUrl() : QUrl::fromLocalFile(r.file);
+            if (window->metaObject()->indexOfMethod("showRequested(QVariant)") >= 0)
+                QMetaObject::invokeMethod(window, "showRequested", Q_ARG(QVariant, QVariant::fromValue(file)));
+            else
+                window->show();
+            if (window->visibility() == QWindow::Minimized)
+                window->showNormal();
+            window->raise();
+            window->requestActivate();
+        }
+    }
+
+    QQmlApplicationEngine &m_engine;
+    QList<SingleInstance::Request> m_waiting;
+};
+
 QCoro::Task<> startUp(AppServices &s, QQmlApplicationEngine &engine, QUrl openFile) {
     // Whatever stops start-up, the user gets a window that says so; an
     // exception lost in this task would leave the program running unseen.
@@ -145,6 +186,21 @@ int main(int argc, char *argv[]) {
                                        QUrl::AssumeLocalFile);
     QQuickStyle::setStyle(QStringLiteral("Basic"));
 
+    // One start per data folder: a later one hands its file to the first.
+    SingleInstance instance(StartConfig().resolvedDataDir());
+    SingleInstance::Request wish;
+    if (openFile.isLocalFile())
+        wish.file = openFile.toLocalFile();
+    wish.activationToken = qEnvironmentVariable("XDG_ACTIVATION_TOKEN", qEnvironmentVariable("DESKTOP_STARTUP_ID"));
+    const SingleInstance::Outcome outcome = instance.claim(wish);
+    if (outcome == SingleInstance::Outcome::HandedOver) {
+        const QString said = wish.file.isEmpty()
+                                 ? QCoreApplication::translate("main", "Corvala körs redan och visar sitt fönster.")
+                                 : QCoreApplication::translate("main", "Corvala körs redan och öppnar filen där.");
+        std::printf("%s\n", qPrintable(said));
+        return 0;
+    }
+
     AppServices services;
     QQmlApplicationEngine engine;
     // The module's qmldir is compiled in at qrc:/Corvala.
@@ -152,6 +208,20 @@ int main(int argc, char *argv[]) {
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);
+    if (outcome == SingleInstance::Outcome::NoAnswer) {
+        // A second writer of the same folder would undo the first one's saves.
+        const QString message =
+            QCoreApplication::translate("main",
+                                        "Corvala körs redan med samma mapp (%1) men svarar inte. Avsluta det andra "
+                                        "Corvala-fönstret, eller vänta en stund, och försök igen.")
+                .arg(QDir::toNativeSeparators(instance.dataDir()));
+        std::fprintf(stderr, "corvala: %s\n", qPrintable(message));
+        engine.setInitialProperties({{QStringLiteral("message"), message}});
+        engine.load(QUrl(QStringLiteral("qrc:/Corvala/shell/StartupError.qml")));
+        app.exec();
+        return 1;
+    }
+    LaterStarts laterStarts(instance, engine);
     startDetached(startUp(services, engine, openFile));
     return app.exec();
 }

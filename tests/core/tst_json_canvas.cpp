@@ -422,9 +422,11 @@ private slots:
         QCOMPARE(f.state->allMaps().first()->id, imported[0][0].toString());
         f.state->importJsonCanvasFile(QUrl::fromLocalFile(bad));
         QTRY_COMPARE(failed.size(), 1);
-        QCOMPARE(failed[0][0].toString(), kNotCanvas);
+        // The file by its name, then why.
+        QCOMPARE(failed[0][0].toString(), QStringLiteral("Kunde inte importera \"dålig.canvas\": ") + kNotCanvas);
         f.state->importJsonCanvasFile(QUrl("https://example.org/a.canvas"));
         QTRY_COMPARE(failed.size(), 2);
+        QCOMPARE(failed[1][0].toString(), QStringLiteral("Kunde inte importera \"a.canvas\": Filen kunde inte läsas."));
         QCOMPARE(imported.size(), 1);
         QCOMPARE(f.state->allMaps().size(), 1);
     }
