@@ -138,6 +138,13 @@
     </message>
 </context>
 <context>
+    <name>AppState</name>
+    <message>
+        <source>Kunde inte importera &quot;%1&quot;: %2</source>
+        <translation>Could not import &quot;%1&quot;: %2</translation>
+    </message>
+</context>
+<context>
     <name>AuthService</name>
     <message>
         <source>Servern är vald med miljövariablerna CORVALA_SUPABASE_URL och CORVALA_SUPABASE_KEY.</source>
@@ -190,6 +197,10 @@
     <message>
         <source>%1 — Corvala</source>
         <translation>%1 — Corvala</translation>
+    </message>
+    <message>
+        <source>Släpp för att importera som ny map</source>
+        <translation>Drop to import as a new map</translation>
     </message>
 </context>
 <context>
@@ -525,6 +536,18 @@
         <source>Importen avbröts.</source>
         <translation>Import cancelled.</translation>
     </message>
+    <message>
+        <source>%1 av %2 filer importerades.</source>
+        <translation>%1 of %2 files were imported.</translation>
+    </message>
+    <message>
+        <source>1 map importerades.</source>
+        <translation>1 map was imported.</translation>
+    </message>
+    <message>
+        <source>%1 maps importerades.</source>
+        <translation>%1 maps were imported.</translation>
+    </message>
 </context>
 <context>
     <name>InfoDialog</name>
@@ -711,12 +734,12 @@
 <context>
     <name>LoginController</name>
     <message>
-        <source>Vi skickade en kod till %1</source>
-        <translation>We sent a code to %1</translation>
+        <source>Vi mejlade en kod till %1. Skriv in den här.</source>
+        <translation>We emailed a code to %1. Type it in here.</translation>
     </message>
     <message>
-        <source>Skriv din email — vi skickar en engångskod du klistrar in på din andra enhet.</source>
-        <translation>Enter your email — we will send a one-time code that you paste on your other device.</translation>
+        <source>Skriv din email — vi mejlar en engångskod till den adressen. Skriv sedan in koden här.</source>
+        <translation>Enter your email — we will email a one-time code to that address. Then type the code in here.</translation>
     </message>
     <message>
         <source>Skriv en giltig email-adress</source>
@@ -1282,6 +1305,13 @@
     </message>
 </context>
 <context>
+    <name>Snackbar</name>
+    <message>
+        <source>Stäng</source>
+        <translation>Close</translation>
+    </message>
+</context>
+<context>
     <name>StartupError</name>
     <message>
         <source>Corvala kunde inte starta</source>
@@ -1620,6 +1650,18 @@
     <message>
         <source>[fil]</source>
         <translation>[file]</translation>
+    </message>
+    <message>
+        <source>Corvala körs redan och visar sitt fönster.</source>
+        <translation>Corvala is already running and shows its window.</translation>
+    </message>
+    <message>
+        <source>Corvala körs redan och öppnar filen där.</source>
+        <translation>Corvala is already running and opens the file there.</translation>
+    </message>
+    <message>
+        <source>Corvala körs redan med samma mapp (%1) men svarar inte. Avsluta det andra Corvala-fönstret, eller vänta en stund, och försök igen.</source>
+        <translation>Corvala is already running with the same folder (%1) but does not answer. Quit the other Corvala window, or wait a moment, and try again.</translation>
     </message>
 </context>
 </TS>

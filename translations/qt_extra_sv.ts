@@ -1,7 +1,8 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <!-- The toolkit's own texts that Debian's Swedish catalogues for Qt 6 lack:
-     the standard dialog buttons and Qt Quick's file dialog. -->
+     the standard dialog buttons, Qt Quick's file dialog and the command
+     line's help and errors. -->
 <TS version="2.1" language="sv_SE" sourcelanguage="en">
 <context>
     <name>QPlatformTheme</name>
@@ -28,5 +29,19 @@
     <name>FileDialog</name>
     <message><source>File name</source><translation>Filnamn</translation></message>
     <message><source>Filter</source><translation>Filter</translation></message>
+</context>
+<context>
+    <name>QCommandLineParser</name>
+    <message><source>Usage: %1</source><translation>Användning: %1</translation></message>
+    <message><source>[options]</source><translation>[flaggor]</translation></message>
+    <message><source>Options:</source><translation>Flaggor:</translation></message>
+    <message><source>Arguments:</source><translation>Argument:</translation></message>
+    <message><source>Displays help on commandline options.</source><translation>Visar hjälp om kommandoradens flaggor.</translation></message>
+    <message><source>Displays help including Qt specific options.</source><translation>Visar hjälp, även om Qt:s egna flaggor.</translation></message>
+    <message><source>Displays version information.</source><translation>Visar versionen.</translation></message>
+    <message><source>Unknown option '%1'.</source><translation>Okänd flagga '%1'.</translation></message>
+    <message><source>Unknown options: %1.</source><translation>Okända flaggor: %1.</translation></message>
+    <message><source>Missing value after '%1'.</source><translation>Värde saknas efter '%1'.</translation></message>
+    <message><source>Unexpected value after '%1'.</source><translation>Oväntat värde efter '%1'.</translation></message>
 </context>
 </TS>

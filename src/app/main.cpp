@@ -11,6 +11,7 @@
 #include "util/heap_tuning.h"
 #include "util/log.h"
 #include "util/language.h"
+#include "util/single_instance.h"
 #include "util/start_detached.h"
 
 #include <QCommandLineParser>
@@ -21,6 +22,9 @@
 #include <QQmlApplicationEngine>
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickStyle>
+#include <QQuickWindow>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(CorvalaPlugin)
@@ -34,6 +38,9 @@ void name(QCoreApplication &app) {
 }
 
 void describeOptions(QCommandLineParser &parser) {
+    // As the toolkit reads its own options: "-reverse" is one word, not the
+    // letters r, e, v (--version) and so on.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(
         QCoreApplication::translate("main", "Corvala ritar idékartor: textrutor förbundna med böjda länkar."));
     parser.addHelpOption();
@@ -44,37 +51,99 @@ void describeOptions(QCommandLineParser &parser) {
         QCoreApplication::translate("main", "[fil]"));
 }
 
-bool asksHelpOrVersion(int argc, char *argv[]) {
-    for (int i = 1; i < argc; ++i) {
-        const QByteArray arg(argv[i]);
-        if (arg == "--")
-            break;
-        if (arg == "-h" || arg == "--help" || arg == "-?" || arg == "--help-all" || arg == "-v" ||
-            arg == "--version")
-            return true;
+// The options the window system and Qt Quick take for themselves (Qt 6.4,
+// X11 and Wayland), known before they are there to take them.
+void tolerateToolkitOptions(QCommandLineParser &parser) {
+    const char *const valued[] = {"platform", "platformpluginpath", "platformtheme", "plugin",   "qwindowgeometry",
+                                  "geometry", "qwindowtitle",       "title",         "qwindowicon", "icon",
+                                  "session",  "display",            "name",          "visual",   "im",
+                                  "style",    "qmljsdebugger"};
+    const char *const flags[] = {"reverse", "testability", "nograb", "dograb", "sync", "cmap"};
+    for (const char *option : valued) {
+        QCommandLineOption o(QString::fromLatin1(option), QString(), QStringLiteral("value"));
+        o.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(o);
     }
-    return false;
+    for (const char *option : flags) {
+        QCommandLineOption o(QString::fromLatin1(option));
+        o.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(o);
+    }
 }
 
-// --help and --version, answered before any window system is reached, so that
-// they work without a display. Qt's own options are not known yet: only these
-// two are looked for here. The application made for them is made only when
-// one is asked for: a first application object made and gone before the
-// window's left the window unseen by assistive technology (the AT-SPI tree
-// held the application and nothing in it).
+// --help, --version and unknown options, answered before any window system
+// is reached, so that they work without a display and in the user's language.
+// The application object they need is made only then: one made and gone
+// before the window's left the window unseen by assistive technology (the
+// AT-SPI tree held the application and nothing in it).
 void answerHelpOrVersion(int argc, char *argv[]) {
-    if (!asksHelpOrVersion(argc, argv))
-        return;
+    {
+        QStringList arguments;
+        for (int i = 0; i < argc; ++i)
+            arguments.append(QString::fromLocal8Bit(argv[i]));
+        QCommandLineParser probe;
+        describeOptions(probe);
+        tolerateToolkitOptions(probe);
+        if (probe.parse(arguments) && !probe.isSet(QStringLiteral("help")) &&
+            !probe.isSet(QStringLiteral("version")))
+            return;
+    }
     QCoreApplication app(argc, argv);
     name(app);
+    Language::install(app);
     QCommandLineParser parser;
     describeOptions(parser);
-    parser.parse(app.arguments());
+    tolerateToolkitOptions(parser);
+    if (!parser.parse(app.arguments())) {
+        // The toolkit's own words, as its parser prints them later.
+        std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),
+                     qPrintable(parser.errorText()));
+        std::exit(1);
+    }
     if (parser.isSet(QStringLiteral("help")))
         parser.showHelp(0);
     if (parser.isSet(QStringLiteral("version")))
         parser.showVersion();
 }
+
+// What later starts asked for, taken to the window once it is there: raised,
+// and the file opened as the gallery's import would.
+class LaterStarts : public QObject {
+public:
+    LaterStarts(SingleInstance &instance, QQmlApplicationEngine &engine) : m_engine(engine) {
+        connect(&instance, &SingleInstance::requested, this, [this](const SingleInstance::Request &r) {
+            m_waiting.append(r);
+            deliver();
+        });
+        connect(&engine, &QQmlApplicationEngine::objectCreated, this, [this] { deliver(); }, Qt::QueuedConnection);
+    }
+
+private:
+    void deliver() {
+        const QList<QObject *> roots = m_engine.rootObjects();
+        auto *window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.constFirst());
+        if (!window)
+            return;
+        for (const SingleInstance::Request &r : std::exchange(m_waiting, {})) {
+            // Wayland lets a window take the focus with the launcher's token
+            // only; the toolkit reads it from here when asked to activate.
+            if (!r.activationToken.isEmpty())
+                qputenv("XDG_ACTIVATION_TOKEN", r.activationToken.toUtf8());
+            const QUrl file = r.file.isEmpty() ? QUrl() : QUrl::fromLocalFile(r.file);
+            if (window->metaObject()->indexOfMethod("showRequested(QVariant)") >= 0)
+                QMetaObject::invokeMethod(window, "showRequested", Q_ARG(QVariant, QVariant::fromValue(file)));
+            else
+                window->show();
+            if (window->visibility() == QWindow::Minimized)
+                window->showNormal();
+            window->raise();
+            window->requestActivate();
+        }
+    }
+
+    QQmlApplicationEngine &m_engine;
+    QList<SingleInstance::Request> m_waiting;
+};
 
 QCoro::Task<> startUp(AppServices &s, QQmlApplicationEngine &engine, QUrl openFile) {
     // Whatever stops start-up, the user gets a window that says so; an
@@ -116,6 +185,10 @@ int main(int argc, char *argv[]) {
         icon.addFile(QStringLiteral(":/icons/%1.png").arg(size), QSize(size, size));
     QGuiApplication::setWindowIcon(icon);
 
+    // Swedish or English, from the system's languages; the toolkit's own
+    // texts, dates and numbers follow. Before the options are read, so that
+    // an unknown one is refused in that language too.
+    Language::install(app);
     // Now that the application has taken Qt's own options, anything unknown
     // is a mistake.
     QCommandLineParser parser;
@@ -126,9 +199,21 @@ int main(int argc, char *argv[]) {
         openFile = QUrl::fromUserInput(parser.positionalArguments().constFirst(), QDir::currentPath(),
                                        QUrl::AssumeLocalFile);
     QQuickStyle::setStyle(QStringLiteral("Basic"));
-    // Swedish or English, from the system's languages; the toolkit's own
-    // texts, dates and numbers follow.
-    Language::install(app);
+
+    // One start per data folder: a later one hands its file to the first.
+    SingleInstance instance(StartConfig().resolvedDataDir());
+    SingleInstance::Request wish;
+    if (openFile.isLocalFile())
+        wish.file = openFile.toLocalFile();
+    wish.activationToken = qEnvironmentVariable("XDG_ACTIVATION_TOKEN", qEnvironmentVariable("DESKTOP_STARTUP_ID"));
+    const SingleInstance::Outcome outcome = instance.claim(wish);
+    if (outcome == SingleInstance::Outcome::HandedOver) {
+        const QString said = wish.file.isEmpty()
+                                 ? QCoreApplication::translate("main", "Corvala körs redan och visar sitt fönster.")
+                                 : QCoreApplication::translate("main", "Corvala körs redan och öppnar filen där.");
+        std::printf("%s\n", qPrintable(said));
+        return 0;
+    }
 
     AppServices services;
     QQmlApplicationEngine engine;
@@ -137,6 +222,20 @@ int main(int argc, char *argv[]) {
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);
+    if (outcome == SingleInstance::Outcome::NoAnswer) {
+        // A second writer of the same folder would undo the first one's saves.
+        const QString message =
+            QCoreApplication::translate("main",
+                                        "Corvala körs redan med samma mapp (%1) men svarar inte. Avsluta det andra "
+                                        "Corvala-fönstret, eller vänta en stund, och försök igen.")
+                .arg(QDir::toNativeSeparators(instance.dataDir()));
+        std::fprintf(stderr, "corvala: %s\n", qPrintable(message));
+        engine.setInitialProperties({{QStringLiteral("message"), message}});
+        engine.load(QUrl(QStringLiteral("qrc:/Corvala/shell/StartupError.qml")));
+        app.exec();
+        return 1;
+    }
+    LaterStarts laterStarts(instance, engine);
     startDetached(startUp(services, engine, openFile));
     return app.exec();
 }

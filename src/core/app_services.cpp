@@ -37,9 +37,12 @@ StartConfig StartConfig::forThisUser() {
     return config;
 }
 
+QString StartConfig::resolvedDataDir() const {
+    return dataDir.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) : dataDir;
+}
+
 QCoro::Task<> AppServices::start(AppServices &s, StartConfig config) {
-    const QString dataDir =
-        config.dataDir.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) : config.dataDir;
+    const QString dataDir = config.resolvedDataDir();
     // No network here: a persisted session is read from disk, and its renewal
     // reports through the auth-state events later.
     s.backend = std::make_unique<SupabaseClient>(config.backendUrl, config.backendKey, dataDir);

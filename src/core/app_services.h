@@ -23,6 +23,9 @@ struct StartConfig {
     // The environment chose the project: the sign-in screen shows it only.
     bool backendFixed = false;
 
+    // `dataDir`, or where it is empty the platform's per-user location.
+    QString resolvedDataDir() const;
+
     // The program's own: the project as the environment, the user's
     // settings or the build choose it, kept in those settings.
     static StartConfig forThisUser();

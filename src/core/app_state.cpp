@@ -10,6 +10,7 @@
 #include "util/log.h"
 #include "util/start_detached.h"
 
+#include <QFileInfo>
 #include <QPointer>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
@@ -158,14 +159,15 @@ QCoro::Task<QString> AppState::importJsonCanvas(QString path, std::function<bool
 }
 
 void AppState::importJsonCanvasFile(const QUrl &file) {
-    auto run = [](QPointer<AppState> self, QString path, int importRun) -> QCoro::Task<> {
+    auto run = [](QPointer<AppState> self, QString path, QString name, int importRun) -> QCoro::Task<> {
         QString id, failure;
         const auto wanted = [self, importRun] { return self && self->m_importRun == importRun; };
         try {
             id = co_await self->importJsonCanvas(path, wanted);
         } catch (const CorvalaError &e) {
-            failure = e.message();
-            qCDebug(lcFiles) << "importing" << path << "failed:" << failure;
+            // Several files may be on their way: the message names the one.
+            failure = tr("Kunde inte importera \"%1\": %2").arg(name, e.message());
+            qCDebug(lcFiles) << "importing" << path << "failed:" << e.message();
         }
         if (!self)
             co_return;
@@ -181,8 +183,10 @@ void AppState::importJsonCanvasFile(const QUrl &file) {
     };
     // A plain path is taken as it is; another scheme than file is no file here.
     const QString path = file.isLocalFile() ? file.toLocalFile() : file.scheme().isEmpty() ? file.path() : QString();
+    const QString name = path.isEmpty() ? file.fileName().isEmpty() ? file.toDisplayString() : file.fileName()
+                                        : QFileInfo(path).fileName();
     m_cancelledImport = -1;
-    startDetached(run(this, path, ++m_importRun));
+    startDetached(run(this, path, name, ++m_importRun));
 }
 
 void AppState::cancelImport() {

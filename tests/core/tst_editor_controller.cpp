@@ -2,6 +2,8 @@
 
 #include "app_services.h"
 #include "editor/editor_controller.h"
+#include "models/json_canvas.h"
+#include "models/node_placement.h"
 #include "test_support.h"
 
 #include <QAbstractItemModelTester>
@@ -189,6 +191,87 @@ private slots:
         QVERIFY(qAbs(n.x - expected.x()) < 1e-9);
         QVERIFY(qAbs(n.y - expected.y()) < 1e-9);
         QVERIFY(f.map->edges.isEmpty());
+    }
+
+    // The anchor is the first node; the tries' points in turn (fractions of
+    // a turn), the last one repeated.
+    void newNodesAvoidCoveringOthers_data() {
+        QTest::addColumn<QList<QPointF>>("others");
+        QTest::addColumn<QList<double>>("fractions");
+        QTest::addColumn<QPointF>("expected");
+        QTest::addColumn<int>("tries");
+        QTest::newRow("the first point is free") << QList<QPointF>{{500, 500}} << QList<double>{0} << QPointF(200, 0) << 1;
+        QTest::newRow("a node there: the next point")
+            << QList<QPointF>{{200, 0}} << QList<double>{0, 0.25} << QPointF(0, 160) << 2;
+        QTest::newRow("a node's edge under the box is enough to try again")
+            << QList<QPointF>{{330, 50}} << QList<double>{0, 0.5} << QPointF(-200, 0) << 2;
+        QTest::newRow("two taken, the third free")
+            << QList<QPointF>{{200, 0}, {0, 160}} << QList<double>{0, 0.25, 0.5} << QPointF(-200, 0) << 3;
+        // Every point covered: a node on two of them, a corner of one on the other.
+        QTest::newRow("all covered: the one covering least")
+            << QList<QPointF>{{200, 0}, {-200, 0}, {100, 200}} << QList<double>{0, 0.25, 0.5} << QPointF(0, 160) << 12;
+    }
+    void newNodesAvoidCoveringOthers() {
+        QFETCH(QList<QPointF>, others);
+        QFETCH(QList<double>, fractions);
+        QFETCH(QPointF, expected);
+        QFETCH(int, tries);
+        Fixture f(QList<QPointF>{{0, 0}} + others);
+        int drawn = 0;
+        f.editor.randomFraction = [&] { return fractions.value(drawn++, fractions.last()); };
+        f.editor.tapNode(f.id(0));
+        f.editor.addNode();
+        const MapNode &n = f.map->nodes.last();
+        QVERIFY2(qAbs(n.x - expected.x()) < 1e-9 && qAbs(n.y - expected.y()) < 1e-9,
+                 qPrintable(QStringLiteral("at %1,%2").arg(n.x).arg(n.y)));
+        QCOMPARE(drawn, tries);
+    }
+
+    // One default node, or two paragraphs, pasted about (0, 0) into a map of
+    // default nodes; where the first pasted node's centre goes.
+    void pastedNodesGoBesideThoseThere_data() {
+        QTest::addColumn<QList<QPointF>>("others");
+        QTest::addColumn<bool>("asText");
+        QTest::addColumn<QPointF>("expected");
+        QTest::newRow("nothing there") << QList<QPointF>{{400, 0}} << false << QPointF(0, 0);
+        QTest::newRow("touching a node's side is not over it") << QList<QPointF>{{140, 0}} << false << QPointF(0, 0);
+        // Below is the shorter way off a node as wide as it is.
+        QTest::newRow("on a node: below it, 24 apart") << QList<QPointF>{{0, 0}} << false << QPointF(0, 88);
+        QTest::newRow("on a column: right of it")
+            << QList<QPointF>{{0, 0}, {0, 88}, {0, 176}} << false << QPointF(164, 0);
+        QTest::newRow("pushed past one onto the next")
+            << QList<QPointF>{{0, 0}, {0, 100}, {164, 0}} << false << QPointF(0, 188);
+        QTest::newRow("a stack of paragraphs as one group")
+            << QList<QPointF>{{0, 0}} << true << QPointF(0, -44 + 132);
+        // A row and a column of nodes 20 apart, longer than the pushes go:
+        // right of all of it.
+        QList<QPointF> dense;
+        for (int i = 0; i < 70; ++i)
+            dense << QPointF(i * 160, 0) << QPointF(0, (i + 1) * 84);
+        QTest::newRow("a dense map: right of everything") << dense << false << QPointF(69 * 160 + 70 + 24 + 70, 0);
+    }
+    void pastedNodesGoBesideThoseThere() {
+        QFETCH(QList<QPointF>, others);
+        QFETCH(bool, asText);
+        QFETCH(QPointF, expected);
+        Fixture f(others);
+        const qsizetype before = f.map->nodes.size();
+        if (asText) {
+            QVERIFY(f.editor.pasteText(QStringLiteral("ett\n\ntvå"), QPointF(0, 0)));
+        } else {
+            Corvala one;
+            one.nodes.append(MapNode{QStringLiteral("n"), QStringLiteral("kopia")});
+            QVERIFY(f.editor.pasteJsonCanvas(QString::fromUtf8(JsonCanvas::write(one)), QPointF(0, 0)));
+        }
+        const MapNode &n = f.map->nodes.at(before);
+        QCOMPARE(QPointF(n.x, n.y), expected);
+        // Whatever the way, the group keeps its shape and covers nothing.
+        for (qsizetype i = before; i < f.map->nodes.size(); ++i) {
+            const MapNode &p = f.map->nodes[i];
+            QCOMPARE(p.x, n.x);
+            for (qsizetype j = 0; j < before; ++j)
+                QVERIFY(!NodePlacement::boxOf(p).intersects(NodePlacement::boxOf(f.map->nodes[j])));
+        }
     }
 
     void addingWithASelectionLinksAndChains() {
@@ -973,6 +1056,12 @@ private slots:
         QCOMPARE(QPointF(f.map->nodes[5].x, f.map->nodes[5].y), QPointF(324, 24));
         QVERIFY(f.links().contains({f.id(4), f.id(5)}));
         QCOMPARE(f.editor.selectedIds(), QStringList({f.id(4), f.id(5)}));
+        // The same nodes again: the copies go a step further, not onto the first copies.
+        f.editor.tapNode(f.id(0));
+        f.editor.toggleNode(f.id(1));
+        f.editor.duplicateSelected();
+        QCOMPARE(QPointF(f.map->nodes[6].x, f.map->nodes[6].y), QPointF(48, 48));
+        QCOMPARE(QPointF(f.map->nodes[7].x, f.map->nodes[7].y), QPointF(348, 48));
     }
 
     void findMatchesAndWalksRound_data() {

@@ -119,18 +119,28 @@ private slots:
             << QByteArray(
                    R"({"nodes":[)"
                    R"({"id":"g","type":"group","label":"Grupp","x":0,"y":0,"width":200,"height":100},)"
-                   R"({"id":"g2","type":"group","x":0,"y":0,"width":200,"height":100},)"
-                   R"({"id":"f","type":"file","file":"Anteckningar/Plan.md","subpath":"#Mål","x":0,"y":0,"width":200,"height":100},)"
-                   R"({"id":"l","type":"link","url":"https://example.org/?a=1&b=2","x":0,"y":0,"width":200,"height":100},)"
-                   R"({"id":"n","type":"sticker","text":"Nytt slag","x":0,"y":0,"width":200,"height":100},)"
-                   R"({"id":"t","type":"text","x":0,"y":0,"width":200,"height":100,"color":"1"}]})")
+                   R"({"id":"g2","type":"group","x":250,"y":0,"width":200,"height":100},)"
+                   R"({"id":"f","type":"file","file":"Anteckningar/Plan.md","subpath":"#Mål","x":500,"y":0,"width":200,"height":100},)"
+                   R"({"id":"l","type":"link","url":"https://example.org/?a=1&b=2","x":750,"y":0,"width":200,"height":100},)"
+                   R"({"id":"n","type":"sticker","text":"Nytt slag","x":1000,"y":0,"width":200,"height":100},)"
+                   R"({"id":"t","type":"text","x":1250,"y":0,"width":200,"height":100,"color":"1"}]})")
             << QStringList{"Grupp@100,50,200x100",
-                           "@100,50,200x100",
-                           "Anteckningar/Plan.md#Mål@100,50,200x100",
-                           "https://example.org/?a=1&b=2@100,50,200x100",
-                           "Nytt slag@100,50,200x100",
-                           "@100,50,200x100"}
+                           "@350,50,200x100",
+                           "Anteckningar/Plan.md#Mål@600,50,200x100",
+                           "https://example.org/?a=1&b=2@850,50,200x100",
+                           "Nytt slag@1100,50,200x100",
+                           "@1350,50,200x100"}
             << QStringList{};
+        // Written by a tool that lays out nothing: the later ones go in
+        // rows right of the rest (a cell the largest of them, 24 apart),
+        // overlapping ones that are not on one spot stay.
+        QTest::newRow("nodes on one spot go beside the others")
+            << QByteArray(R"({"nodes":[)" + textNode("a", 0, 0) + "," + textNode("b", 0, 0) + ","
+                          + textNode("c", 60, 20) + "," + textNode("d", 0, 0) + "," + textNode("e", 0, 0) + ","
+                          + textNode("f", 0, 0) + R"(],"edges":[{"id":"1","fromNode":"a","toNode":"f"}]})")
+            << QStringList{"a@70,32,140x64",  "b@294,32,140x64", "c@130,52,140x64",
+                           "d@458,32,140x64", "e@294,120,140x64", "f@458,120,140x64"}
+            << QStringList{"0>5"};
         QTest::newRow("edges as the editor would link")
             << QByteArray(R"({"nodes":[)" + textNode("a", 0, 0) + "," + textNode("b", 200, 0) + ","
                           + textNode("c", 0, 200)
@@ -412,9 +422,11 @@ private slots:
         QCOMPARE(f.state->allMaps().first()->id, imported[0][0].toString());
         f.state->importJsonCanvasFile(QUrl::fromLocalFile(bad));
         QTRY_COMPARE(failed.size(), 1);
-        QCOMPARE(failed[0][0].toString(), kNotCanvas);
+        // The file by its name, then why.
+        QCOMPARE(failed[0][0].toString(), QStringLiteral("Kunde inte importera \"dålig.canvas\": ") + kNotCanvas);
         f.state->importJsonCanvasFile(QUrl("https://example.org/a.canvas"));
         QTRY_COMPARE(failed.size(), 2);
+        QCOMPARE(failed[1][0].toString(), QStringLiteral("Kunde inte importera \"a.canvas\": Filen kunde inte läsas."));
         QCOMPARE(imported.size(), 1);
         QCOMPARE(f.state->allMaps().size(), 1);
     }

@@ -17,7 +17,7 @@ namespace {
 const QString kRefused = QStringLiteral("Connection refused");
 const QString kExpired = QStringLiteral("Token has expired or is invalid");
 const QString kEmailIntro =
-    QStringLiteral("Skriv din email — vi skickar en engångskod du klistrar in på din andra enhet.");
+    QStringLiteral("Skriv din email — vi mejlar en engångskod till den adressen. Skriv sedan in koden här.");
 
 // A controller served by the stand-in, seen the way a QML binding sees it:
 // each value as of its last notification.
@@ -154,7 +154,7 @@ private slots:
         f.auth.finishRequest(0, true);
         QCOMPARE(f.state(), QStringLiteral("code idle"));
         QCOMPARE(f.mailed, 1);
-        QCOMPARE(f.login->intro(), QStringLiteral("Vi skickade en kod till ") + sent);
+        QCOMPARE(f.login->intro(), QStringLiteral("Vi mejlade en kod till %1. Skriv in den här.").arg(sent));
     }
 
     void verificationSent_data() {

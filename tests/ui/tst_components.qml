@@ -19,6 +19,11 @@ TestCase {
     Component { id: textArea; AppTextArea { x: 40; y: 40; width: 300; height: 120 } }
     Component { id: dialogComponent; ConfirmDialog {} }
     Component { id: snackbarComponent; Snackbar {} }
+    // A screen's floating button, bottom right as the gallery's and the editor's.
+    Component {
+        id: floatingComponent
+        AppButton { anchors { right: parent.right; bottom: parent.bottom; margins: 24 } text: "Skapa ny map"; symbol: "add" }
+    }
     Component {
         id: sheetComponent
         BottomSheet {
@@ -505,6 +510,84 @@ TestCase {
 
         tryCompare(bar, "shown", false, 3000)
         verify(!findChild(bar, "snackbarCard").visible)
+    }
+
+    // A failure stays longer, and the longer its text the longer; the pointer
+    // on it keeps it; its button closes it, and so does Escape.
+    function test_failureStaysUntilReadOrClosed() {
+        const bar = createTemporaryObject(snackbarComponent, testCase.parent, { timeout: 200, failureTimeout: 600 })
+        const card = findChild(bar, "snackbarCard")
+        Messages.show("Kartan sparades")
+        verify(!findChild(bar, "snackbarClose").visible, "a plain message has no close button")
+        compare(bar.duration, 200)
+        const reason = "Kunde inte importera \"trasig.canvas\": Filen är inte en JSON Canvas-fil."
+        Messages.showFailure(reason)
+        compare(bar.text, reason)
+        verify(bar.failure)
+        // 50 ms for each character past 40.
+        compare(bar.duration, 600 + 50 * (reason.length - 40))
+        verify(bar.duration >= 2000)
+        wait(900)
+        verify(bar.shown, "still there after a plain message's time")
+
+        // Pointed at, it stays past its time; left, it has its time again.
+        tryVerify(() => card.opacity === 1)
+        mouseMove(card, card.width / 2, card.height / 2)
+        tryVerify(() => findChild(bar, "snackbarHover").hovered)
+        wait(bar.duration + 300)
+        verify(bar.shown, "kept while the pointer is on it")
+        mouseMove(testCase.parent, 1, 1)
+        tryCompare(bar, "shown", false, bar.duration + 2000)
+
+        Messages.showFailure("Kunde inte spara")
+        tryVerify(() => card.opacity === 1)
+        const close = findChild(bar, "snackbarClose")
+        verify(close.visible)
+        mouseClick(close)
+        tryCompare(bar, "shown", false, 1000)
+
+        Messages.showFailure("Kunde inte spara")
+        tryCompare(bar, "shown", true)
+        keyClick(Qt.Key_Escape)
+        tryCompare(bar, "shown", false, 1000)
+        // Escape leaves a plain message alone (it is the screens' key then).
+        Messages.show("Kartan sparades")
+        keyClick(Qt.Key_Escape)
+        wait(100)
+        verify(bar.shown)
+    }
+
+    // Never over the screen's floating button: beside it where the whole
+    // message fits on its left, else above it; at every width.
+    function test_snackbarKeepsClearOfTheFloatingButton_data() {
+        return [
+            { tag: "wide, short message: beside", width: 800, text: "Importerad.", beside: true },
+            { tag: "wide, long message: above", width: 800, beside: false,
+              text: "Kunde inte importera \"en karta med ett mycket långt namn.canvas\": Filen är inte en JSON Canvas-fil." },
+            { tag: "420 px, short message: above", width: 420, text: "Importerad.", beside: false },
+            { tag: "420 px, long message: above, wrapped", width: 420, beside: false,
+              text: "Kunde inte importera \"trasig.canvas\": Filen är inte en JSON Canvas-fil." },
+        ]
+    }
+    function test_snackbarKeepsClearOfTheFloatingButton(data) {
+        const area = createTemporaryQmlObject("import QtQuick; Item { width: %1; height: 600 }".arg(data.width), testCase.parent)
+        const fab = createTemporaryObject(floatingComponent, area)
+        const bar = createTemporaryObject(snackbarComponent, area, { avoid: fab })
+        const card = findChild(bar, "snackbarCard")
+        Messages.showFailure(data.text)
+        tryVerify(() => card.opacity === 1)
+        // The card's last step upwards.
+        wait(250)
+        const c = card.mapToItem(area, 0, 0), f = fab.mapToItem(area, 0, 0)
+        const apart = c.x + card.width <= f.x || f.x + fab.width <= c.x
+                      || c.y + card.height <= f.y || f.y + fab.height <= c.y
+        verify(apart, "card %1,%2 %3×%4, button %5,%6 %7×%8".arg(c.x).arg(c.y).arg(card.width).arg(card.height)
+                      .arg(f.x).arg(f.y).arg(fab.width).arg(fab.height))
+        verify(c.x >= 16 && c.x + card.width <= data.width - 16, "inside the window")
+        compare(c.y + card.height <= f.y, !data.beside)
+        // The button gone (the trash shows), the message goes down to the edge.
+        fab.visible = false
+        tryCompare(card.anchors, "bottomMargin", 24)
     }
 
     // Long work: the message stays past the timeout and updates in place; its

@@ -113,6 +113,117 @@ TestCase {
         app.close()
     }
 
+    function badFile(name) { return fixture.writeTemp(name, "{ inte json") }
+
+    // Files dragged onto the window from another program: JSON Canvas files
+    // show the drop's highlight and are imported, each a new map; one opens
+    // in the editor (from the editor too, its map saved first), several stay
+    // in the gallery and are counted; a refused one is named with why.
+    function test_droppedFilesAreImported_data() {
+        return [
+            { tag: "one file: opened", files: ["Resa.canvas"], titles: ["Resa"], opened: "Resa",
+              message: "Importerad." },
+            { tag: "one on the editor: opened in its place", files: ["Resa.canvas"], titles: ["Plan", "Resa"],
+              opened: "Resa", message: "Importerad.", inEditor: true },
+            { tag: "two files: both in the gallery", files: ["Resa.canvas", "Hem.json"], titles: ["Hem", "Resa"],
+              opened: "", message: "2 maps importerades." },
+            { tag: "a broken one among them: named", files: ["Resa.canvas", "trasig.canvas"], titles: ["Resa"],
+              opened: "", failure: true,
+              message: "1 av 2 filer importerades.\nKunde inte importera \"trasig.canvas\": Filen är inte en JSON Canvas-fil." },
+            { tag: "a broken one on the editor: the editor stays", files: ["trasig.canvas"], titles: ["Plan"],
+              opened: "Plan", failure: true, inEditor: true,
+              message: "Kunde inte importera \"trasig.canvas\": Filen är inte en JSON Canvas-fil." },
+        ]
+    }
+    function test_droppedFilesAreImported(data) {
+        const planId = data.inEditor ? fixture.addMapWithNodes("Plan", 1) : ""
+        const app = makeApp()
+        const stack = stackOf(app)
+        // The intro first hands over to the gallery.
+        tryVerify(() => stack.currentItem && stack.currentItem.importFiles !== undefined && !stack.busy, 8000)
+        let planEditor = null
+        if (data.inEditor) {
+            stack.currentItem._open({ id: planId })
+            tryVerify(() => stack.depth === 2 && !stack.busy && stack.currentItem.editor.hasMap)
+            planEditor = stack.currentItem.editor
+            planEditor.saveDelay = 60000
+            planEditor.setNodeText(fixture.mapInfo(planId).nodes[0].id, "sparad före importen")
+        }
+        const urls = data.files.map(name => name.startsWith("trasig") ? badFile(name) : canvasFile(name))
+        const highlight = findChild(app, "dropHighlight")
+        verify(fixture.drag(app, "enter", 300, 300, urls))
+        verify(fixture.drag(app, "move", 320, 310, urls))
+        tryVerify(() => highlight.visible, 1000, "the highlight shows while the files are over the window")
+        shown.clear()
+        verify(fixture.drag(app, "drop", 320, 310, urls))
+        verify(!highlight.visible)
+        tryVerify(() => shown.count > 0 && shown.signalArguments[shown.count - 1][0] === data.message, 5000,
+                  "the message: " + (shown.count > 0 ? shown.signalArguments[shown.count - 1][0] : "none"))
+        compare(shown.signalArguments[shown.count - 1][1], data.failure === true)
+        tryVerify(() => JSON.stringify(fixture.mapTitles().sort()) === JSON.stringify(data.titles), 3000)
+        if (data.opened.length > 0) {
+            tryVerify(() => !stack.busy && stack.currentItem.editor && stack.currentItem.editor.title === data.opened, 3000)
+            // Back leads to the gallery, whatever was open before.
+            compare(stack.depth, 2)
+        } else {
+            compare(stack.depth, 1)
+        }
+        if (data.inEditor && data.opened !== "Plan")
+            verify(fixture.mapFileText(planId).indexOf("sparad före importen") >= 0, "the map left was saved")
+        app.close()
+    }
+
+    // Only JSON Canvas files: anything else dragged over the window is
+    // refused and shows no highlight.
+    function test_otherFilesAreNotTaken() {
+        const app = makeApp()
+        const stack = stackOf(app)
+        tryVerify(() => stack.currentItem && stack.currentItem.importFiles !== undefined && !stack.busy, 8000)
+        const text = fixture.writeTemp("anteckning.txt", "hej")
+        verify(!fixture.drag(app, "enter", 300, 300, [text]))
+        fixture.drag(app, "move", 310, 300, [text])
+        wait(50)
+        verify(!findChild(app, "dropHighlight").visible)
+        fixture.drag(app, "drop", 310, 300, [text])
+        wait(200)
+        compare(fixture.mapTitles().length, 0)
+        // Dragged over and away again: the highlight goes with it.
+        const canvas = canvasFile("Resa.canvas")
+        verify(fixture.drag(app, "enter", 300, 300, [canvas]))
+        fixture.drag(app, "move", 310, 300, [canvas])
+        tryVerify(() => findChild(app, "dropHighlight").visible)
+        fixture.drag(app, "leave", 0, 0, [])
+        tryVerify(() => !findChild(app, "dropHighlight").visible)
+        compare(fixture.mapTitles().length, 0)
+        app.close()
+    }
+
+    // A later start of the program hands its file over: imported and opened
+    // from wherever the window was, the intro included.
+    function test_aLaterStartsFileOpens_data() {
+        return [ { tag: "during the intro", intro: true }, { tag: "from the editor", intro: false } ]
+    }
+    function test_aLaterStartsFileOpens(data) {
+        const planId = fixture.addMapWithNodes("Plan", 1)
+        const app = makeApp()
+        const stack = stackOf(app)
+        if (!data.intro) {
+            tryVerify(() => stack.currentItem && stack.currentItem.importFiles !== undefined && !stack.busy, 8000)
+            stack.currentItem._open({ id: planId })
+            tryVerify(() => stack.depth === 2 && !stack.busy)
+        } else {
+            verify(stack.currentItem.importFiles === undefined, "the intro shows")
+        }
+        app.showRequested(canvasFile("Resa.canvas"))
+        tryVerify(() => stack.depth === 2 && !stack.busy && stack.currentItem.editor.title === "Resa", 5000)
+        compare(fixture.mapTitles().sort(), ["Plan", "Resa"])
+        // Nothing to open: only shown, nothing changes.
+        app.showRequested("")
+        wait(50)
+        compare(stack.currentItem.editor.title, "Resa")
+        app.close()
+    }
+
     // Ctrl+Q and the window's close button leave the editor as its back
     // control does: a change still waiting for its timer is saved.
     function test_quittingSavesTheOpenMap_data() {

@@ -113,30 +113,74 @@ private slots:
     void placement_data() {
         QTest::addColumn<QRect>("kept");
         QTest::addColumn<QRect>("available");
+        QTest::addColumn<QMargins>("frame");
         QTest::addColumn<QRect>("expected");
-        QTest::newRow("first run, screen of the same size") << QRect() << QRect(0, 0, 1280, 800)
+        const QMargins none, openbox(1, 22, 1, 5);
+        QTest::newRow("first run, screen of the same size") << QRect() << QRect(0, 0, 1280, 800) << none
                                                             << QRect(0, 0, 1280, 800);
-        QTest::newRow("first run, panel at the top") << QRect() << QRect(0, 32, 1280, 768) << QRect(0, 32, 1280, 768);
-        QTest::newRow("first run, larger screen: centred") << QRect() << QRect(0, 40, 1920, 1040)
+        QTest::newRow("first run, panel at the top") << QRect() << QRect(0, 32, 1280, 768) << none
+                                                     << QRect(0, 32, 1280, 768);
+        QTest::newRow("first run, larger screen: centred") << QRect() << QRect(0, 40, 1920, 1040) << none
                                                            << QRect(320, 160, 1280, 800);
+        // The window manager's title bar above the window: inside the
+        // screen, the frame centred, the window as much smaller as needed.
+        QTest::newRow("first run, 1366 × 768 with a title bar")
+            << QRect() << QRect(0, 0, 1366, 768) << openbox << QRect(43, 22, 1280, 741);
+        QTest::newRow("first run, 1920 × 1080 with a title bar: the frame centred")
+            << QRect() << QRect(0, 0, 1920, 1080) << openbox << QRect(320, 148, 1280, 800);
+        QTest::newRow("kept at the top edge: the title bar pulled inside")
+            << QRect(43, 0, 1280, 741) << QRect(0, 0, 1366, 768) << openbox << QRect(43, 22, 1280, 741);
+        QTest::newRow("kept as large as the screen: shrunk by the frame")
+            << QRect(0, 0, 1366, 768) << QRect(0, 0, 1366, 768) << openbox << QRect(1, 22, 1364, 741);
         QTest::newRow("kept on a larger screen, now a smaller one")
-            << QRect(100, 100, 1600, 1000) << QRect(0, 0, 1280, 800) << QRect(0, 0, 1280, 800);
+            << QRect(100, 100, 1600, 1000) << QRect(0, 0, 1280, 800) << none << QRect(0, 0, 1280, 800);
         QTest::newRow("kept past the right and bottom edges")
-            << QRect(1500, 900, 800, 600) << QRect(0, 0, 1280, 800) << QRect(480, 200, 800, 600);
+            << QRect(1500, 900, 800, 600) << QRect(0, 0, 1280, 800) << none << QRect(480, 200, 800, 600);
+        QTest::newRow("kept past the bottom edge, with a frame")
+            << QRect(100, 700, 800, 600) << QRect(0, 0, 1280, 800) << openbox << QRect(100, 195, 800, 600);
         QTest::newRow("kept above and left of the free area")
-            << QRect(-300, -50, 800, 600) << QRect(0, 24, 1280, 776) << QRect(0, 24, 800, 600);
-        QTest::newRow("kept inside: as it was") << QRect(200, 150, 900, 640) << QRect(0, 0, 1920, 1080)
+            << QRect(-300, -50, 800, 600) << QRect(0, 24, 1280, 776) << none << QRect(0, 24, 800, 600);
+        QTest::newRow("kept inside: as it was") << QRect(200, 150, 900, 640) << QRect(0, 0, 1920, 1080) << openbox
                                                 << QRect(200, 150, 900, 640);
         QTest::newRow("kept on a second screen") << QRect(1400, 100, 1000, 700) << QRect(1280, 0, 1920, 1080)
-                                                 << QRect(1400, 100, 1000, 700);
-        QTest::newRow("no screen known") << QRect(10, 10, 700, 500) << QRect() << QRect(10, 10, 700, 500);
+                                                 << openbox << QRect(1400, 100, 1000, 700);
+        QTest::newRow("no screen known") << QRect(10, 10, 700, 500) << QRect() << openbox << QRect(10, 10, 700, 500);
     }
 
     void placement() {
         QFETCH(QRect, kept);
         QFETCH(QRect, available);
+        QFETCH(QMargins, frame);
         QFETCH(QRect, expected);
-        QCOMPARE(DesktopSettings::placement(kept, available), expected);
+        const QRect placed = DesktopSettings::placement(kept, available, frame);
+        QCOMPARE(placed, expected);
+        if (available.isValid())
+            QVERIFY(available.contains(placed.marginsAdded(frame)));
+    }
+
+    // The frame seen last time places the next first window; a file that
+    // holds something else gives the guess.
+    void frameKeptOrGuessed_data() {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QMargins>("frame");
+        QTest::newRow("none yet") << QVariant() << DesktopSettings::kFrameGuess;
+        QTest::newRow("kept") << QVariant(QVariantList{1, 22, 1, 5}) << QMargins(1, 22, 1, 5);
+        QTest::newRow("three numbers") << QVariant(QVariantList{1, 22, 1}) << DesktopSettings::kFrameGuess;
+        QTest::newRow("a word") << QVariant(QVariantList{1, QStringLiteral("hög"), 1, 5}) << DesktopSettings::kFrameGuess;
+        QTest::newRow("negative") << QVariant(QVariantList{-1, 22, 1, 5}) << DesktopSettings::kFrameGuess;
+        QTest::newRow("huge") << QVariant(QVariantList{1, 5000, 1, 5}) << DesktopSettings::kFrameGuess;
+    }
+    void frameKeptOrGuessed() {
+        QFETCH(QVariant, stored);
+        QFETCH(QMargins, frame);
+        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("corvala"),
+                           QCoreApplication::applicationName());
+        if (stored.isValid())
+            settings.setValue(QStringLiteral("window/frame"), stored);
+        else
+            settings.remove(QStringLiteral("window/frame"));
+        settings.sync();
+        QCOMPARE(DesktopSettings().frame(), frame);
     }
 
     void keptBetweenRuns() {
@@ -153,7 +197,7 @@ private slots:
         QCOMPARE(next.theme(), 1);
         QVERIFY(next.maximized());
         const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-        QCOMPARE(next.placement(), DesktopSettings::placement(QRect(40, 50, 900, 700), available));
+        QCOMPARE(next.placement(), DesktopSettings::placement(QRect(40, 50, 900, 700), available, next.frame()));
         QVERIFY(next.settingsFile().startsWith(m_config.path()));
     }
 

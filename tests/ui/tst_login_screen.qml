@@ -139,7 +139,7 @@ TestCase {
         tryCompare(part("codeField"), "visible", true)
         verify(!part("emailField").visible)
         tryCompare(part("codeField"), "activeFocus", true)
-        compare(part("intro").text, "Vi skickade en kod till Ada@Example.com")
+        compare(part("intro").text, "Vi mejlade en kod till Ada@Example.com. Skriv in den här.")
         verify(part("verifyButton").enabled)
     }
 

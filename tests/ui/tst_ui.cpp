@@ -11,7 +11,10 @@
 #include "qml_types.h"
 
 #include <QFile>
+#include <QDropEvent>
 #include <QFileInfo>
+#include <QMimeData>
+#include <QWindow>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlEngineExtensionPlugin>
@@ -137,6 +140,37 @@ public:
         return QUrl::fromLocalFile(f.fileName());
     }
 
+    // Files dragged from another program over `window` at (x, y), as the
+    // window system delivers them: "enter", "move", "drop" or "leave".
+    // Whether the window took the event.
+    Q_INVOKABLE bool drag(QObject *window, const QString &phase, qreal x, qreal y, const QList<QUrl> &files) {
+        auto *target = qobject_cast<QWindow *>(window);
+        if (!target)
+            return false;
+        if (phase == u"enter") {
+            m_dragged = std::make_unique<QMimeData>();
+            m_dragged->setUrls(files);
+        }
+        if (!m_dragged)
+            return false;
+        const QPoint at(qRound(x), qRound(y));
+        std::unique_ptr<QEvent> event;
+        if (phase == u"enter")
+            event = std::make_unique<QDragEnterEvent>(at, Qt::CopyAction, m_dragged.get(), Qt::LeftButton, Qt::NoModifier);
+        else if (phase == u"move")
+            event = std::make_unique<QDragMoveEvent>(at, Qt::CopyAction, m_dragged.get(), Qt::LeftButton, Qt::NoModifier);
+        else if (phase == u"drop")
+            event = std::make_unique<QDropEvent>(QPointF(at), Qt::CopyAction, m_dragged.get(), Qt::LeftButton, Qt::NoModifier);
+        else
+            event = std::make_unique<QDragLeaveEvent>();
+        event->setAccepted(false);
+        QCoreApplication::sendEvent(target, event.get());
+        const bool accepted = event->isAccepted();
+        if (phase == u"drop" || phase == u"leave")
+            m_dragged.reset();
+        return accepted;
+    }
+
     Q_INVOKABLE void clear() {
         for (const TemplatePtr &t : state->userTemplates())
             await(state->deleteTemplate(t->id));
@@ -150,6 +184,7 @@ private:
     QTemporaryDir tmp;
     AppServices services;
     AppState *state = nullptr;
+    std::unique_ptr<QMimeData> m_dragged;
 };
 
 class Setup : public QObject {

@@ -69,8 +69,8 @@ void LoginController::setCode(const QString &text) {
 }
 
 QString LoginController::intro() const {
-    return m_codeSent ? tr("Vi skickade en kod till %1").arg(m_email.trimmed())
-                      : tr("Skriv din email — vi skickar en engångskod du klistrar in på din andra enhet.");
+    return m_codeSent ? tr("Vi mejlade en kod till %1. Skriv in den här.").arg(m_email.trimmed())
+                      : tr("Skriv din email — vi mejlar en engångskod till den adressen. Skriv sedan in koden här.");
 }
 
 void LoginController::sendCode() {

@@ -4,6 +4,7 @@
 
 #include "app_state.h"
 #include "models/json_canvas.h"
+#include "models/node_placement.h"
 #include "services/user_templates_repo.h"
 #include "util/corvala_error.h"
 #include "util/failure.h"
@@ -16,6 +17,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 EditorController::EditorController(QObject *parent) : QObject(parent) {
@@ -311,8 +313,28 @@ QPointF EditorController::suggestNewPos() const {
     if (anchor < 0)
         anchor = int(m_map->nodes.size()) - 1;
     const MapNode &a = m_map->nodes[anchor];
-    const double angle = randomFraction() * std::numbers::pi * 2;
-    return {a.x + kSpreadX * std::cos(angle), a.y + kSpreadY * std::sin(angle)};
+    // Another point of the ellipse while the new box would lie over a node;
+    // when every try does, the one that covers least.
+    QPointF best;
+    double bestCover = std::numeric_limits<double>::infinity();
+    for (int attempt = 0; attempt < kPlacementTries; ++attempt) {
+        const double angle = randomFraction() * std::numbers::pi * 2;
+        const QPointF at(a.x + kSpreadX * std::cos(angle), a.y + kSpreadY * std::sin(angle));
+        const QRectF box(at.x() - MapNode::kDefaultWidth / 2, at.y() - MapNode::kDefaultHeight / 2,
+                         MapNode::kDefaultWidth, MapNode::kDefaultHeight);
+        double cover = 0;
+        for (const MapNode &n : std::as_const(m_map->nodes)) {
+            const QRectF common = box.intersected(NodePlacement::boxOf(n));
+            cover += common.width() * common.height();
+        }
+        if (cover < bestCover) {
+            best = at;
+            bestCover = cover;
+        }
+        if (cover == 0)
+            break;
+    }
+    return best;
 }
 
 void EditorController::addNode() {
@@ -397,9 +419,19 @@ QString EditorController::selectionAsText() const {
     return texts.join(QStringLiteral("\n\n"));
 }
 
-void EditorController::insertNodes(QList<MapNode> nodes, const QList<QPair<int, int>> &links) {
+void EditorController::insertNodes(QList<MapNode> nodes, const QList<QPair<int, int>> &links, bool besideOthers) {
     if (!m_map || nodes.isEmpty())
         return;
+    if (besideOthers) {
+        QRectF group;
+        for (const MapNode &n : std::as_const(nodes))
+            group |= NodePlacement::boxOf(n);
+        const QPointF shift = NodePlacement::clearShift(group, m_map->nodes);
+        for (MapNode &n : nodes) {
+            n.x += shift.x();
+            n.y += shift.y();
+        }
+    }
     Step group{Step::Kind::Group};
     group.selectionBefore = m_selection;
     for (MapNode &n : nodes) {
@@ -501,15 +533,30 @@ void EditorController::duplicateSelected() {
     for (const int row : rows) {
         MapNode n = m_map->nodes[row];
         index.insert(n.id, int(nodes.size()));
-        n.x += kPasteGap;
-        n.y += kPasteGap;
         nodes.append(n);
+    }
+    // A step further while a copy would lie exactly on a node, as when the
+    // same nodes are duplicated again.
+    QSet<QPair<qint64, qint64>> centres;
+    for (const MapNode &n : std::as_const(m_map->nodes))
+        centres.insert({std::llround(n.x), std::llround(n.y)});
+    double offset = kPasteGap;
+    for (int step = 0; step < kPlacementTries; ++step, offset += kPasteGap) {
+        const bool lands = std::any_of(nodes.cbegin(), nodes.cend(), [&](const MapNode &n) {
+            return centres.contains({std::llround(n.x + offset), std::llround(n.y + offset)});
+        });
+        if (!lands)
+            break;
+    }
+    for (MapNode &n : nodes) {
+        n.x += offset;
+        n.y += offset;
     }
     QList<QPair<int, int>> links;
     for (const MapEdge &e : std::as_const(m_map->edges))
         if (index.contains(e.from) && index.contains(e.to))
             links.append({index.value(e.from), index.value(e.to)});
-    insertNodes(nodes, links);
+    insertNodes(nodes, links, false);
 }
 
 QRectF EditorController::boundsOf(bool all) const {

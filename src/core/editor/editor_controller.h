@@ -56,6 +56,9 @@ public:
 
     static constexpr int kSaveDelayMs = 400;
     static constexpr double kSpreadX = 200, kSpreadY = 160;
+    // Points drawn on that ellipse for a new node before it settles for one
+    // where its box lies over another.
+    static constexpr int kPlacementTries = 12;
 
     explicit EditorController(QObject *parent = nullptr);
     ~EditorController() override;
@@ -112,13 +115,16 @@ public:
     Q_INVOKABLE QString selectionAsJsonCanvas() const;
     Q_INVOKABLE QString selectionAsText() const;
     // Inserts a JSON Canvas's nodes with new ids, keeping their layout,
-    // centred on `centre`, and selects them; false when `text` is none.
+    // centred on `centre` or, where that would lie over nodes, beside them,
+    // and selects them; false when `text` is none.
     Q_INVOKABLE bool pasteJsonCanvas(const QString &text, const QPointF &centre);
-    // One node per paragraph (blank-line separated), stacked from `centre`.
+    // One node per paragraph (blank-line separated), stacked about `centre`
+    // or beside the nodes there.
     Q_INVOKABLE bool pasteText(const QString &text, const QPointF &centre);
     static constexpr int kMaxPastedNodes = 500;
     static constexpr double kPasteGap = 24;
-    // Copies of the selected nodes and their links, 24 units right and down.
+    // Copies of the selected nodes and their links, 24 units right and down
+    // (further while a copy would lie exactly on a node).
     Q_INVOKABLE void duplicateSelected();
     // The box around the selected nodes (or all, when `all`), map units; empty when none.
     Q_INVOKABLE QRectF boundsOf(bool all) const;
@@ -255,8 +261,9 @@ private:
     // Removes row `i` and its links, as a step.
     Step removeRow(int i);
     // Appends nodes (new ids) and the links among them by index, as one
-    // step that selects them.
-    void insertNodes(QList<MapNode> nodes, const QList<QPair<int, int>> &links);
+    // step that selects them; `besideOthers` moves them together off the
+    // nodes there.
+    void insertNodes(QList<MapNode> nodes, const QList<QPair<int, int>> &links, bool besideOthers = true);
     // The selected nodes' first rows, ascending.
     QList<int> selectedRows() const;
     void clearHistory();

@@ -2,6 +2,7 @@
 
 #include "json_canvas.h"
 
+#include "models/node_placement.h"
 #include "util/corvala_error.h"
 #include "util/data_file.h"
 #include "util/json_tree.h"
@@ -227,6 +228,7 @@ MapPtr read(const QByteArray &fileText, const QString &title) {
             ids.insert(id.toString(), node.id);
         map->nodes.append(std::move(node));
     }
+    NodePlacement::separateCoinciding(map->nodes);
 
     QSet<QPair<QString, QString>> linked;
     for (qsizetype i = 0; i < edges.size(); ++i) {

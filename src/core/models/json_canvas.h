@@ -20,7 +20,9 @@
 // text nodes carrying their file path, URL or label. A node keeps its centre
 // and has its size brought within the editor's limits. Edges become links
 // unless an end is missing, both ends are one node, or the pair is already
-// linked either way round. The map, its nodes and nothing else are new.
+// linked either way round. A node whose centre is an earlier node's goes
+// right of the others, so as not to hide it. The map, its nodes and nothing
+// else are new.
 namespace JsonCanvas {
 
 inline constexpr int kMaxNodes = 20000;

@@ -16,12 +16,14 @@ Item {
     readonly property alias editor: controller
     // For the window's title; a title longer than any title bar is cut.
     readonly property string windowTitle: controller.title.slice(0, 200)
+    // Kept clear by the window's messages.
+    readonly property Item floatingButton: fabAdd
 
     EditorController {
         id: controller
         state: AppState
         mapId: screen.mapId
-        onMessage: text => Messages.show(text)
+        onMessage: text => Messages.showFailure(text)
     }
 
     // Keyboard commands, only while no text field has the focus (but for
@@ -435,6 +437,7 @@ Item {
     }
 
     AppButton {
+        id: fabAdd
         objectName: "fabAdd"
         anchors { right: parent.right; bottom: parent.bottom; margins: 24 }
         width: 56; height: 56
@@ -455,9 +458,12 @@ Item {
                 Messages.showBusy(qsTr("Exporterar… %1 %").arg(Math.floor(progress * 100)), qsTr("Avbryt"))
         }
         onProgressChanged: showProgress()
-        onFinished: (error, cancelled) => Messages.show(cancelled ? qsTr("Exporten avbröts. Ingen fil skrevs.")
-                                                        : error.length > 0 ? error
-                                                        : qsTr("Exporterad: %1").arg(fileName))
+        onFinished: (error, cancelled) => {
+            if (error.length > 0 && !cancelled)
+                Messages.showFailure(error)
+            else
+                Messages.show(cancelled ? qsTr("Exporten avbröts. Ingen fil skrevs.") : qsTr("Exporterad: %1").arg(fileName))
+        }
     }
     Connections {
         target: Messages

@@ -16,6 +16,8 @@ Item {
     property Component loginPage: Component { LoginScreen {} }
 
     property bool searchOpen: false
+    // Kept clear by the window's messages.
+    readonly property Item floatingButton: newMapButton
 
     function _login() {
         if (screen.StackView.view)
@@ -72,14 +74,21 @@ Item {
         importDialog.show()
     }
 
-    // A file named on the command line: imported as the drawer's import would.
+    // A file named on the command line, handed over by a later start or
+    // dropped on the window: imported as the drawer's import would.
     function importFile(file) {
-        AppState.importJsonCanvasFile(file)
+        importFiles([file])
     }
 
+    // The map opens over the gallery, whatever was over it before leaving
+    // as its back control would (the editor saves its map).
     function _open(map) {
-        if (screen.StackView.view)
-            screen.StackView.view.push(editorPage, { mapId: map.id })
+        const view = screen.StackView.view
+        if (!view)
+            return
+        if (view.currentItem !== screen)
+            view.pop(screen, StackView.Immediate)
+        view.push(editorPage, { mapId: map.id })
     }
 
     function _confirmSendToTrash(mapRef, title) {
@@ -168,7 +177,7 @@ Item {
         id: home
         state: AppState
         onMapCreated: map => screen._open(map)
-        onFailed: message => Messages.show(message)
+        onFailed: message => Messages.showFailure(message)
     }
 
     AuroraBackground {
@@ -586,28 +595,81 @@ Item {
         onChosen: file => screen._import(file)
     }
 
-    // Read on a worker: until it is done, the snackbar says so and offers to
-    // cancel. An imported map opens in the editor; a refused file says why.
+    // Read on a worker, one file after the other: until they are done, the
+    // snackbar says which and offers to cancel. One imported map opens in
+    // the editor; of several the gallery shows the new cards and the
+    // snackbar counts them. A refused file is named with why.
     property bool _importing: false
+    property var _queue: []
+    property int _importCount: 0
+    property int _importedCount: 0
+    property string _importedId: ""
+    property var _importFailures: []
+    function importFiles(files) {
+        const list = []
+        for (let i = 0; i < files.length; ++i)
+            list.push(files[i])
+        if (list.length === 0)
+            return
+        _queue = _queue.concat(list)
+        _importCount += list.length
+        if (!_importing)
+            _importNext()
+    }
     function _import(file) {
+        importFiles([file])
+    }
+    function _importNext() {
+        const file = _queue[0]
+        _queue = _queue.slice(1)
         _importing = true
         Messages.showBusy(qsTr("Importerar %1…").arg(decodeURIComponent(file.toString().replace(/^.*\//, ""))),
                           qsTr("Avbryt"))
         AppState.importJsonCanvasFile(file)
     }
+    function _importDone() {
+        if (_queue.length > 0) {
+            _importNext()
+            return
+        }
+        const count = _importCount, imported = _importedCount, id = _importedId, failures = _importFailures
+        _importing = false
+        _importCount = 0
+        _importedCount = 0
+        _importedId = ""
+        _importFailures = []
+        if (count <= 1) {
+            if (failures.length > 0) {
+                Messages.showFailure(failures[0])
+            } else if (id.length > 0) {
+                Messages.show(qsTr("Importerad."))
+                screen._open({ id: id })
+            }
+        } else if (failures.length > 0) {
+            Messages.showFailure([qsTr("%1 av %2 filer importerades.").arg(imported).arg(count)].concat(failures).join("\n"))
+        } else {
+            Messages.show(imported === 1 ? qsTr("1 map importerades.") : qsTr("%1 maps importerades.").arg(imported))
+        }
+    }
     Connections {
         target: AppState
         function onJsonCanvasImported(mapId) {
-            screen._importing = false
-            Messages.show(qsTr("Importerad."))
-            screen._open({ id: mapId })
+            ++screen._importedCount
+            screen._importedId = mapId
+            screen._importDone()
         }
         function onImportFailed(message) {
-            screen._importing = false
-            Messages.show(message)
+            screen._importFailures = screen._importFailures.concat([message])
+            screen._importDone()
         }
+        // Cancelling stops the files still waiting too.
         function onImportCancelled() {
+            screen._queue = []
             screen._importing = false
+            screen._importCount = 0
+            screen._importedCount = 0
+            screen._importedId = ""
+            screen._importFailures = []
             Messages.show(qsTr("Importen avbröts."))
         }
     }

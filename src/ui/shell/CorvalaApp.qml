@@ -12,9 +12,12 @@ ApplicationWindow {
     // A file to import as a new map once the gallery shows (the command
     // line's); the intro is then skipped.
     property url openFile
-    property bool _fileHandedOver: false
+    // Files waiting for the gallery: the command line's, a later start's, dropped ones.
+    property var _waitingFiles: []
 
-    // Placed before it shows: where it was last time, within the screen's free area.
+    // Placed before it shows: where it was last time, within the screen's
+    // free area with the window manager's frame; placed again once the
+    // frame is known.
     readonly property rect _placement: DesktopSettings.placement()
     x: _placement.x
     y: _placement.y
@@ -59,10 +62,11 @@ ApplicationWindow {
     }
     // The choice of the last run, and every change of it kept for the next.
     Component.onCompleted: {
+        DesktopSettings.fitWhenShown(window)
         if (DesktopSettings.theme >= 0)
             AppState.setTheme(DesktopSettings.theme)
         if (openFile.toString().length > 0)
-            stack.replace(stack.currentItem, homeScreen, {}, StackView.Immediate)
+            importFiles([openFile])
     }
     Connections {
         target: AppState
@@ -93,13 +97,43 @@ ApplicationWindow {
         function onShortcutsRequested() { shortcutsDialog.open() }
     }
 
-    // The file goes to the gallery, whose import opens the map or says why not.
+    // Files go to the gallery, whose import opens a map or says why not;
+    // while the intro shows, the gallery takes its place first.
+    function importFiles(files) {
+        _waitingFiles = _waitingFiles.concat(Array.from(files))
+        const gallery = stack.depth > 0 ? stack.get(0) : null
+        if (gallery && gallery.importFiles)
+            _handOverFile()
+        else if (!stack.busy)
+            stack.replace(stack.currentItem, homeScreen, {}, StackView.Immediate)
+    }
     function _handOverFile() {
-        const screen = stack.currentItem
-        if (_fileHandedOver || openFile.toString().length === 0 || !screen || !screen.importFile)
+        const gallery = stack.depth > 0 ? stack.get(0) : null
+        if (_waitingFiles.length === 0 || !gallery || !gallery.importFiles)
             return
-        _fileHandedOver = true
-        screen.importFile(openFile)
+        const files = _waitingFiles
+        _waitingFiles = []
+        gallery.importFiles(files)
+    }
+
+    // Another start of the program for the same data (Corvala opened again,
+    // or a file opened from the desktop) hands over here; the program
+    // raises the window.
+    function showRequested(file) {
+        if (file && file.toString().length > 0)
+            importFiles([file])
+    }
+
+    // Files dragged from elsewhere: JSON Canvas files are imported, each a
+    // new map, from whatever screen shows.
+    function _canvasUrls(urls) {
+        const out = []
+        for (let i = 0; i < urls.length; ++i) {
+            const u = urls[i].toString()
+            if (/^file:/i.test(u) && /\.(canvas|json)$/i.test(u))
+                out.push(urls[i])
+        }
+        return out
     }
 
     // Declared here, not in the intro, so that the gallery keeps its context
@@ -127,11 +161,57 @@ ApplicationWindow {
         }
     }
 
+    DropArea {
+        id: drop
+        objectName: "fileDrop"
+        anchors.fill: parent
+        keys: ["text/uri-list"]
+        property bool acceptable: false
+        onEntered: drag => {
+            acceptable = window._canvasUrls(drag.urls).length > 0
+            drag.accepted = acceptable
+        }
+        onExited: acceptable = false
+        onDropped: drop => {
+            const files = window._canvasUrls(drop.urls)
+            acceptable = false
+            if (files.length === 0)
+                return
+            drop.acceptProposedAction()
+            window.importFiles(files)
+        }
+    }
+    Rectangle {
+        objectName: "dropHighlight"
+        anchors.fill: parent
+        anchors.margins: 8
+        z: 900
+        visible: drop.containsDrag && drop.acceptable
+        radius: 16
+        color: Qt.alpha(Theme.colors.primary, 0.08)
+        border.color: Theme.colors.primary
+        border.width: 2
+        Rectangle {
+            anchors.centerIn: parent
+            width: dropText.implicitWidth + 48
+            height: dropText.implicitHeight + 28
+            radius: height / 2
+            color: Theme.colors.primary
+            BodyText {
+                id: dropText
+                anchors.centerIn: parent
+                text: qsTr("Släpp för att importera som ny map")
+                color: Theme.colors.onPrimary
+            }
+        }
+    }
+
     AboutDialog { id: aboutDialog; objectName: "aboutDialog" }
     ShortcutsDialog { id: shortcutsDialog; objectName: "shortcutsDialog" }
 
     Snackbar {
         id: snackbar
         objectName: "snackbar"
+        avoid: stack.currentItem && stack.currentItem.floatingButton ? stack.currentItem.floatingButton : null
     }
 }

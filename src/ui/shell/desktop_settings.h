@@ -2,10 +2,13 @@
 
 #pragma once
 
+#include <QMargins>
 #include <QObject>
 #include <QRect>
 #include <QSettings>
 #include <QtQml/qqml.h>
+
+class QWindow;
 
 // What the program keeps of the desktop between runs, in its QSettings file
 // (~/.config/corvala/corvala.conf): the window's place and size, whether it was
@@ -30,12 +33,22 @@ public:
     QString dataFolder() const;
     QString settingsFile() const;
 
-    // Where the first window goes: on the primary screen's free area, the
-    // place kept from the last run, or without one 1280 × 800 centred, in
-    // either case moved and shrunk until it lies inside that area.
+    // Where the first window goes (its client area, as x, y, width and
+    // height set it): on the primary screen's free area, the place kept from
+    // the last run, or without one 1280 × 800 centred, in either case moved
+    // and shrunk until it lies inside that area with its frame, the window
+    // manager's title bar and borders (`frame`: the margins it adds).
     Q_INVOKABLE QRect placement() const;
-    static QRect placement(const QRect &kept, const QRect &available);
+    static QRect placement(const QRect &kept, const QRect &available, const QMargins &frame = {});
     Q_INVOKABLE void keep(const QRect &geometry, bool maximized);
+    // The frame is known only once the window shows: then the window is
+    // placed again with it (centred, when no place was kept) and the frame
+    // kept for the next run's first placement.
+    Q_INVOKABLE void fitWhenShown(QWindow *window);
+    // The margins last seen, or a guess at a common title bar.
+    QMargins frame() const;
+
+    static constexpr QMargins kFrameGuess{4, 32, 4, 4};
 
     // The settings file itself, for the other things kept there.
     static QSettings store();
