@@ -12,6 +12,7 @@ AT-SPI tree.
 import json
 import os
 import re
+import select
 import shutil
 import signal
 import struct
@@ -315,7 +316,10 @@ class Desktop:
             os.close(wfd)
             got = b""
             deadline = time.monotonic() + 10
-            while time.monotonic() < deadline and not got.endswith(b"\n"):
+            while not got.endswith(b"\n"):
+                left = deadline - time.monotonic()
+                if left <= 0 or not select.select([r], [], [], left)[0]:
+                    break
                 chunk = os.read(r, 16)
                 if not chunk:
                     break
@@ -423,6 +427,36 @@ class Desktop:
         m = re.search(r"# (0x[0-9a-f]+)", self.xprop_root("_NET_ACTIVE_WINDOW"))
         return int(m.group(1), 16) if m else None
 
+    # -- windows
+
+    def window_title(self, w):
+        return _parse_string_property(self.run("xprop", "-notype", "-id", str(w), "_NET_WM_NAME", check=False))
+
+    def client_geometry(self, w):
+        """Where the window's own area is on the screen, or None while it is
+        not shown."""
+        out = self.run("xwininfo", "-id", str(w), check=False)
+        vals = {}
+        for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height", "Map State"):
+            m = re.search(re.escape(key) + r":\s+(\S+)", out)
+            if m:
+                vals[key] = m.group(1)
+        if len(vals) < 5 or vals["Map State"] != "IsViewable":
+            return None
+        return Rect(int(vals["Absolute upper-left X"]), int(vals["Absolute upper-left Y"]), int(vals["Width"]),
+                    int(vals["Height"]))
+
+    def frame_extents(self, w):
+        out = self.run("xprop", "-id", str(w), "_NET_FRAME_EXTENTS", check=False)
+        m = re.search(r"=\s*(\d+), (\d+), (\d+), (\d+)", out)
+        return tuple(map(int, m.groups())) if m else (0, 0, 0, 0)
+
+    def frame_geometry(self, w):
+        """The window with the frame the window manager gave it."""
+        g = self.client_geometry(w)
+        left, right, top, bottom = self.frame_extents(w)
+        return Rect(g.x - left, g.y - top, g.w + left + right, g.h + top + bottom) if g else None
+
     # -- pointer and keys (XTEST)
 
     def move(self, x, y):
@@ -438,19 +472,24 @@ class Desktop:
         time.sleep(0.05)
         self.xdotool("click", button)
 
-    def drag(self, start, end, steps=12, hold=0.1):
+    def drag(self, start, end, steps=12, hold=0.1, button=1, modifier=None):
         """Press at `start`, move in steps and release at `end`, with pauses
-        so that the program sees a gesture rather than a jump."""
+        so that the program sees a gesture rather than a jump; with
+        `modifier` (such as "alt") held throughout."""
         self.move(*start)
         time.sleep(0.05)
-        self.xdotool("mousedown", 1)
+        if modifier:
+            self.xdotool("keydown", modifier)
+        self.xdotool("mousedown", button)
         time.sleep(hold)
         (x0, y0), (x1, y1) = start, end
         for i in range(1, steps + 1):
             self.move(x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps)
             time.sleep(0.02)
         time.sleep(hold)
-        self.xdotool("mouseup", 1)
+        self.xdotool("mouseup", button)
+        if modifier:
+            self.xdotool("keyup", modifier)
 
     def key(self, *keys):
         for k in keys:
@@ -528,8 +567,16 @@ class App:
         return self.desktop.window_title(self.window())
 
     def wait_title(self, wanted, timeout=10):
-        return wait_until(lambda: self.title() == wanted, timeout, f"the window title {wanted!r}"
-                          ) and wanted
+        seen = [None]
+
+        def shows():
+            seen[0] = self.title()
+            return seen[0] == wanted
+        try:
+            wait_until(shows, timeout, "")
+        except Failure:
+            raise Failure(f"waited {timeout:g} s for the window title {wanted!r}; it is {seen[0]!r}")
+        return wanted
 
     def geometry(self):
         return self.desktop.client_geometry(self.window())
@@ -545,39 +592,6 @@ def _parse_string_property(out):
     return re.sub(r'\\(.)', r'\1', m.group(1))
 
 
-def _install_window_helpers():
-    def window_title(self, w):
-        return _parse_string_property(self.run("xprop", "-notype", "-id", str(w), "_NET_WM_NAME", check=False))
-
-    def client_geometry(self, w):
-        out = self.run("xwininfo", "-id", str(w), check=False)
-        vals = {}
-        for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height", "Map State"):
-            m = re.search(re.escape(key) + r":\s+(\S+)", out)
-            if m:
-                vals[key] = m.group(1)
-        if len(vals) < 5 or vals["Map State"] != "IsViewable":
-            return None
-        return Rect(int(vals["Absolute upper-left X"]), int(vals["Absolute upper-left Y"]), int(vals["Width"]),
-                    int(vals["Height"]))
-
-    def frame_extents(self, w):
-        out = self.run("xprop", "-id", str(w), "_NET_FRAME_EXTENTS", check=False)
-        m = re.search(r"=\s*(\d+), (\d+), (\d+), (\d+)", out)
-        return tuple(map(int, m.groups())) if m else (0, 0, 0, 0)
-
-    def frame_geometry(self, w):
-        g = self.client_geometry(w)
-        left, right, top, bottom = self.frame_extents(w)
-        return Rect(g.x - left, g.y - top, g.w + left + right, g.h + top + bottom) if g else None
-
-    Desktop.window_title = window_title
-    Desktop.client_geometry = client_geometry
-    Desktop.frame_extents = frame_extents
-    Desktop.frame_geometry = frame_geometry
-
-
-_install_window_helpers()
 
 
 # ---------------------------------------------------------------- the accessibility tree

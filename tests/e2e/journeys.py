@@ -602,8 +602,9 @@ def second_start(j):
                               "height": 60}], "edges": []}, f)
     c, gallery = start(j)
     first_window = c.app.window()
-    d.xdotool("windowminimize", first_window)
-    wait_until(lambda: d.client_geometry(first_window) is None, 5, "the window minimised")
+    # Out of sight: openbox's "show the desktop".
+    d.key("super+d")
+    wait_until(lambda: d.client_geometry(first_window) is None, 5, "the window hidden")
     before = set(d.data.maps())
 
     second = j.launch([path])
@@ -627,13 +628,16 @@ def quit_restart(j):
     d = j.desktop
     m = make_map("Kvar", ["Spara mig"], positions=[(0, 0)])
     c, editor = open_single(j, m)
-    w = c.app.window()
-    # Somewhere of its own, so that coming back there means something.
-    d.xdotool("windowmove", w, 90, 70)
-    d.xdotool("windowsize", w, 1000, 620)
-    wait_until(lambda: c.app.geometry().w == 1000, 5, "the window resized")
-    time.sleep(0.3)
+    # Somewhere of its own, so that coming back there means something: moved
+    # and made smaller as openbox lets a person, with Alt and a drag.
+    g = c.app.geometry()
+    d.drag((g.right - 40, g.bottom - 40), (g.right - 300, g.bottom - 200), button=3, modifier="alt")
+    g = wait_until(lambda: (lambda now: now if now.w < g.w else None)(c.app.geometry()), 5, "the window made smaller")
+    d.drag((g.x + 300, g.y + 300), (g.x + 350, g.y + 360), modifier="alt")
+    wait_until(lambda: c.app.geometry().y > g.y, 5, "the window moved")
+    d.settle()
     kept = c.app.geometry()
+    j.log(f"the window is at {kept}")
     n = editor.node("Spara mig")
     d.click(*n.extents.centre)
     d.key("ctrl+End")
