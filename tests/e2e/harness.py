@@ -831,10 +831,10 @@ class Journey:
     def _tell_more(self):
         os.makedirs(self.shots, exist_ok=True)
         for app in self.apps:
-            err = app.stderr().strip()
-            if err:
-                with open(os.path.join(self.shots, f"{self.name}-stderr-{app.pid}.txt"), "w") as f:
-                    f.write(err)
+            err = app.stderr()
+            with open(os.path.join(self.shots, f"{self.name}-stderr-{app.pid}.txt"), "w") as f:
+                f.write(err)
+            if err.strip():
                 self.log(f"the program's error output ({app.pid}):\n{err[-3000:]}")
         for app in self.apps:
             if not app.alive():

@@ -250,6 +250,10 @@ class Gallery:
             pass
         seen = self.titles()[:first]
         j.check_equal(seen, want, f"{label}: the gallery's cards, newest change first")
+        # Each card tells its map's counts.
+        counts = [(m["title"], len(m["nodes"]), len(m["edges"])) for m in self.expected(select, trash)][:first]
+        told = [(c["title"], int(c["nodes"]), int(c["links"])) for c in map(CARD.match, (n.name for n in self.cards()))]
+        j.check_equal(told[:first], counts, f"{label}: each card's node and link counts")
         time.sleep(0.3)  # a card going away fades out
         problems = self.picture_check(len(want), first)
         j.check(not problems, f"{label}: the cells show exactly {len(want)} cards" +
