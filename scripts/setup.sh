@@ -18,6 +18,9 @@ packages=(
     qt6-websockets-dev postgresql-15 libpq-dev
     qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
     appstream desktop-file-utils libxml2-utils groff-base
+    # The end-to-end journeys (tests/e2e): a window manager, input through
+    # XTEST, window properties, screenshots and the accessibility bus.
+    openbox xdotool x11-utils imagemagick dbus-daemon at-spi2-core python3-pyatspi
 )
 # The conformance test runs the official JavaScript client. A Node.js from
 # elsewhere (with its own npm) is used as it is.
