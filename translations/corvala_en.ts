@@ -366,8 +366,8 @@
         <translation>Add node</translation>
     </message>
     <message>
-        <source>Länka nod (Ctrl+L)</source>
-        <translation>Link node (Ctrl+L)</translation>
+        <source>Länka nod</source>
+        <translation>Link node</translation>
     </message>
 </context>
 <context>
@@ -1014,6 +1014,10 @@
     <message>
         <source>Skriv…</source>
         <translation>Type…</translation>
+    </message>
+    <message>
+        <source>Nodens text</source>
+        <translation>The node's text</translation>
     </message>
 </context>
 <context>

@@ -134,8 +134,17 @@ private:
                 QMetaObject::invokeMethod(window, "showRequested", Q_ARG(QVariant, QVariant::fromValue(file)));
             else
                 window->show();
-            if (window->visibility() == QWindow::Minimized)
+            if (window->visibility() == QWindow::Minimized) {
                 window->showNormal();
+            } else if (!window->isExposed()) {
+                // Unmapped by the window manager though not minimised (its
+                // "show the desktop"): it refuses to activate a window it
+                // hides, but shows one mapped anew.
+                const QRect place = window->geometry();
+                window->hide();
+                window->setGeometry(place);
+                window->show();
+            }
             window->raise();
             window->requestActivate();
         }

@@ -167,7 +167,7 @@ private slots:
         QVERIFY(!boka->state.selected);
         QVERIFY(find(nodes, QAccessible::ListItem, QStringLiteral("Tom nod")));
         for (const QString &name : {QStringLiteral("Tillbaka"), QStringLiteral("Lägg till nod (Ctrl+N)"), QStringLiteral("Mer"),
-                                    QStringLiteral("Länka nod (Ctrl+L)"), QStringLiteral("Ta bort nod (Delete)"),
+                                    QStringLiteral("Länka nod"), QStringLiteral("Ta bort nod (Delete)"),
                                     QStringLiteral("Lägg till nod"), QStringLiteral("Resplan")}) {
             const Node *n = find(nodes, QAccessible::Button, name);
             QVERIFY2(n, qPrintable(name + u'\n' + describe(nodes)));

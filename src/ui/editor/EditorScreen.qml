@@ -384,7 +384,7 @@ Item {
                 visible: controller.selectionCount === 1
                 symbol: controller.linking ? "close" : "timeline"
                 symbolColor: controller.linking ? Theme.colors.primary : Theme.colors.onSurfaceVariant
-                toolTip: controller.linking ? qsTr("Klicka på en annan nod") : qsTr("Länka nod (Ctrl+L)")
+                toolTip: controller.linking ? qsTr("Klicka på en annan nod") : qsTr("Länka nod")
                 onClicked: {
                     controller.toggleLinkMode()
                     // The keys choose the target on the canvas, as after Ctrl+L.

@@ -132,6 +132,10 @@ Item {
                 TextEdit {
                     id: field
                     objectName: "nodeField"
+                    Accessible.role: Accessible.EditableText
+                    Accessible.name: qsTr("Nodens text")
+                    Accessible.multiLine: true
+                    Accessible.editable: true
                     width: scroller.width
                     // The lines sit where the label puts them; text longer
                     // than the box scrolls, with the same space above and below.
