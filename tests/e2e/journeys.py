@@ -188,13 +188,19 @@ def gallery_trash_restore(j):
     gallery.learn_grid()
     victim = "Gamma"
 
+    # A card's own button, with the pointer over the card first, as a person's is.
+    def press_on_card(title, name, what):
+        card = gallery.card(title)
+        d.move(*card.extents.centre)
+        found = [n for n in c.tree.find_all("push button", c.t[name]) if card.extents.contains(n.extents)]
+        if not j.check(len(found) == 1, f"the card of {title!r} has its {what} button"):
+            return False
+        d.click(*found[0].extents.centre)
+        return True
+
     # Trash a card from the middle of the first row.
-    card = gallery.card(victim)
-    d.move(*card.extents.centre)
-    trash = [n for n in c.tree.find_all("push button", c.t["trash"]) if card.extents.contains(n.extents)]
-    if not j.check(len(trash) == 1, f"the card of {victim!r} has its trash button"):
+    if not press_on_card(victim, "trash", "trash"):
         return
-    d.click(*trash[0].extents.centre)
     c.press(c.t["move"])
     vid = [m["id"] for m in d.data.maps().values() if m["title"] == victim][0]
     j.saved(vid, lambda m: m["trashed"], f"{victim!r} in the trash on disk")
@@ -205,12 +211,8 @@ def gallery_trash_restore(j):
     c.press(pattern=c.t["trash_view"])
     wait_until(lambda: gallery.titles() == [victim], 5, "the trash's one card")
     gallery.check("the trash", trash=True)
-    card = gallery.card(victim)
-    d.move(*card.extents.centre)
-    restore = [n for n in c.tree.find_all("push button", c.t["restore"]) if card.extents.contains(n.extents)]
-    if not j.check(len(restore) == 1, f"the trashed card of {victim!r} has its restore button"):
+    if not press_on_card(victim, "restore", "restore"):
         return
-    d.click(*restore[0].extents.centre)
     j.saved(vid, lambda m: not m["trashed"], f"{victim!r} back from the trash on disk")
     j.soft(lambda: wait_until(lambda: gallery.titles() == [], 5, "the trash to be empty"), "the trash empties")
     c.press(c.t["menu"])

@@ -49,11 +49,13 @@ public:
         m_view.show();
         if (!QTest::qWaitForWindowExposed(&m_view) || !m_view.rootObject())
             qFatal("the canvas did not show");
-        QTest::qWaitFor([&] { return m_view.rootObject()->property("centred").toBool(); }, kEventGuardMs);
+        if (!QTest::qWaitFor([&] { return m_view.rootObject()->property("centred").toBool(); }, kEventGuardMs))
+            qFatal("the canvas did not centre its view");
     }
     ~Canvas() {
         m_editor.leave();
-        QTest::qWaitFor([&] { return m_editor.pendingSaves() == 0; }, kEventGuardMs);
+        if (!QTest::qWaitFor([&] { return m_editor.pendingSaves() == 0; }, kEventGuardMs))
+            qWarning("the canvas's map was still being saved");
     }
 
     EditorController &editor() { return m_editor; }

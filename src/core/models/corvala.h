@@ -29,7 +29,7 @@ struct MapNode {
     // Set on a node that holds one device's text where another device's
     // edit of the same node took its place: the id of that node. Written
     // only when set.
-    QString conflictOf;
+    QString conflictOf = {};
 
     static MapNode fromJson(const JsonTree::Value &object);
     QByteArray toJson() const;
