@@ -25,6 +25,64 @@ create table if not exists public.user_templates (
   updated_at  timestamptz not null default now()
 );
 
+-- The server numbers each row's versions: 1 when it is made, one more at
+-- every change, whatever the devices' clocks say. A device writes only on
+-- the version it last merged.
+alter table public.maps add column if not exists rev bigint not null default 1;
+alter table public.user_templates add column if not exists rev bigint not null default 1;
+
+create or replace function public.corvala_next_rev() returns trigger
+  language plpgsql as $$
+begin
+  if tg_op = 'INSERT' then
+    new.rev := 1;
+  else
+    new.rev := old.rev + 1;
+  end if;
+  return new;
+end $$;
+
+drop trigger if exists corvala_maps_rev on public.maps;
+create trigger corvala_maps_rev before insert or update on public.maps
+  for each row execute function public.corvala_next_rev();
+drop trigger if exists corvala_user_templates_rev on public.user_templates;
+create trigger corvala_user_templates_rev before insert or update on public.user_templates
+  for each row execute function public.corvala_next_rev();
+
+-- What was deleted for good, so that a device that was away does not send it
+-- back as missing on the server. Written by the server alone; each user reads
+-- only their own. No key to auth.users: a user's rows go with the user, and
+-- their tombstones must not stop that.
+create table if not exists public.removed_rows (
+  tbl         text        not null check (tbl in ('maps', 'user_templates')),
+  id          text        not null,
+  user_id     uuid        not null,
+  rev         bigint      not null,
+  removed_at  timestamptz not null default now(),
+  primary key (tbl, id)
+);
+create index if not exists removed_rows_user_id_idx on public.removed_rows (user_id);
+
+create or replace function public.corvala_remember_removal() returns trigger
+  language plpgsql security definer set search_path = public as $$
+begin
+  if exists (select 1 from auth.users where id = old.user_id) then
+    insert into public.removed_rows (tbl, id, user_id, rev)
+      values (tg_table_name, old.id, old.user_id, old.rev + 1)
+      on conflict (tbl, id) do update
+        set user_id = excluded.user_id, rev = excluded.rev, removed_at = now();
+  end if;
+  return old;
+end $$;
+revoke all on function public.corvala_remember_removal() from public;
+
+drop trigger if exists corvala_maps_removed on public.maps;
+create trigger corvala_maps_removed after delete on public.maps
+  for each row execute function public.corvala_remember_removal();
+drop trigger if exists corvala_user_templates_removed on public.user_templates;
+create trigger corvala_user_templates_removed after delete on public.user_templates
+  for each row execute function public.corvala_remember_removal();
+
 create index if not exists maps_user_id_idx on public.maps (user_id);
 create index if not exists user_templates_user_id_idx on public.user_templates (user_id);
 
@@ -61,6 +119,12 @@ create policy "templates: owner can update" on public.user_templates
   for update to authenticated using ((select auth.uid()) = user_id) with check ((select auth.uid()) = user_id);
 create policy "templates: owner can delete" on public.user_templates
   for delete to authenticated using ((select auth.uid()) = user_id);
+
+grant select on public.removed_rows to authenticated;
+alter table public.removed_rows enable row level security;
+drop policy if exists "removed rows: owner can read" on public.removed_rows;
+create policy "removed rows: owner can read" on public.removed_rows
+  for select to authenticated using ((select auth.uid()) = user_id);
 
 -- Realtime filters deletions by user_id, which the old row only carries when
 -- the whole row is logged.

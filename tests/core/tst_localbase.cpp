@@ -20,6 +20,7 @@ class TstLocalbase : public QObject {
     // A signed-in user's access token, for reads that row-level security
     // would otherwise answer with nothing.
     QByteArray m_token;
+    QString m_uid;
 
     struct Answer {
         int status = 0;
@@ -66,6 +67,7 @@ private slots:
         QCOMPARE(session.status, 200);
         m_token = session.body.value(QLatin1String("access_token")).toString().toUtf8();
         const QString uid = session.body.value(QLatin1String("user")).toObject().value(QLatin1String("id")).toString();
+        m_uid = uid;
         // More rows than the default cap, all in one request.
         QJsonArray rows;
         for (int i = 0; i < pagingRows; ++i)
@@ -73,6 +75,61 @@ private slots:
         const Answer stored = call("POST", QStringLiteral("/rest/v1/maps"), QJsonDocument(rows).toJson(), true, m_token,
                                    {{"Prefer", "resolution=merge-duplicates"}});
         QVERIFY2(stored.status / 100 == 2, stored.raw.constData());
+    }
+
+    QByteArray signIn(const QString &email) {
+        if (call("POST", QStringLiteral("/auth/v1/otp"), json({{"email", email}})).status != 200)
+            return {};
+        const Answer session = call("POST", QStringLiteral("/auth/v1/verify"),
+                                    json({{"email", email}, {"token", m_server.lastCode(email)}, {"type", "email"}}));
+        return session.body.value(QLatin1String("access_token")).toString().toUtf8();
+    }
+
+    QJsonArray rows(const QString &pathAndQuery, const QByteArray &token) {
+        const Answer a = call("GET", pathAndQuery, {}, true, token);
+        return a.status == 200 ? QJsonDocument::fromJson(a.raw).array() : QJsonArray{QStringLiteral("status %1").arg(a.status)};
+    }
+
+    // The server numbers a row's versions itself (a version sent is not
+    // taken), an update made on a version that is no longer the row's
+    // changes nothing, and a deletion leaves a tombstone only its owner reads.
+    void revisionsAndTombstones() {
+        const auto rev = [&] {
+            const QJsonArray r = rows(QStringLiteral("/rest/v1/maps?select=rev&id=eq.revs"), m_token);
+            return r.isEmpty() ? -1 : r.first().toObject().value(QLatin1String("rev")).toInteger(-1);
+        };
+        const QByteArray row = json({{"id", "revs"}, {"user_id", m_uid}, {"data", QJsonObject()}, {"rev", 99}});
+        const QList<std::pair<QByteArray, QByteArray>> upsert{{"Prefer", "resolution=merge-duplicates"}};
+        QCOMPARE(call("POST", QStringLiteral("/rest/v1/maps"), row, true, m_token, upsert).status / 100, 2);
+        QCOMPARE(rev(), 1);
+        QCOMPARE(call("POST", QStringLiteral("/rest/v1/maps"), row, true, m_token, upsert).status / 100, 2);
+        QCOMPARE(rev(), 2);
+
+        const QList<std::pair<QByteArray, QByteArray>> back{{"Prefer", "return=representation"}};
+        Answer stale = call("PATCH", QStringLiteral("/rest/v1/maps?id=eq.revs&rev=eq.1"), json({{"title", "gammal"}}),
+                            true, m_token, back);
+        QCOMPARE(stale.status, 200);
+        QCOMPARE(QJsonDocument::fromJson(stale.raw).array().size(), 0);
+        Answer current = call("PATCH", QStringLiteral("/rest/v1/maps?id=eq.revs&rev=eq.2"), json({{"title", "ny"}}),
+                              true, m_token, back);
+        QCOMPARE(current.status, 200);
+        const QJsonArray changed = QJsonDocument::fromJson(current.raw).array();
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.first().toObject().value(QLatin1String("rev")).toInteger(), 3);
+
+        QCOMPARE(call("DELETE", QStringLiteral("/rest/v1/maps?id=eq.revs"), {}, true, m_token).status / 100, 2);
+        const QJsonArray tombstones =
+            rows(QStringLiteral("/rest/v1/removed_rows?select=tbl,id,rev&id=eq.revs"), m_token);
+        QCOMPARE(tombstones.size(), 1);
+        QCOMPARE(tombstones.first().toObject().value(QLatin1String("tbl")).toString(), QStringLiteral("maps"));
+        QCOMPARE(tombstones.first().toObject().value(QLatin1String("rev")).toInteger(), 4);
+        // Only the owner's, and nobody writes them but the server.
+        const QByteArray other = signIn(QStringLiteral("other@example.com"));
+        QVERIFY(!other.isEmpty());
+        QCOMPARE(rows(QStringLiteral("/rest/v1/removed_rows?select=id"), other).size(), 0);
+        QVERIFY(call("POST", QStringLiteral("/rest/v1/removed_rows"),
+                     json({{"tbl", "maps"}, {"id", "x"}, {"user_id", m_uid}, {"rev", 1}}), true, m_token)
+                    .status / 100 != 2);
     }
 
     void listensOnLoopbackOnly() {
