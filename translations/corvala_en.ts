@@ -322,18 +322,6 @@
         <translation>Click another node</translation>
     </message>
     <message>
-        <source>Ta bort noderna (Delete)</source>
-        <translation>Delete nodes (Delete)</translation>
-    </message>
-    <message>
-        <source>Ta bort nod (Delete)</source>
-        <translation>Delete node (Delete)</translation>
-    </message>
-    <message>
-        <source>Lägg till nod (Ctrl+N)</source>
-        <translation>Add node (Ctrl+N)</translation>
-    </message>
-    <message>
         <source>Mer</source>
         <translation>More</translation>
     </message>
@@ -368,6 +356,14 @@
     <message>
         <source>Länka nod</source>
         <translation>Link node</translation>
+    </message>
+    <message>
+        <source>Ta bort noderna</source>
+        <translation>Delete nodes</translation>
+    </message>
+    <message>
+        <source>Ta bort nod</source>
+        <translation>Delete node</translation>
     </message>
 </context>
 <context>

@@ -357,7 +357,7 @@ def editor_focus_keys(j):
     m = make_map("Fokus", ["Nod"], positions=[(0, 0)])
     c, editor = open_single(j, m)
     t = c.t
-    top_bar = (t["back"], m["title"], t["more"], t["add_node"] + " (Ctrl+N)")
+    top_bar = (t["back"], m["title"], t["more"], t["add_node"])
     canvas = (t["nodes_list"], "Nod")
     c.key_until_focused("Tab", "Nod", limit=3)
     for key in KEYS["to_top_bar"]:
@@ -471,7 +471,7 @@ def keyboard_only(j):
     # To the top bar, the menu, and rename.
     def to_top_bar():
         d.key(KEYS["to_top_bar"][0])
-        wait_until(lambda: c.focused_name() in (t["back"], "Beta", t["more"], t["add_node"] + " (Ctrl+N)"),
+        wait_until(lambda: c.focused_name() in (t["back"], "Beta", t["more"], t["add_node"]),
                    3, "the focus in the top bar")
     if j.soft(to_top_bar, f"{KEYS['to_top_bar'][0]} moves the keys to the top bar"):
         def menu():

@@ -8,6 +8,7 @@
 #include "qml_types.h"
 #include "screen_reader.h"
 
+#include <algorithm>
 #include <QAccessible>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -166,8 +167,8 @@ private slots:
         QVERIFY2(boka, qPrintable(describe(nodes)));
         QVERIFY(!boka->state.selected);
         QVERIFY(find(nodes, QAccessible::ListItem, QStringLiteral("Tom nod")));
-        for (const QString &name : {QStringLiteral("Tillbaka"), QStringLiteral("Lägg till nod (Ctrl+N)"), QStringLiteral("Mer"),
-                                    QStringLiteral("Länka nod"), QStringLiteral("Ta bort nod (Delete)"),
+        for (const QString &name : {QStringLiteral("Tillbaka"), QStringLiteral("Mer"),
+                                    QStringLiteral("Länka nod"), QStringLiteral("Ta bort nod"),
                                     QStringLiteral("Lägg till nod"), QStringLiteral("Resplan")}) {
             const Node *n = find(nodes, QAccessible::Button, name);
             QVERIFY2(n, qPrintable(name + u'\n' + describe(nodes)));
@@ -185,8 +186,8 @@ private slots:
         QTRY_VERIFY(menu->property("opened").toBool());
         const QList<Node> nodes = tree(m_window.get());
         QVERIFY2(find(nodes, QAccessible::PopupMenu, QStringLiteral("Mer")), qPrintable(describe(nodes)));
-        const QStringList names{QStringLiteral("Visa hela kartan"), QStringLiteral("Hantera taggar"),
-                                QStringLiteral("Spara som template"), QStringLiteral("Döp om"),
+        const QStringList names{QStringLiteral("Hantera taggar"), QStringLiteral("Spara som template"),
+                                QStringLiteral("Döp om"), QStringLiteral("Visa hela kartan"),
                                 QStringLiteral("Exportera som PNG…"), QStringLiteral("Exportera som SVG…"),
                                 QStringLiteral("Exportera som JSON Canvas…")};
         for (const QString &name : names) {
@@ -195,6 +196,10 @@ private slots:
             QVERIFY(n->state.focusable);
             QCOMPARE(bool(n->state.focused), name == names.first());
         }
+        // The line between them is no item of its own.
+        QCOMPARE(std::count_if(nodes.begin(), nodes.end(), [](const Node &n) { return n.role == QAccessible::MenuItem; }),
+                 names.size());
+        QVERIFY(std::none_of(nodes.begin(), nodes.end(), [](const Node &n) { return n.role == QAccessible::Separator; }));
         QVERIFY(QMetaObject::invokeMethod(menu, "close"));
         QTRY_VERIFY(!menu->property("visible").toBool());
     }

@@ -173,6 +173,49 @@ TestCase {
         verify(!button(e, "deleteButton").visible)
     }
 
+    // The top bar's symbols are in the theme's icon colour, in either theme;
+    // only link mode's close is in the accent. The tooltips name the action
+    // alone: its keys are on the shortcuts sheet.
+    function test_topBarSymbolsAndTooltips_data() {
+        const rows = []
+        for (const theme of ["light", "dark"]) {
+            rows.push({ tag: theme + ", one node", theme: theme, select: "one", buttons: [
+                ["backButton", "onSurface", "Tillbaka"], ["linkButton", "onSurface", "Länka nod"],
+                ["deleteButton", "onSurface", "Ta bort nod"], ["addButton", "onSurface", "Lägg till nod"],
+                ["menuButton", "onSurface", "Mer"]] })
+            rows.push({ tag: theme + ", two nodes", theme: theme, select: "all", buttons: [
+                ["deleteButton", "onSurface", "Ta bort noderna"], ["addButton", "onSurface", "Lägg till nod"]] })
+            rows.push({ tag: theme + ", linking", theme: theme, select: "link", buttons: [
+                ["linkButton", "primary", "Klicka på en annan nod"], ["menuButton", "onSurface", "Mer"]] })
+        }
+        return rows
+    }
+    function test_topBarSymbolsAndTooltips(data) {
+        const choice = Theme.choice
+        Theme.choice = data.theme === "light" ? AppState.Light : AppState.Dark
+        try {
+            const e = openEditor(2)
+            if (data.select === "all")
+                e.editor.selectAll()
+            else
+                e.editor.tapNode(nodeId(e, 0))
+            if (data.select === "link")
+                e.editor.toggleLinkMode()
+            verify(Theme.targetColor("onSurface") !== Theme.targetColor("onSurfaceVariant"))
+            for (const [name, role, tip] of data.buttons) {
+                const b = button(e, name)
+                tryVerify(() => b.visible, 1000, name)
+                compare(b.toolTip, tip, name)
+                compare(b.Accessible.name, tip, name)
+                const symbol = b.contentItem
+                tryVerify(() => Qt.colorEqual(symbol.color, Theme.targetColor(role)), 1000,
+                          name + "'s symbol in " + symbol.color + ", not the theme's " + role)
+            }
+        } finally {
+            Theme.choice = choice
+        }
+    }
+
     function test_addWithASelectionLinksTheNewNode() {
         const e = openEditor(1)
         const first = clickNode(e, 0).nodeId
@@ -336,7 +379,24 @@ TestCase {
 
     function menuOf(e) { return findChild(e.screen, "editorMenu") }
     function menuEntry(e, value) { return findChild(menuOf(e).contentItem, "menu_" + value) }
-    readonly property var menuValues: ["fit", "tags", "template", "rename", "png", "svg", "canvas"]
+    // The menu's items top to bottom: the map's own entries, a line, then the
+    // view and the exports.
+    readonly property var menuItems: ["menu_tags", "menu_template", "menu_rename", "menuSeparator",
+                                      "menu_fit", "menu_png", "menu_svg", "menu_canvas"]
+
+    function test_menuOrder() {
+        const e = openEditor(1)
+        const menu = menuOf(e)
+        const names = []
+        for (let i = 0; i < menu.count; ++i)
+            names.push(menu.itemAt(i).objectName)
+        compare(names, menuItems)
+        const texts = ["tags", "template", "rename"].map(v => menuEntry(e, v).text)
+        compare(texts, ["Hantera taggar", "Spara som template", "Döp om"])
+        const line = menu.itemAt(3)
+        verify(line.Accessible.ignored)
+        verify(line.height > 0 && line.height < 48, "a thin line, " + line.height + " px")
+    }
 
     // Enter or Space on the focused button opens the menu with its first
     // entry highlighted and focused; the keys walk it round its ends; no key
@@ -356,19 +416,22 @@ TestCase {
         const menu = menuOf(e)
         tryVerify(() => menu.opened)
         compare(menu.currentIndex, 0)
-        verify(menuEntry(e, "fit").activeFocus)
-        verify(menuEntry(e, "fit").highlighted)
+        verify(menuEntry(e, "tags").activeFocus)
+        verify(menuEntry(e, "tags").highlighted)
+        // Every key passes over the line between "Döp om" and "Visa hela kartan".
         const keys = [
-            [Qt.Key_Down, 0, 1], [Qt.Key_Down, 0, 2], [Qt.Key_Up, 0, 1], [Qt.Key_Up, 0, 0],
-            [Qt.Key_Up, 0, 6], [Qt.Key_Down, 0, 0], [Qt.Key_End, 0, 6], [Qt.Key_Home, 0, 0],
-            [Qt.Key_Tab, 0, 1], [Qt.Key_Backtab, Qt.ShiftModifier, 0], [Qt.Key_Backtab, Qt.ShiftModifier, 6],
+            [Qt.Key_Down, 0, 1], [Qt.Key_Down, 0, 2], [Qt.Key_Down, 0, 4], [Qt.Key_Up, 0, 2],
+            [Qt.Key_Up, 0, 1], [Qt.Key_Up, 0, 0], [Qt.Key_Up, 0, 7], [Qt.Key_Down, 0, 0],
+            [Qt.Key_End, 0, 7], [Qt.Key_Home, 0, 0], [Qt.Key_Tab, 0, 1], [Qt.Key_Tab, 0, 2],
+            [Qt.Key_Tab, 0, 4], [Qt.Key_Backtab, Qt.ShiftModifier, 2], [Qt.Key_Backtab, Qt.ShiftModifier, 1],
+            [Qt.Key_Backtab, Qt.ShiftModifier, 0], [Qt.Key_Backtab, Qt.ShiftModifier, 7],
             [Qt.Key_Tab, 0, 0], [Qt.Key_Left, 0, 0], [Qt.Key_Right, 0, 0], [Qt.Key_Delete, 0, 0],
         ]
         for (const [key, modifiers, index] of keys) {
             keyClick(key, modifiers)
             compare(menu.currentIndex, index, "after key " + key)
-            const entry = menuEntry(e, menuValues[index])
-            verify(entry.activeFocus && entry.highlighted, menuValues[index])
+            const entry = menu.itemAt(index)
+            verify(entry.activeFocus && entry.highlighted, menuItems[index])
         }
         compare(e.editor.nodes.count, 2)
         compare(e.editor.selectedId, nodeId(e, 0))
@@ -392,7 +455,7 @@ TestCase {
         button(e, "menuButton").forceActiveFocus(Qt.TabFocusReason)
         keyClick(Qt.Key_Return)
         tryVerify(() => menu.opened)
-        for (let i = 0; i < 3; ++i)
+        for (let i = 0; i < 2; ++i)
             keyClick(Qt.Key_Down)
         keyClick(data.key)
         tryVerify(() => !menu.visible)
@@ -415,15 +478,22 @@ TestCase {
         compare(menu.currentIndex, -1)
         keyClick(Qt.Key_Return)
         verify(menu.opened, "Enter without a highlight picks nothing")
-        const tags = menuEntry(e, "tags")
-        mouseMove(tags, tags.width / 2, tags.height / 2)
-        tryCompare(menu, "currentIndex", 1)
-        verify(tags.highlighted)
-        verify(!menuEntry(e, "fit").highlighted)
+        const rename = menuEntry(e, "rename")
+        mouseMove(rename, rename.width / 2, rename.height / 2)
+        tryCompare(menu, "currentIndex", 2)
+        verify(rename.highlighted)
+        verify(!menuEntry(e, "tags").highlighted)
+        // The line takes no highlight from the pointer.
+        const line = menu.itemAt(3)
+        mouseMove(line, line.width / 2, line.height / 2)
+        wait(50)
+        verify(menu.currentIndex !== 3)
+        mouseMove(rename, rename.width / 2, rename.height / 2)
+        tryCompare(menu, "currentIndex", 2)
         keyClick(Qt.Key_Down)
-        compare(menu.currentIndex, 2)
-        verify(!tags.highlighted, "one highlight")
-        verify(menuEntry(e, "template").activeFocus)
+        compare(menu.currentIndex, 4)
+        verify(!rename.highlighted, "one highlight")
+        verify(menuEntry(e, "fit").activeFocus)
         keyClick(Qt.Key_Escape)
         tryVerify(() => !menu.visible)
         verify(button(e, "menuButton").activeFocus)
@@ -433,6 +503,7 @@ TestCase {
         keyClick(Qt.Key_F10)
         tryVerify(() => menu.opened)
         compare(menu.currentIndex, 0)
+        verify(menuEntry(e, "tags").activeFocus)
         keyClick(Qt.Key_Escape)
         tryVerify(() => !menu.visible)
         verify(e.canvas.activeFocus)

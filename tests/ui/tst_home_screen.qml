@@ -46,6 +46,25 @@ TestCase {
         return out
     }
 
+    // The header's symbols are in the theme's icon colour, in either theme.
+    function test_headerSymbolsInTheIconColour_data() {
+        return [ { tag: "light", choice: AppState.Light }, { tag: "dark", choice: AppState.Dark } ]
+    }
+    function test_headerSymbolsInTheIconColour(data) {
+        const choice = Theme.choice
+        Theme.choice = data.choice
+        try {
+            const stack = makeHome()
+            for (const name of ["menuButton", "searchButton"]) {
+                const symbol = findChild(stack.currentItem, name).contentItem
+                tryVerify(() => Qt.colorEqual(symbol.color, Theme.targetColor("onSurface")), 1000,
+                          name + "'s symbol in " + symbol.color)
+            }
+        } finally {
+            Theme.choice = choice
+        }
+    }
+
     function test_columns_data() {
         return [
             { tag: "560", w: 560, columns: 1 }, { tag: "561", w: 561, columns: 2 },

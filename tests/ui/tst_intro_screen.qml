@@ -57,15 +57,71 @@ TestCase {
         compare(stack.currentItem.loadingTextAt(data.t), data.text)
     }
 
-    function test_handsOverAfterFiveSecondsOnce() {
+    // The toolkit's ease-in-out over the five seconds.
+    function test_progressCurve_data() {
+        return [
+            { tag: "before", ms: -300, t: 0 }, { tag: "start", ms: 0, t: 0 },
+            { tag: "0.5 s", ms: 500, t: 0.01972 }, { tag: "1.25 s", ms: 1250, t: 0.12916 },
+            { tag: "2 s", ms: 2000, t: 0.33188 }, { tag: "half", ms: 2500, t: 0.5 },
+            { tag: "3.5 s", ms: 3500, t: 0.8126 }, { tag: "4.5 s", ms: 4500, t: 0.98028 },
+            { tag: "end", ms: 5000, t: 1 }, { tag: "after", ms: 7000, t: 1 },
+        ]
+    }
+    function test_progressCurve(data) {
         const stack = makeStack()
+        fuzzyCompare(stack.currentItem.progressAt(data.ms), data.t, 0.0001)
+    }
+
+    // The bar, the line and the hand-over keep to the wall clock, also where
+    // the frames (and with them animations and timers) run ahead of it.
+    function test_handsOverAfterFiveSecondsOfTheClockOnce_data() {
+        return [ { tag: "frames on time", factor: 0 }, { tag: "frames three times ahead", factor: 3 } ]
+    }
+    function test_handsOverAfterFiveSecondsOfTheClockOnce(data) {
+        fixture.runAnimationsAhead(data.factor)
+        try {
+            const started = Date.now()
+            const stack = makeStack()
+            const intro = stack.currentItem
+            const fill = findChild(intro, "progressFill")
+            const track = findChild(intro, "progressTrack")
+            let arrivedAt = 0
+            for (const at of [2000, 3500, 4500]) {
+                wait(Math.max(0, started + at - Date.now()))
+                compare(arrivals, 0, "no hand-over at " + at + " ms")
+                // Within a few frames of the clock.
+                const t = intro.progressAt(Date.now() - started)
+                fuzzyCompare(intro.lineProgress, t, 0.03, "the line at " + at + " ms")
+                fuzzyCompare(fill.width / track.width, t, 0.03, "the bar at " + at + " ms")
+                compare(intro.loadingText, intro.loadingTextAt(intro.lineProgress))
+            }
+            tryVerify(() => { if (arrivals > 0 && !arrivedAt) arrivedAt = Date.now(); return arrivals > 0 }, 3000, "the hand-over")
+            verify(arrivedAt - started >= 5000, "handed over after " + (arrivedAt - started) + " ms")
+            verify(arrivedAt - started < 6000, "handed over after " + (arrivedAt - started) + " ms")
+            compare(intro.lineProgress, 1)
+            compare(intro.loadingText, "Laddar Corvala · 100%")
+            tryCompare(stack, "depth", 1)
+            tryVerify(() => stack.currentItem && stack.currentItem.objectName === "next")
+            wait(300)
+            compare(arrivals, 1)
+        } finally {
+            fixture.runAnimationsAhead(0)
+        }
+    }
+
+    // The progress is the clock's since the screen was made, and never runs
+    // back when the clock is set back.
+    function test_progressFollowsTheGivenClock() {
+        let now = 1000000
+        const stack = makeStack({ clock: () => now })
         const intro = stack.currentItem
-        wait(4500)
-        compare(arrivals, 0)
-        verify(intro.lineProgress > 0.9)
-        tryCompare(testCase, "arrivals", 1, 2000)
-        tryCompare(stack, "depth", 1)
-        tryVerify(() => stack.currentItem && stack.currentItem.objectName === "next")
+        compare(intro.lineProgress, 0)
+        for (const [ms, t] of [[1250, 0.12916], [2500, 0.5], [1000, 0.5], [3500, 0.8126], [9000, 1]]) {
+            now = 1000000 + ms
+            tryVerify(() => Math.abs(intro.barProgress - t) < 0.0001, 1000, "at " + ms + " ms")
+            fuzzyCompare(intro.lineProgress, t, 0.0001)
+        }
+        compare(intro.loadingText, "Laddar Corvala · 100%")
     }
 
     function test_clickHandsOverAtOnceAndOnlyOnce() {

@@ -17,6 +17,33 @@ TestCase {
         MapCard { title: "Karta"; nodeCount: 3; edgeCount: 2; dateText: "idag 09:05" }
     }
 
+    // A card's buttons keep their own colours: restore in the accent, delete
+    // for good in the error colour, the bin muted; in either theme.
+    function test_buttonColours_data() {
+        const rows = []
+        for (const [theme, choice] of [["light", AppState.Light], ["dark", AppState.Dark]]) {
+            rows.push({ tag: theme + ", trash", choice: choice, inTrash: true,
+                        buttons: [["restoreButton", "primary"], ["deleteForeverButton", "error"]] })
+            rows.push({ tag: theme + ", gallery", choice: choice, inTrash: false,
+                        buttons: [["trashButton", "onSurfaceVariant"]] })
+        }
+        return rows
+    }
+    function test_buttonColours(data) {
+        const choice = Theme.choice
+        Theme.choice = data.choice
+        try {
+            const card = createTemporaryObject(cardComponent, testCase, { inTrash: data.inTrash })
+            for (const [name, role] of data.buttons) {
+                const symbol = findChild(card, name).contentItem
+                tryVerify(() => Qt.colorEqual(symbol.color, Theme.targetColor(role)), 1000,
+                          name + "'s symbol in " + symbol.color + ", not the theme's " + role)
+            }
+        } finally {
+            Theme.choice = choice
+        }
+    }
+
     readonly property var longTags: ["arbetsmöte-planering", "kvartalsrapport-2026", "kundprojekt-norrland",
                                      "intern-utveckling", "extra"]
 

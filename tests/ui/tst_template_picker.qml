@@ -86,6 +86,23 @@ TestCase {
         compare(scroller.contentY, 0)
     }
 
+    // The bin over a template's thumbnail is in the theme's icon colour, in either theme.
+    function test_deleteSymbolInTheIconColour_data() {
+        return [ { tag: "light", choice: AppState.Light }, { tag: "dark", choice: AppState.Dark } ]
+    }
+    function test_deleteSymbolInTheIconColour(data) {
+        const choice = Theme.choice
+        Theme.choice = data.choice
+        try {
+            fixture.addTemplate("Min retro", 2)
+            const sheet = openPicker(640)
+            const symbol = findChild(findChild(sheet.contentItem, "mine:Min retro"), "deleteTemplateButton").contentItem
+            tryVerify(() => Qt.colorEqual(symbol.color, Theme.targetColor("onSurface")), 1000, "in " + symbol.color)
+        } finally {
+            Theme.choice = choice
+        }
+    }
+
     function test_deleteButtonShowsItsCircleWithoutHover() {
         fixture.addTemplate("Min retro", 2)
         const sheet = openPicker(640)

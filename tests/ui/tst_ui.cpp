@@ -10,6 +10,8 @@
 #include "fake_services.h"
 #include "qml_types.h"
 
+#include <QAnimationDriver>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -19,11 +21,39 @@
 #include <QQmlEngine>
 #include <QQmlEngineExtensionPlugin>
 #include <QSettings>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtQuickTest>
 
 Q_IMPORT_QML_PLUGIN(CorvalaPlugin)
+
+// Animation time `factor` times the wall clock's, stepped every 16 ms: the
+// frames of a render loop without vertical sync, which run ahead.
+class AheadAnimationDriver : public QAnimationDriver {
+public:
+    explicit AheadAnimationDriver(double factor) : m_factor(factor) {
+        m_wall.start();
+        m_tick.setInterval(16);
+        QObject::connect(&m_tick, &QTimer::timeout, this, [this] { advance(); });
+    }
+    qint64 elapsed() const override { return qint64(double(m_wall.elapsed()) * m_factor); }
+
+protected:
+    void start() override {
+        QAnimationDriver::start();
+        m_tick.start();
+    }
+    void stop() override {
+        m_tick.stop();
+        QAnimationDriver::stop();
+    }
+
+private:
+    double m_factor;
+    QElapsedTimer m_wall;
+    QTimer m_tick;
+};
 
 class Fixture : public QObject {
     Q_OBJECT
@@ -171,6 +201,18 @@ public:
         return accepted;
     }
 
+    // Animations and QML timers run `factor` times as fast as the clock from
+    // now on; 0 gives them back the toolkit's own timing.
+    Q_INVOKABLE void runAnimationsAhead(double factor) {
+        if (m_ahead)
+            m_ahead->uninstall();
+        m_ahead.reset();
+        if (factor > 0) {
+            m_ahead = std::make_unique<AheadAnimationDriver>(factor);
+            m_ahead->install();
+        }
+    }
+
     Q_INVOKABLE void clear() {
         for (const TemplatePtr &t : state->userTemplates())
             await(state->deleteTemplate(t->id));
@@ -185,6 +227,7 @@ private:
     AppServices services;
     AppState *state = nullptr;
     std::unique_ptr<QMimeData> m_dragged;
+    std::unique_ptr<AheadAnimationDriver> m_ahead;
 };
 
 class Setup : public QObject {

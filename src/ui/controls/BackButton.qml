@@ -7,6 +7,5 @@ import Corvala
 IconButton {
     objectName: "backButton"
     symbol: "arrow_back"
-    symbolColor: Theme.colors.onSurface
     toolTip: qsTr("Tillbaka")
 }

@@ -10,7 +10,9 @@ T.Button {
 
     required property string symbol
     property string toolTip: ""
-    property color symbolColor: Theme.colors.onSurfaceVariant
+    // The theme's icon colour; a use that means something else (muted, an
+    // accent, a warning) sets its own.
+    property color symbolColor: Theme.colors.onSurface
     // A circle behind the symbol at all times, for a button over a picture;
     // transparent (the default) shows only the hover and press layer.
     property color containerColor: "transparent"

@@ -4,12 +4,13 @@ import QtQuick
 import QtQuick.Templates as T
 import Corvala
 
-// The editor's "Mer" menu: tags, save as template, rename, and export. chosen(value)
-// follows a pick, after the menu has closed.
+// The editor's "Mer" menu: tags, save as template, rename; then, past a line,
+// the whole map in view and the exports. chosen(value) follows a pick, after
+// the menu has closed.
 //
 // A desktop menu: opened from the keyboard (openFrom(true)) its first entry
 // is highlighted and has the focus; Up and Down (round the ends), Home, End,
-// Tab and Shift+Tab move the highlight, Enter and Space pick, Escape closes
+// Tab and Shift+Tab move the highlight over the entries, never the line, Enter and Space pick, Escape closes
 // and gives the focus back to where it was. Opened by the pointer nothing is
 // highlighted until a key or the pointer moves it; hovering and the keys
 // share the one highlight. While it is open, no key reaches what lies below.
@@ -40,7 +41,7 @@ T.Menu {
         // The keys come to the list whatever is highlighted.
         contentItem.forceActiveFocus(Qt.PopupFocusReason)
         if (_byKeyboard)
-            _highlight(0)
+            _highlight(_step(-1, 1))
     }
     onClosed: {
         const picked = _picked
@@ -63,9 +64,28 @@ T.Menu {
         return false
     }
 
+    // Only entries take the highlight; the separator is passed over.
+    function _isEntry(index) {
+        const item = itemAt(index)
+        return item !== null && item.value !== undefined
+    }
+    // The entry `steps` entries from the one at `from` (+1 the next, -1 the
+    // one before), round the ends; from -1 (none), +1 is the first and -1 the last.
+    function _step(from, steps) {
+        const n = count
+        let i = from < 0 ? (steps > 0 ? -1 : n) : from
+        // Bounded, should no entry be left.
+        for (let left = Math.abs(steps), tries = n * (left + 1); left > 0 && tries > 0; --tries) {
+            i = (((i + Math.sign(steps)) % n) + n) % n
+            if (_isEntry(i))
+                --left
+        }
+        return i
+    }
+
     function _highlight(index) {
         const n = count
-        if (n === 0)
+        if (n === 0 || !_isEntry(((index % n) + n) % n))
             return
         currentIndex = ((index % n) + n) % n
         // The focus follows, for screen readers, with the keyboard's look.
@@ -112,7 +132,6 @@ T.Menu {
             Symbol {
                 anchors.verticalCenter: parent.verticalCenter
                 name: row.symbol
-                color: Theme.colors.onSurfaceVariant
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
@@ -150,12 +169,12 @@ T.Menu {
         Keys.onPressed: event => {
             const shift = (event.modifiers & Qt.ShiftModifier) !== 0
             switch (event.key) {
-            case Qt.Key_Down: menu._highlight(menu.currentIndex + 1); break
-            case Qt.Key_Up: menu._highlight(menu.currentIndex < 0 ? -1 : menu.currentIndex - 1); break
-            case Qt.Key_Tab: menu._highlight(shift ? menu.currentIndex - 1 : menu.currentIndex + 1); break
-            case Qt.Key_Backtab: menu._highlight(menu.currentIndex < 0 ? -1 : menu.currentIndex - 1); break
-            case Qt.Key_Home: menu._highlight(0); break
-            case Qt.Key_End: menu._highlight(-1); break
+            case Qt.Key_Down: menu._highlight(menu._step(menu.currentIndex, 1)); break
+            case Qt.Key_Up: menu._highlight(menu._step(menu.currentIndex, -1)); break
+            case Qt.Key_Tab: menu._highlight(menu._step(menu.currentIndex, shift ? -1 : 1)); break
+            case Qt.Key_Backtab: menu._highlight(menu._step(menu.currentIndex, -1)); break
+            case Qt.Key_Home: menu._highlight(menu._step(-1, 1)); break
+            case Qt.Key_End: menu._highlight(menu._step(-1, -1)); break
             // A highlighted entry with the focus takes its Space itself.
             case Qt.Key_Return:
             case Qt.Key_Enter:
@@ -184,10 +203,24 @@ T.Menu {
         NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 90 }
     }
 
-    Entry { value: "fit"; symbol: "zoom_out_map"; text: qsTr("Visa hela kartan") }
     Entry { value: "tags"; symbol: "tag"; text: qsTr("Hantera taggar") }
     Entry { value: "template"; symbol: "bookmark_add"; text: qsTr("Spara som template") }
     Entry { value: "rename"; symbol: "edit"; text: qsTr("Döp om") }
+    // The map's own entries above, the view and the exports below.
+    T.MenuSeparator {
+        objectName: "menuSeparator"
+        width: menu.width
+        implicitHeight: topPadding + implicitContentHeight + bottomPadding
+        topPadding: 8
+        bottomPadding: 8
+        Accessible.role: Accessible.Separator
+        Accessible.ignored: true
+        contentItem: Rectangle {
+            implicitHeight: 1
+            color: Theme.colors.outlineVariant
+        }
+    }
+    Entry { value: "fit"; symbol: "zoom_out_map"; text: qsTr("Visa hela kartan") }
     Entry { value: "png"; symbol: "image"; text: qsTr("Exportera som PNG…") }
     Entry { value: "svg"; symbol: "polyline"; text: qsTr("Exportera som SVG…") }
     Entry { value: "canvas"; symbol: "data_object"; text: qsTr("Exportera som JSON Canvas…") }

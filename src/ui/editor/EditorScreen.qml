@@ -383,7 +383,7 @@ Item {
                 // A link runs from one node.
                 visible: controller.selectionCount === 1
                 symbol: controller.linking ? "close" : "timeline"
-                symbolColor: controller.linking ? Theme.colors.primary : Theme.colors.onSurfaceVariant
+                symbolColor: controller.linking ? Theme.colors.primary : Theme.colors.onSurface
                 toolTip: controller.linking ? qsTr("Klicka på en annan nod") : qsTr("Länka nod")
                 onClicked: {
                     controller.toggleLinkMode()
@@ -396,13 +396,13 @@ Item {
                 objectName: "deleteButton"
                 visible: controller.hasSelection
                 symbol: "delete_outline"
-                toolTip: controller.selectionCount > 1 ? qsTr("Ta bort noderna (Delete)") : qsTr("Ta bort nod (Delete)")
+                toolTip: controller.selectionCount > 1 ? qsTr("Ta bort noderna") : qsTr("Ta bort nod")
                 onClicked: controller.deleteSelected()
             }
             IconButton {
                 objectName: "addButton"
                 symbol: "add_circle_outline"
-                toolTip: qsTr("Lägg till nod (Ctrl+N)")
+                toolTip: qsTr("Lägg till nod")
                 onClicked: screen._addNode()
             }
             IconButton {

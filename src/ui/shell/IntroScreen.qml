@@ -5,13 +5,14 @@ import QtQuick.Controls
 import Corvala
 
 // The first screen of every run: the picture fading in, a loading line and a
-// progress bar that run for five seconds, then the gallery. A click anywhere
+// progress bar that run for five seconds of the clock, then the gallery. A click anywhere
 // hands over at once. Nothing is loaded here: the data is already read.
 Item {
     id: screen
 
     property url picture: "qrc:/Corvala/assets/intro.png"
-    // The loading line's and the bar's progress, 0 to 1, each animated on its own.
+    readonly property int duration: 5000
+    // The loading line's and the bar's progress, 0 to 1, eased.
     property real lineProgress: 0
     property real barProgress: 0
     readonly property string loadingText: loadingTextAt(lineProgress)
@@ -22,6 +23,15 @@ Item {
     // screen is destroyed after the hand-over.
     required property Component next
 
+    // Milliseconds of wall time. Animations and timers follow the render
+    // loop's frames, which run ahead of the clock where the display gives no
+    // vertical sync; the five seconds are the clock's.
+    property var clock: () => Date.now()
+    property real _startedAt: NaN
+    // Wall time since the screen was made, held at `duration` and never back
+    // (the clock may be set back meanwhile).
+    property real elapsed: 0
+
     // The loading line at progress t: the percentage rounded half away from zero.
     function loadingTextAt(t) {
         return qsTr("Laddar Corvala · %1%").arg(percentAt(t))
@@ -31,6 +41,34 @@ Item {
         const p = t * 100
         return p < 0 ? -Math.round(-p) : Math.round(p)
     }
+
+    // The progress `ms` into the five seconds: ease in and out, the cubic
+    // Bézier (0.42, 0) (0.58, 1) of the toolkit's ease-in-out.
+    function progressAt(ms) {
+        const x = Math.min(1, Math.max(0, ms / duration))
+        const bezier = (a, b, s) => 3 * (1 - s) * (1 - s) * s * a + 3 * (1 - s) * s * s * b + s * s * s
+        // The curve's x grows with its parameter: halve towards the one at x.
+        let lo = 0, hi = 1
+        for (let i = 0; i < 40; ++i) {
+            const mid = (lo + hi) / 2
+            if (bezier(0.42, 0.58, mid) < x)
+                lo = mid
+            else
+                hi = mid
+        }
+        return x <= 0 ? 0 : x >= 1 ? 1 : bezier(0, 1, (lo + hi) / 2)
+    }
+
+    function _tick() {
+        const now = clock()
+        if (isNaN(_startedAt))
+            _startedAt = now
+        elapsed = Math.min(duration, Math.max(elapsed, now - _startedAt))
+        const t = progressAt(elapsed)
+        lineProgress = t
+        barProgress = t
+    }
+    Component.onCompleted: _tick()
 
     function _goNext() {
         // Once only, and only while this screen is still on the stack.
@@ -138,21 +176,27 @@ Item {
         }
     }
 
-    NumberAnimation on lineProgress {
-        objectName: "lineAnimation"
-        from: 0; to: 1; duration: 5000
-        easing.type: Easing.Bezier; easing.bezierCurve: [0.42, 0, 0.58, 1, 1, 1]
-    }
-    NumberAnimation on barProgress {
-        from: 0; to: 1; duration: 5000
-        easing.type: Easing.Bezier; easing.bezierCurve: [0.42, 0, 0.58, 1, 1, 1]
+    FrameAnimation {
+        objectName: "progressClock"
+        running: screen.elapsed < screen.duration
+        onTriggered: screen._tick()
     }
 
+    // Fires early where the frames run ahead; then waits out what the clock
+    // says is left.
     Timer {
         objectName: "handOverTimer"
-        interval: 5000
+        interval: screen.duration
         running: true
-        onTriggered: screen._goNext()
+        onTriggered: {
+            screen._tick()
+            if (screen.elapsed < screen.duration) {
+                interval = Math.max(1, Math.ceil(screen.duration - screen.elapsed))
+                start()
+            } else {
+                screen._goNext()
+            }
+        }
     }
 
     MouseArea {
