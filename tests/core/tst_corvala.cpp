@@ -15,6 +15,14 @@ namespace {
 QJsonObject parse(const QByteArray &json) { return QJsonDocument::fromJson(json).object(); }
 MapPtr read(const QByteArray &json) { return Corvala::fromJson(json); }
 
+// A map in the file's own form with more members after the known ones of
+// the map, of its one node and of its one link.
+QByteArray withMore(const QByteArray &onMap, const QByteArray &onNode, const QByteArray &onLink) {
+    return R"({"id":"m","title":"t","createdAt":"2025-01-01T00:00:00.000","updatedAt":"2025-01-01T00:00:00.000",)"
+           R"("nodes":[{"id":"a","text":"","x":1.0,"y":2.0,"w":140.0,"h":64.0)" +
+           onNode + R"(}],"edges":[{"from":"a","to":"a")" + onLink + R"(}],"tags":[],"trashed":false)" + onMap + "}";
+}
+
 const QByteArray kMinimalMap =
     R"({"id":"m1","createdAt":"2025-03-07T09:05:02.153412","updatedAt":"2025-03-07T09:05:02.153","nodes":[],"edges":[]})";
 
@@ -39,7 +47,7 @@ private slots:
             << QByteArray(
                    R"({"id":"m1","title":"Ny map","createdAt":"2025-03-07T09:05:02.153","updatedAt":"2025-03-07T09:05:02.153",)"
                    R"("nodes":[{"id":"n","text":"","x":1.0,"y":2.0,"w":140.0,"h":64.0}],"edges":[],"tags":[],"trashed":false})");
-        QTest::newRow("full map, unknown keys dropped, key order restored")
+        QTest::newRow("full map, key order restored, unknown keys after the known")
             << QByteArray(
                    R"({"trashed":true,"tags":["b","a"],"extra":{"x":1},"edges":[{"to":"n2","from":"n1","w":3}],)"
                    R"("nodes":[{"h":50,"w":100.5,"y":-0.0,"x":12,"text":"Hej “du”","id":"n1"},{"id":"n2","x":1e-7,"y":2e21}],)"
@@ -48,7 +56,7 @@ private slots:
                    R"({"id":"m2","title":"Träd","createdAt":"2025-03-07T08:05:02.000Z","updatedAt":"2025-03-07T08:05:02.153412Z",)"
                    R"("nodes":[{"id":"n1","text":"Hej “du”","x":12.0,"y":-0.0,"w":100.5,"h":50.0},)"
                    R"({"id":"n2","text":"","x":1e-7,"y":2e+21,"w":140.0,"h":64.0}],)"
-                   R"("edges":[{"from":"n1","to":"n2"}],"tags":["b","a"],"trashed":true})");
+                   R"("edges":[{"from":"n1","to":"n2","w":3}],"tags":["b","a"],"trashed":true,"extra":{"x":1}})");
         QTest::newRow("edge to a missing node is kept")
             << QByteArray(
                    R"({"id":"m","createdAt":"2025-01-01","updatedAt":"2025-01-01","nodes":[],"edges":[{"from":"a","to":"b"}]})")
@@ -66,6 +74,67 @@ private slots:
         const MapPtr again = read(written);
         QVERIFY(*again == *map);
         QCOMPARE(again->toJson(), written);
+    }
+
+    // A newer version's keys come back as they were written, after the known
+    // ones; the known ones are read and never written twice.
+    void keepsKeysItDoesNotKnow_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QByteArray>("written");
+        auto same = [](const char *name, const QByteArray &json) { QTest::newRow(name) << json << json; };
+        // Plain literals where a backslash stands before a quote: moc misreads them in raw strings.
+        same("a string with escapes on the map",
+             withMore(",\"note\":\"a\\\"b\\\\c\\u00e5\\n\\/ é 💡\"", {}, {}));
+        same("numbers as written on the node", withMore({}, R"(,"z":1E+2,"q":-0,"r":1.50,"s":12345678901234567890,"t":1e-400)", {}));
+        same("literals on the link", withMore({}, {}, R"(,"t":true,"f":false,"n":null)"));
+        same("nested values on all three", withMore(R"(,"layers":[{"id":"l","on":[1,[],{}]}],"v":{})",
+                                                    R"(,"style":{"fill":"#fff","line":{"w":2,"dash":[]}})",
+                                                    ",\"label\":\"}],{[\\\\\""));
+        same("keys with escapes as written", withMore({}, ",\"\\u00e5r\":1,\"a\\\"b\":2,\"\":3", {}));
+        same("conflictOf is the node's own", withMore({}, R"(,"conflictOf":"b","later":1)", {}));
+        QTest::newRow("spaces between tokens dropped, those in strings kept")
+            << withMore({}, ", \"style\" :\n { \"a\" : [ 1 ,\t2 ] , \"b\" : \" x  \\\" ]  \" } ", {})
+            << withMore({}, ",\"style\":{\"a\":[1,2],\"b\":\" x  \\\" ]  \"}", {});
+        QTest::newRow("unknown keys before the known written after them")
+            << withMore({}, {}, {}).replace(R"({"id":"a")", R"({"colour":"red","id":"a")")
+            << withMore({}, R"(,"colour":"red")", {});
+        QTest::newRow("a repeated key: the last, where it stands")
+            << withMore(R"(,"a":1,"b":2,"a":3)", ",\"k\":1,\"\\u006b\":2", {})
+            << withMore(R"(,"b":2,"a":3)", ",\"\\u006b\":2", {});
+        QTest::newRow("known keys repeated or escaped are read, not kept")
+            << withMore(R"(,"title":"u","trashed":true)", ",\"\\u0077\":200,\"x\":5", R"(,"to":"b")")
+            << withMore({}, {}, {})
+                   .replace(R"("title":"t")", R"("title":"u")")
+                   .replace(R"("trashed":false)", R"("trashed":true)")
+                   .replace(R"("x":1.0)", R"("x":5.0)")
+                   .replace(R"("w":140.0)", R"("w":200.0)")
+                   .replace(R"("to":"a")", R"("to":"b")");
+    }
+
+    void keepsKeysItDoesNotKnow() {
+        QFETCH(QByteArray, json);
+        QFETCH(QByteArray, written);
+        const MapPtr map = read(json);
+        QCOMPARE(map->toJson(), written);
+        const MapPtr again = read(written);
+        QVERIFY(*again == *map);
+        QCOMPARE(again->toJson(), written);
+    }
+
+    // Two maps that differ only in a newer version's keys are not the same
+    // map: a merge or a save that compares them must see the change.
+    void keysItDoesNotKnowCountInComparisons() {
+        const MapPtr plain = read(withMore({}, {}, {}));
+        for (const QByteArray &other : {withMore(R"(,"k":1)", {}, {}), withMore({}, R"(,"k":1)", {}),
+                                        withMore({}, {}, R"(,"k":1)")}) {
+            const MapPtr a = read(other);
+            QVERIFY2(!(*a == *plain), other.constData());
+            QVERIFY2(!(*a == *read(QByteArray(other).replace(R"("k":1)", R"("k":2)"))), other.constData());
+        }
+        // A map without them holds no storage for them: a large map pays nothing.
+        QCOMPARE(plain->extras.capacity(), 0);
+        QCOMPARE(plain->nodes[0].extras.capacity(), 0);
+        QCOMPARE(plain->edges[0].extras.capacity(), 0);
     }
 
     void refusesBadObjects_data() {
@@ -200,6 +269,20 @@ private slots:
         copy->nodes[0].text = QStringLiteral("ändrad");
         QCOMPARE(src->tags.size(), 2);
         QCOMPARE(src->nodes[0].text, QStringLiteral("A"));
+    }
+
+    // A map made from a template of a newer version keeps that version's part.
+    void cloneAsNewKeepsKeysItDoesNotKnow() {
+        const MapPtr src = read(withMore(R"(,"m":[1])", R"(,"n":{"a":2})", R"(,"e":"3")"));
+        const MapPtr copy = src->cloneAsNew(QStringLiteral("Kopia"));
+        QCOMPARE(copy->extras, src->extras);
+        QCOMPARE(copy->nodes[0].extras, src->nodes[0].extras);
+        QCOMPARE(copy->edges.size(), 1);
+        QCOMPARE(copy->edges[0].extras, src->edges[0].extras);
+        const QByteArray written = copy->toJson();
+        QVERIFY(written.endsWith(R"("trashed":false,"m":[1]})"));
+        QVERIFY(written.contains(R"("h":64.0,"n":{"a":2}})"));
+        QVERIFY(written.contains(R"(,"e":"3"}])"));
     }
 
     void cloneAsNewWithRepeatedNodeIdsFollowsTheLaterNode() {

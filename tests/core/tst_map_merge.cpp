@@ -37,6 +37,15 @@ void removeNode(Corvala &m, const char *id) {
     m.edges.removeIf([&](const MapEdge &e) { return e.from == QLatin1String(id) || e.to == QLatin1String(id); });
 }
 
+JsonMembers more(const char *key, const char *value) { return {JsonMember{key, value}}; }
+
+QString moreText(const JsonMembers &extras) {
+    QStringList out;
+    for (const JsonMember &m : extras)
+        out.append(QString::fromUtf8(m.key + ':' + m.value));
+    return out.isEmpty() ? QString() : QStringLiteral(" +") + out.join(QLatin1Char(','));
+}
+
 // A map as text, nodes and links sorted so that either side's order reads
 // the same; a conflict copy is named after the node it copies.
 QString summary(const Corvala &m) {
@@ -45,20 +54,21 @@ QString summary(const Corvala &m) {
     for (const MapNode &n : m.nodes)
         names.insert(n.id, n.conflictOf.isEmpty() ? n.id : QStringLiteral("copy(%1)").arg(n.conflictOf));
     for (const MapNode &n : m.nodes)
-        nodes.append(QStringLiteral("%1:%2@%3,%4 %5x%6")
+        nodes.append(QStringLiteral("%1:%2@%3,%4 %5x%6%7")
                          .arg(names.value(n.id), n.text)
                          .arg(n.x)
                          .arg(n.y)
                          .arg(n.w)
-                         .arg(n.h));
+                         .arg(n.h)
+                         .arg(moreText(n.extras)));
     nodes.sort();
     QStringList edges;
     for (const MapEdge &e : m.edges)
-        edges.append(names.value(e.from, e.from) + QLatin1Char('>') + names.value(e.to, e.to));
+        edges.append(names.value(e.from, e.from) + QLatin1Char('>') + names.value(e.to, e.to) + moreText(e.extras));
     edges.sort();
-    return QStringLiteral("%1%2 [%3] {%4} (%5)")
+    return QStringLiteral("%1%2 [%3] {%4} (%5)%6")
         .arg(m.title, m.trashed ? QStringLiteral(" (trashed)") : QString(), m.tags.join(QLatin1Char(',')),
-             nodes.join(QStringLiteral("; ")), edges.join(QLatin1Char(' ')));
+             nodes.join(QStringLiteral("; ")), edges.join(QLatin1Char(' ')), moreText(m.extras));
 }
 
 Corvala edited(const Edit &edit) {
@@ -181,6 +191,64 @@ private slots:
         QTest::newRow("trashed here, edited there")
             << Edit([](Corvala &m) { m.trashed = true; }) << Edit([](Corvala &m) { node(m, "c")->text = "C"; })
             << Edit([](Corvala &m) { m.trashed = true, node(m, "c")->text = "C"; }) << none << 0;
+
+        // A newer version's keys: one more field of the node, the map or the link.
+        QTest::newRow("a node's own keys here, its text there")
+            << Edit([](Corvala &m) { node(m, "a")->extras = more("colour", "1"); })
+            << Edit([](Corvala &m) { node(m, "a")->text = "A"; })
+            << Edit([](Corvala &m) { node(m, "a")->extras = more("colour", "1"), node(m, "a")->text = "A"; }) << none
+            << 0;
+        QTest::newRow("a node's own keys on both: the server's")
+            << Edit([](Corvala &m) { node(m, "a")->extras = more("colour", "1"); })
+            << Edit([](Corvala &m) { node(m, "a")->extras = more("colour", "2"); })
+            << Edit([](Corvala &m) { node(m, "a")->extras = more("colour", "2"); })
+            << Edit([](Corvala &m) { node(m, "a")->extras = more("colour", "1"); }) << 0;
+        QTest::newRow("deleted here, its own keys changed there: kept")
+            << Edit([](Corvala &m) { removeNode(m, "b"); })
+            << Edit([](Corvala &m) { node(m, "b")->extras = more("colour", "1"); })
+            << Edit([](Corvala &m) { node(m, "b")->extras = more("colour", "1"); }) << none << 0;
+        QTest::newRow("the map's own keys here, the title there")
+            << Edit([](Corvala &m) { m.extras = more("layers", "[]"); })
+            << Edit([](Corvala &m) { m.title = QStringLiteral("Rom"); })
+            << Edit([](Corvala &m) { m.extras = more("layers", "[]"), m.title = QStringLiteral("Rom"); }) << none
+            << 0;
+        QTest::newRow("the map's own keys on both: the server's")
+            << Edit([](Corvala &m) { m.extras = more("layers", "[]"); })
+            << Edit([](Corvala &m) { m.extras = more("layers", "[1]"); })
+            << Edit([](Corvala &m) { m.extras = more("layers", "[1]"); })
+            << Edit([](Corvala &m) { m.extras = more("layers", "[]"); }) << 0;
+        QTest::newRow("a link's own keys here, the links untouched there")
+            << Edit([](Corvala &m) { m.edges[0].extras = more("label", "\"x\""); })
+            << Edit([](Corvala &m) { node(m, "c")->text = "C"; })
+            << Edit([](Corvala &m) { m.edges[0].extras = more("label", "\"x\""), node(m, "c")->text = "C"; })
+            << none << 0;
+        QTest::newRow("links with own keys added here, links added there")
+            << Edit([](Corvala &m) {
+                   m.edges[0].extras = more("label", "1");
+                   m.edges.append(MapEdge{QStringLiteral("c"), QStringLiteral("a"), more("label", "2")});
+               })
+            << Edit([](Corvala &m) { m.edges.append(MapEdge{QStringLiteral("a"), QStringLiteral("c")}); })
+            << Edit([](Corvala &m) {
+                   m.edges[0].extras = more("label", "1");
+                   m.edges.append(MapEdge{QStringLiteral("c"), QStringLiteral("a"), more("label", "2")});
+                   m.edges.append(MapEdge{QStringLiteral("a"), QStringLiteral("c")});
+               })
+            << none << 0;
+        QTest::newRow("a link's own keys on both: the server's")
+            << Edit([](Corvala &m) { m.edges[1].extras = more("label", "1"); })
+            << Edit([](Corvala &m) {
+                   m.edges[1].extras = more("label", "2");
+                   m.edges.removeFirst();
+               })
+            << Edit([](Corvala &m) {
+                   m.edges[1].extras = more("label", "2");
+                   m.edges.removeFirst();
+               })
+            << Edit([](Corvala &m) {
+                   m.edges[1].extras = more("label", "1");
+                   m.edges.removeFirst();
+               })
+            << 0;
     }
 
     void mergesBothSides() {
@@ -259,6 +327,20 @@ private slots:
         QCOMPARE(node(merged.map, "b")->text, QStringLiteral("Köp tåg till Rom i maj"));
         QCOMPARE(merged.conflictCopies.size(), 1);
         QCOMPARE(merged.map.tags, QStringList({"resa", "sommar", "egen"}));
+
+        // A newer version's keys that only one side has are kept; of two
+        // different sets, the server's.
+        local = baseMap(), remote = baseMap();
+        local.extras = more("k", "1");
+        node(local, "a")->extras = more("k", "1");
+        local.edges[0].extras = more("k", "1");
+        node(remote, "b")->extras = more("k", "2");
+        node(local, "b")->extras = more("k", "3");
+        merged = mergeMaps(nullptr, local, remote);
+        QCOMPARE(merged.map.extras, more("k", "1"));
+        QCOMPARE(node(merged.map, "a")->extras, more("k", "1"));
+        QCOMPARE(node(merged.map, "b")->extras, more("k", "2"));
+        QCOMPARE(merged.map.edges[0].extras, more("k", "1"));
 
         const MapMerge same = mergeMaps(nullptr, baseMap(), baseMap());
         QVERIFY(same.equalsRemote);

@@ -41,6 +41,10 @@ QList<QByteArray> seedFiles() {
     // Keys the reader ignores, and values left to their defaults.
     out.append(
         R"({"id":"x","createdAt":"2025-01-01","updatedAt":"2025-01-01T10:00+02:00","nodes":[{"id":"n","x":12,"y":-3e2,"text":null}],"edges":[],"title":null,"extra":{"deep":[[[]]]}})");
+    // Keys kept as written, with spaces, escapes and nesting to cut into.
+    out.append("{\"id\":\"k\",\"createdAt\":\"2025-01-01\",\"updatedAt\":\"2025-01-01\",\"nodes\":[{\"id\":\"n\",\"x\":0,"
+               "\"y\":0, \"st\\u0079le\" : { \"a\" : [ 1E+2 , -0 , \"\\\" ]\\\\\" ] } , \"k\":1,\"k\":null}],"
+               "\"edges\":[{\"from\":\"n\",\"to\":\"n\",\"label\":\"}\"}],\"layers\":[{},[],true,false]}");
     return out;
 }
 

@@ -23,6 +23,7 @@ MapNode MapNode::fromJson(const JsonValue &o) {
     n.w = optionalNumber(o, "w"_L1, kDefaultWidth);
     n.h = optionalNumber(o, "h"_L1, kDefaultHeight);
     n.conflictOf = optionalString(o, "conflictOf"_L1);
+    n.extras = otherMembers(o, {"id"_L1, "text"_L1, "x"_L1, "y"_L1, "w"_L1, "h"_L1, "conflictOf"_L1});
     return n;
 }
 
@@ -44,6 +45,7 @@ void MapNode::writeJson(JsonWriter &out) const {
         out.key("conflictOf");
         out.value(conflictOf);
     }
+    out.members(extras);
     out.endObject();
 }
 
@@ -54,7 +56,7 @@ QByteArray MapNode::toJson() const {
 }
 
 MapEdge MapEdge::fromJson(const JsonValue &o) {
-    return MapEdge{requiredString(o, "from"_L1), requiredString(o, "to"_L1)};
+    return MapEdge{requiredString(o, "from"_L1), requiredString(o, "to"_L1), otherMembers(o, {"from"_L1, "to"_L1})};
 }
 
 void MapEdge::writeJson(JsonWriter &out) const {
@@ -63,6 +65,7 @@ void MapEdge::writeJson(JsonWriter &out) const {
     out.value(from);
     out.key("to");
     out.value(to);
+    out.members(extras);
     out.endObject();
 }
 
@@ -101,6 +104,8 @@ MapPtr Corvala::fromJson(const JsonValue &o) {
 
     map->tags = optionalStringList(o, "tags"_L1);
     map->trashed = optionalBool(o, "trashed"_L1, false);
+    map->extras = otherMembers(o, {"id"_L1, "title"_L1, "createdAt"_L1, "updatedAt"_L1, "nodes"_L1, "edges"_L1,
+                                   "tags"_L1, "trashed"_L1});
     return map;
 }
 
@@ -138,6 +143,7 @@ void Corvala::writeJson(JsonWriter &out) const {
     out.value(tags);
     out.key("trashed");
     out.value(trashed);
+    out.members(extras);
     out.endObject();
 }
 
@@ -167,7 +173,7 @@ MapPtr Corvala::cloneAsNew(const QString &newTitle) const {
         const auto from = newIds.constFind(e.from);
         const auto to = newIds.constFind(e.to);
         if (from != newIds.cend() && to != newIds.cend())
-            copy->edges.append(MapEdge{*from, *to});
+            copy->edges.append(MapEdge{*from, *to, e.extras});
     }
 
     copy->id = newId();
@@ -175,6 +181,7 @@ MapPtr Corvala::cloneAsNew(const QString &newTitle) const {
     copy->tags = tags;
     copy->tags.detach();
     copy->trashed = false;
+    copy->extras = extras;
     return copy;
 }
 

@@ -30,6 +30,9 @@ struct MapNode {
     // edit of the same node took its place: the id of that node. Written
     // only when set.
     QString conflictOf = {};
+    // Keys a newer version wrote that this one does not read: written back
+    // after the known ones, as they came, so that its data survives a save here.
+    JsonMembers extras = {};
 
     static MapNode fromJson(const JsonTree::Value &object);
     QByteArray toJson() const;
@@ -42,6 +45,7 @@ struct MapNode {
 struct MapEdge {
     QString from;
     QString to;
+    JsonMembers extras = {}; // as on a node
 
     static MapEdge fromJson(const JsonTree::Value &object);
     QByteArray toJson() const;
@@ -66,6 +70,7 @@ public:
     QList<MapEdge> edges;
     QStringList tags;
     bool trashed = false;
+    JsonMembers extras; // as on a node
 
     // The title of a map that has none, in the program's language.
     static QString defaultTitle();
@@ -90,7 +95,8 @@ public:
     void writeJson(JsonWriter &out) const;
 
     // An independent copy with fresh ids throughout; edges whose ends are not
-    // both among the nodes are dropped.
+    // both among the nodes are dropped. Keys a newer version wrote stay on
+    // the map, its nodes and links: they are that version's part of them.
     MapPtr cloneAsNew(const QString &title) const;
 
     // An id for a node about to be added to this map.

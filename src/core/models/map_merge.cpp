@@ -141,6 +141,9 @@ MapMerge mergeMaps(const Corvala *basePtr, const Corvala &local, const Corvala &
             result.localTitle = local.title;
     }
     out.trashed = pick(base.trashed, local.trashed, remote.trashed);
+    // A newer version's keys change as one field. Without a base, a side
+    // that has none keeps the other's: this version cannot remove them.
+    out.extras = pick(base.extras, local.extras, remote.extras);
     out.tags = local.tags == base.tags ? remote.tags
                : remote.tags == base.tags ? local.tags
                                           : mergeSet(base.tags, local.tags, remote.tags);
@@ -166,6 +169,7 @@ MapMerge mergeMaps(const Corvala *basePtr, const Corvala &local, const Corvala &
             n.x = l.x, n.y = l.y;
         if (b && !sameSize(l, *b) && sameSize(r, *b))
             n.w = l.w, n.h = l.h;
+        n.extras = pick(b ? b->extras : JsonMembers(), l.extras, r.extras);
         const QString baseText = b ? b->text : QString();
         if (std::optional<QString> text = b ? mergeText(baseText, l.text, r.text)
                                             : (l.text == r.text ? std::optional<QString>(r.text) : std::nullopt)) {
@@ -255,6 +259,28 @@ MapMerge mergeMaps(const Corvala *basePtr, const Corvala &local, const Corvala &
                                           (known(e.to) && !kept.contains(e.to));
                                }),
                 edges.end());
+    // A link's own keys are merged like a node's: the lists above take each
+    // link from one side only.
+    const auto hasExtras = [](const QList<MapEdge> &list) {
+        return std::any_of(list.begin(), list.end(), [](const MapEdge &e) { return !e.extras.isEmpty(); });
+    };
+    if (hasExtras(base.edges) || hasExtras(local.edges) || hasExtras(remote.edges)) {
+        QHash<QString, const MapEdge *> baseEdges, localEdges, remoteEdges;
+        for (const MapEdge &e : base.edges)
+            baseEdges.insert(edgeKey(e), &e);
+        for (const MapEdge &e : local.edges)
+            localEdges.insert(edgeKey(e), &e);
+        for (const MapEdge &e : remote.edges)
+            remoteEdges.insert(edgeKey(e), &e);
+        for (MapEdge &e : edges) {
+            const QString key = edgeKey(e);
+            const MapEdge *b = baseEdges.value(key), *l = localEdges.value(key), *r = remoteEdges.value(key);
+            if (l && r)
+                e.extras = pick(b ? b->extras : JsonMembers(), l->extras, r->extras);
+            else if (l || r)
+                e.extras = (l ? l : r)->extras;
+        }
+    }
     for (const MapNode &c : copies)
         edges.append(MapEdge{c.conflictOf, c.id});
     out.edges = edges;

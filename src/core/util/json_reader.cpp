@@ -5,6 +5,8 @@
 #include "corvala_error.h"
 
 #include <QCoreApplication>
+#include <QSet>
+#include <algorithm>
 
 namespace JsonReader {
 namespace {
@@ -124,6 +126,23 @@ QStringList optionalStringList(const JsonValue &o, QLatin1StringView key) {
                 QCoreApplication::translate("JsonReader", "Listan \"%1\" innehåller något annat än text.").arg(key));
         out.append(e.toString());
     }
+    return out;
+}
+
+JsonMembers otherMembers(const JsonValue &o, std::initializer_list<QLatin1StringView> known) {
+    JsonMembers out;
+    QSet<QString> seen;
+    // From the end, so that of a repeated key the last one is kept.
+    for (qsizetype i = o.size() - 1; i >= 0; --i) {
+        if (std::any_of(known.begin(), known.end(), [&](QLatin1StringView k) { return o.keyIs(i, k); }))
+            continue;
+        const QString key = o.keyAt(i);
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+        out.append(JsonMember{o.rawKeyAt(i), o.valueAt(i).compactText()});
+    }
+    std::reverse(out.begin(), out.end());
     return out;
 }
 

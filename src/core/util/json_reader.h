@@ -7,6 +7,7 @@
 
 #include <QLatin1StringView>
 #include <QStringList>
+#include <initializer_list>
 
 // Typed access to the keys of a JSON object as the file formats read them: a
 // key that is missing or null takes the given default, or is an error when the
@@ -27,6 +28,9 @@ JsonValue requiredArray(const JsonValue &o, QLatin1StringView key);
 JsonValue requiredObject(const JsonValue &o, QLatin1StringView key);
 // Missing or null is the empty list; every element must be a string.
 QStringList optionalStringList(const JsonValue &o, QLatin1StringView key);
+// The members of o whose keys are not among known, as written and in their
+// order; of a key written more than once only the last, where it stands.
+JsonMembers otherMembers(const JsonValue &o, std::initializer_list<QLatin1StringView> known);
 // The element must be an object.
 JsonValue objectElement(const JsonValue &v, QLatin1StringView arrayKey);
 

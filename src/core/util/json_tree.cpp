@@ -41,8 +41,10 @@ private:
             ++m_p;
     }
 
+    // At the value's first byte.
     quint32 addNode(JsonTree::Type type) {
         m_tree.m_nodes.push_back(JsonTree::Node{type});
+        m_tree.m_nodes.back().offset = quint32(m_p - m_begin);
         return quint32(m_tree.m_nodes.size() - 1);
     }
 
@@ -113,8 +115,8 @@ private:
         } else if (res.ec != std::errc() || res.ptr != p) {
             return fail(QT_TRANSLATE_NOOP("JsonTree", "ogiltigt tal"));
         }
-        m_p = p;
         m_tree.m_nodes[addNode(JsonTree::Type::Number)].number = value;
+        m_p = p;
         return true;
     }
 
@@ -281,6 +283,7 @@ private:
                     QString decoded;
                     parseString(&decoded, &key.escaped);
                     m_p = keyEnd;
+                    key.length = key.offset;
                     key.offset = quint32(m_tree.m_strings.size());
                     m_tree.m_strings.append(std::move(decoded));
                 }
@@ -359,10 +362,81 @@ JsonTree::Value JsonTree::Value::at(qsizetype i) const {
 QString JsonTree::Value::keyAt(qsizetype i) const {
     if (!isObject() || i < 0 || i >= qsizetype(node().count))
         return {};
-    const Key &k = m_tree->m_keys[m_tree->m_children[node().first + 2 * quint32(i)]];
+    const Key &k = keyOf(i);
     if (k.escaped)
         return m_tree->m_strings[k.offset];
     return QString::fromUtf8(m_tree->m_text.constData() + k.offset, k.length);
+}
+
+QByteArray JsonTree::Value::rawKeyAt(qsizetype i) const {
+    if (!isObject() || i < 0 || i >= qsizetype(node().count))
+        return {};
+    const Key &k = keyOf(i);
+    if (!k.escaped)
+        return m_tree->m_text.mid(k.offset, k.length);
+    // The text is valid JSON: the key ends at its first unescaped quote.
+    const char *begin = m_tree->m_text.constData() + k.length;
+    const char *p = begin;
+    while (*p != '"')
+        p += *p == '\\' ? 2 : 1;
+    return QByteArray(begin, p - begin);
+}
+
+bool JsonTree::Value::keyIs(qsizetype i, QLatin1StringView key) const {
+    return isObject() && i >= 0 && i < qsizetype(node().count) && sameKey(keyOf(i), key);
+}
+
+JsonTree::Value JsonTree::Value::valueAt(qsizetype i) const {
+    if (!isObject() || i < 0 || i >= qsizetype(node().count))
+        return {};
+    return Value(m_tree, m_tree->m_children[node().first + 2 * quint32(i) + 1]);
+}
+
+QByteArray JsonTree::Value::compactText() const {
+    if (isUndefined())
+        return {};
+    // The text is valid JSON, so only strings need care: inside them a
+    // bracket or a space is text.
+    const char *p = m_tree->m_text.constData() + node().offset;
+    const char *end = m_tree->m_text.constData() + m_tree->m_text.size();
+    QByteArray out;
+    int depth = 0;
+    do {
+        switch (*p) {
+        case ' ':
+        case '\t':
+        case '\n':
+        case '\r': ++p; break;
+        case '"': {
+            const char *start = p++;
+            while (*p != '"')
+                p += *p == '\\' ? 2 : 1;
+            ++p;
+            out.append(start, p - start);
+            break;
+        }
+        case '{':
+        case '[': ++depth, out += *p++; break;
+        case '}':
+        case ']': --depth, out += *p++; break;
+        case ',':
+        case ':': out += *p++; break;
+        default: {
+            const char *start = p;
+            while (p < end && *p != ',' && *p != ']' && *p != '}' && *p != ' ' && *p != '\t' && *p != '\n' &&
+                   *p != '\r')
+                ++p;
+            out.append(start, p - start);
+        }
+        }
+    } while (depth > 0);
+    return out;
+}
+
+bool JsonTree::Value::sameKey(const Key &k, QLatin1StringView key) const {
+    return k.escaped ? m_tree->m_strings[k.offset] == key
+                     : (k.length == quint32(key.size())
+                        && std::memcmp(m_tree->m_text.constData() + k.offset, key.data(), size_t(key.size())) == 0);
 }
 
 JsonTree::Value JsonTree::Value::value(QLatin1StringView key) const {
@@ -370,14 +444,8 @@ JsonTree::Value JsonTree::Value::value(QLatin1StringView key) const {
         return {};
     const quint32 *members = m_tree->m_children.data() + node().first;
     // From the end: of repeated keys the last one counts.
-    for (qsizetype i = qsizetype(node().count) - 1; i >= 0; --i) {
-        const Key &k = m_tree->m_keys[members[2 * i]];
-        const bool same =
-            k.escaped ? m_tree->m_strings[k.offset] == key
-                      : (k.length == quint32(key.size())
-                         && std::memcmp(m_tree->m_text.constData() + k.offset, key.data(), size_t(key.size())) == 0);
-        if (same)
+    for (qsizetype i = qsizetype(node().count) - 1; i >= 0; --i)
+        if (sameKey(m_tree->m_keys[members[2 * i]], key))
             return Value(m_tree, members[2 * i + 1]);
-    }
     return {};
 }

@@ -9,6 +9,16 @@
 #include <optional>
 #include <vector>
 
+// One member of a JSON object kept as it was written: the key with its escapes
+// but without its quotes, and the value as compact JSON text.
+struct JsonMember {
+    QByteArray key;
+    QByteArray value;
+
+    friend bool operator==(const JsonMember &, const JsonMember &) = default;
+};
+using JsonMembers = QList<JsonMember>;
+
 // A parsed JSON text, read-only. The map files are read with it rather than
 // with QJsonDocument for two reasons: Qt's reader keeps a whole number as an
 // integer and so turns -0.0 into 0.0, which would change a map's text on its
@@ -28,12 +38,13 @@ private:
         bool flag = false; // Bool: its value
         quint32 first = 0; // String: index in m_strings. Array, Object: first entry in m_children
         quint32 count = 0; // Array: elements. Object: members
+        quint32 offset = 0; // where the value starts in the text
         double number = 0;
     };
     // Keys stay in the text; most are compared, few are ever needed as strings.
     struct Key {
         quint32 offset = 0; // in the text; for an escaped key, its decoded form's index in m_strings
-        quint32 length = 0;
+        quint32 length = 0; // in the text; for an escaped key, where it starts in the text
         bool escaped = false;
     };
 
@@ -61,12 +72,22 @@ public:
         Value value(QLatin1StringView key) const;
         // The key of an object's i-th member.
         QString keyAt(qsizetype i) const;
+        // The same as it stands in the text: escapes kept, no quotes.
+        QByteArray rawKeyAt(qsizetype i) const;
+        bool keyIs(qsizetype i, QLatin1StringView key) const;
+        // The value of an object's i-th member.
+        Value valueAt(qsizetype i) const;
+        // The value's JSON text as written, without the spaces between its
+        // tokens: numbers and escapes stay exactly as they were.
+        QByteArray compactText() const;
 
     private:
         friend class JsonTree;
         Value(const JsonTree *tree, quint32 index) : m_tree(tree), m_index(index) {}
         Value() = default;
         const Node &node() const { return m_tree->m_nodes[m_index]; }
+        const Key &keyOf(qsizetype i) const { return m_tree->m_keys[m_tree->m_children[node().first + 2 * quint32(i)]]; }
+        bool sameKey(const Key &k, QLatin1StringView key) const;
 
         const JsonTree *m_tree = nullptr;
         quint32 m_index = 0;

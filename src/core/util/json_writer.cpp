@@ -85,6 +85,13 @@ void JsonWriter::raw(const QByteArray &json) {
     m_out += json;
 }
 
+void JsonWriter::members(const JsonMembers &members) {
+    for (const JsonMember &m : members) {
+        key(std::string_view(m.key.constData(), size_t(m.key.size())));
+        raw(m.value);
+    }
+}
+
 void appendJsonNumber(QByteArray &out, double number) {
     if (!std::isfinite(number))
         throw CorvalaError(

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "date_time.h"
+#include "json_tree.h"
 
 #include <QByteArray>
 #include <QString>
@@ -32,6 +33,8 @@ public:
     void null();
     // Already-encoded JSON, placed as one value.
     void raw(const QByteArray &json);
+    // Members kept as they were read, each placed as key and value.
+    void members(const JsonMembers &members);
 
     const QByteArray &text() const { return m_out; }
     QByteArray take() { return std::move(m_out); }
