@@ -520,7 +520,7 @@ bool EditorController::pasteText(const QString &text, const QPointF &centre) {
     }
     insertNodes(nodes, {});
     if (left > 0)
-        emit message(tr("%n stycken klistrades inte in: högst 500 noder åt gången.", nullptr, int(left)));
+        emit message(tr("%Ln stycken klistrades inte in: högst 500 noder åt gången.", nullptr, int(left)));
     return true;
 }
 

@@ -367,7 +367,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: controller.findText.length > 0
                 text: controller.findMatches.length === 0 ? qsTr("Inga träffar")
-                      : qsTr("%1 av %2").arg(Math.max(1, controller.findIndex + 1)).arg(controller.findMatches.length)
+                      : qsTr("%L1 av %L2").arg(Math.max(1, controller.findIndex + 1)).arg(controller.findMatches.length)
                 font: Theme.font("bodyMedium")
                 color: Theme.colors.onSurfaceVariant
             }

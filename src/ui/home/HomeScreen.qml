@@ -646,9 +646,9 @@ Item {
                 screen._open({ id: id })
             }
         } else if (failures.length > 0) {
-            Messages.showFailure([qsTr("%1 av %2 filer importerades.").arg(imported).arg(count)].concat(failures).join("\n"))
+            Messages.showFailure([qsTr("%L1 av %L2 filer importerades.").arg(imported).arg(count)].concat(failures).join("\n"))
         } else {
-            Messages.show(imported === 1 ? qsTr("1 map importerades.") : qsTr("%1 maps importerades.").arg(imported))
+            Messages.show(imported === 1 ? qsTr("1 map importerades.") : qsTr("%L1 maps importerades.").arg(imported))
         }
     }
     Connections {

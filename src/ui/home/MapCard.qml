@@ -36,7 +36,7 @@ Item {
     Accessible.role: Accessible.Button
     // Filled in one pass: a title holding "%2" stays as it is.
     Accessible.name: {
-        const parts = [title, qsTr("%n noder", "", nodeCount), qsTr("%n länkar", "", edgeCount)]
+        const parts = [title, qsTr("%Ln noder", "", nodeCount), qsTr("%Ln länkar", "", edgeCount)]
         return qsTr("%1, %2, %3").replace(/%([1-3])/g, (all, i) => parts[i - 1])
     }
     Accessible.description: inTrash ? qsTr("I papperskorgen, ändrad %1").arg(dateText) : qsTr("Ändrad %1").arg(dateText)
@@ -289,8 +289,8 @@ Item {
                 Row {
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 6
-                    StatPill { id: nodePill; objectName: "nodePill"; icon: "bubble_chart"; text: String(card.nodeCount) }
-                    StatPill { objectName: "linkPill"; icon: "timeline"; text: String(card.edgeCount) }
+                    StatPill { id: nodePill; objectName: "nodePill"; icon: "bubble_chart"; text: Number(card.nodeCount).toLocaleString(Qt.locale(), "f", 0) }
+                    StatPill { objectName: "linkPill"; icon: "timeline"; text: Number(card.edgeCount).toLocaleString(Qt.locale(), "f", 0) }
                 }
                 MutedText {
                     id: dateLabel
