@@ -774,9 +774,10 @@ TestCase {
         verify(shown.signalArguments[0][0].length > 0)
         compare(fixture.mapTitles().length, 0)
 
+        // Far from the origin, where an editor opens a map made here.
         const good = fixture.writeTemp("Resa.canvas", JSON.stringify({
-            nodes: [ { id: "a", type: "text", x: 0, y: 0, width: 200, height: 80, text: "Packa" },
-                     { id: "b", type: "text", x: 300, y: 0, width: 200, height: 80, text: "Boka" } ],
+            nodes: [ { id: "a", type: "text", x: 5000, y: 3000, width: 200, height: 80, text: "Packa" },
+                     { id: "b", type: "text", x: 5300, y: 3000, width: 200, height: 80, text: "Boka" } ],
             edges: [ { id: "e", fromNode: "a", toNode: "b" } ] }))
         // Cancelled from the snackbar while the file is read: nothing saved.
         // (A file large enough that its reading outlasts the click.)
@@ -796,6 +797,17 @@ TestCase {
         const editor = stack.currentItem.editor
         compare(editor.nodes.count, 2)
         compare(fixture.mapTitles().length, 1)
+        // It opens showing all its nodes.
+        const canvas = findChild(stack.currentItem, "editorCanvas")
+        tryVerify(() => canvas.centred)
+        const drawn = findChild(canvas, "canvas")
+        const bounds = editor.boundsOf(true)
+        tryVerify(() => {
+            const a = drawn.mapToItem(canvas, MapCanvas.centre + bounds.x, MapCanvas.centre + bounds.y)
+            const b = drawn.mapToItem(canvas, MapCanvas.centre + bounds.x + bounds.width,
+                                      MapCanvas.centre + bounds.y + bounds.height)
+            return a.x >= 47 && a.y >= 47 && b.x <= canvas.width - 47 && b.y <= canvas.height - 47
+        }, 2000, "the imported nodes in view")
         // The snackbar's action no longer cancels anything.
         Messages.actionTriggered()
         wait(50)

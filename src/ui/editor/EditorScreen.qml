@@ -13,6 +13,9 @@ Item {
     id: screen
 
     property string mapId
+    // A map just imported opens showing all its nodes, wherever they lie;
+    // any other opens on the origin, where new nodes go.
+    property bool fitOnOpen: false
     readonly property alias editor: controller
     // For the window's title; a title longer than any title bar is cut.
     readonly property string windowTitle: controller.title.slice(0, 200)
@@ -164,6 +167,14 @@ Item {
             controller.pasteText(text, at)
     }
     // Every node (`all`) or the selected ones in view, with a 48 px margin.
+    Connections {
+        target: canvas
+        function onCentredChanged() {
+            const r = controller.boundsOf(true)
+            if (screen.fitOnOpen && canvas.centred && r.width > 0 && r.height > 0)
+                canvas.showMapRect(r, 48, false, false)
+        }
+    }
     function _fit(all) {
         const r = controller.boundsOf(all)
         if (r.width > 0 && r.height > 0)

@@ -81,14 +81,15 @@ Item {
     }
 
     // The map opens over the gallery, whatever was over it before leaving
-    // as its back control would (the editor saves its map).
-    function _open(map) {
+    // as its back control would (the editor saves its map); `imported`
+    // for one just imported.
+    function _open(map, imported) {
         const view = screen.StackView.view
         if (!view)
             return
         if (view.currentItem !== screen)
             view.pop(screen, StackView.Immediate)
-        view.push(editorPage, { mapId: map.id })
+        view.push(editorPage, { mapId: map.id, fitOnOpen: imported === true })
     }
 
     function _confirmSendToTrash(mapRef, title) {
@@ -643,7 +644,7 @@ Item {
                 Messages.showFailure(failures[0])
             } else if (id.length > 0) {
                 Messages.show(qsTr("Importerad."))
-                screen._open({ id: id })
+                screen._open({ id: id }, true)
             }
         } else if (failures.length > 0) {
             Messages.showFailure([qsTr("%L1 av %L2 filer importerades.").arg(imported).arg(count)].concat(failures).join("\n"))
