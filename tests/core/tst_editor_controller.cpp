@@ -560,6 +560,22 @@ private slots:
         QTRY_VERIFY(untouched.map->updatedAt > before);
     }
 
+    // The program's end: the editor leaves as its window closes, and the
+    // services are shut down at once, with no event loop turning between.
+    void anEditLeftAtQuitIsOnDiskAfterShutdown() {
+        Fixture f({{0, 0}});
+        f.editor.setSaveDelay(60000);
+        f.editor.setNodeText(f.id(0), QStringLiteral("sparad vid avslut"));
+        f.editor.leave();
+        f.services.shutdown();
+        QCOMPARE(f.editor.pendingSaves(), 0);
+        MapsRepo again(f.tmp.path());
+        await(again.init());
+        const MapPtr saved = again.byId(f.map->id);
+        QVERIFY(saved);
+        QCOMPARE(saved->nodes.value(0).text, QStringLiteral("sparad vid avslut"));
+    }
+
     void selectionAloneSchedulesNothing() {
         Fixture f({{0, 0}, {1, 1}});
         f.editor.tapNode(f.id(0));
