@@ -140,10 +140,26 @@ TestCase {
         // cards for a whole screen at once, beyond what the pool keeps.)
         const step = g.cellHeight / 2
         const made = [pool.made]
+        // A card waiting with its last map already reads as its cell's map.
+        let waitingSeen = 0
+        const spoken = () => {
+            for (let i = 0; i < g.count; ++i) {
+                const cell = g.itemAtIndex(i)
+                if (!cell || !cell.card)
+                    continue
+                waitingSeen += cell.card.waiting ? 1 : 0
+                if (!cell.card.Accessible.name.startsWith(cell.title + ", "))
+                    return "cell " + i + " (" + cell.title + ") reads as " + cell.card.Accessible.name
+                if (cell.card.Accessible.description.indexOf(cell.dateText) < 0)
+                    return "cell " + i + " is described as " + cell.card.Accessible.description
+            }
+            return ""
+        }
         for (let round = 0; round < 2; ++round) {
             for (let y = g.contentY; y < g.contentHeight - g.height; y += step) {
                 g.contentY = y
                 compare(matches(true), "", "at " + y)
+                compare(spoken(), "", "at " + y)
                 wait(0)
             }
             for (let y = g.contentY; y > g.originY; y -= step) {
@@ -153,6 +169,7 @@ TestCase {
             }
             made.push(pool.made)
         }
+        verify(waitingSeen > 0, "some card waited")
         tryCompare(pool, "waitingCount", 0)
         compare(matches(false), "")
         // At rest the view keeps no row ahead each way, only the one extra
@@ -348,6 +365,34 @@ TestCase {
         tryCompare(other, "shownMapId", maps[0].id)
         verify(other.prepared)
         compare(other.renderCount, 2, "its first map's picture and the prepared one")
+    }
+
+    // A saved edit is a new object of the same map: the card keeps the map's
+    // picture until the new one is drawn rather than showing none; another
+    // map's card shows none of the old picture meanwhile.
+    function test_aSavedEditKeepsThePictureUntilTheNewOne() {
+        const id = fixture.addMapWithNodes("Ett", 4)
+        fixture.addMapWithNodes("Två", 5)
+        const g = grid(makeHome())
+        tryCompare(g, "count", 2)
+        const cells = () => { g.forceLayout(); return [g.itemAtIndex(0), g.itemAtIndex(1)] }
+        const mapOf = wanted => cells().find(c => wanted(c.map.id)).map
+        const preview = createTemporaryObject(previewComponent, testCase, { map: mapOf(m => m === id) })
+        tryCompare(preview, "shownMapId", id)
+        const drawn = preview.renderCount
+
+        fixture.saveEdited(id)
+        tryVerify(() => cells().some(c => c.title === "Ett "))
+        preview.map = mapOf(m => m === id)
+        compare(preview.shownMapId, id, "the old picture stays")
+        tryCompare(preview, "renderCount", drawn + 1)
+        verify(waitForItemPolished(preview))
+        compare(preview.shownMapId, id)
+
+        const other = mapOf(m => m !== id)
+        preview.map = other
+        compare(preview.shownMapId, "", "none of the other map's picture")
+        tryCompare(preview, "shownMapId", other.id)
     }
 
     function test_emptyHomeAndEmptyTrash() {

@@ -557,6 +557,13 @@ Item {
             property int waitingSince: 0
             readonly property bool isMapCard: true
             inTrash: home.showingTrash
+            // Waiting, it still shows its last map, off screen; what a screen
+            // reader finds at its cell is the map of that cell, in the
+            // gallery's order. (Hiding it instead would change the tree
+            // under a reader for a frame or two as each row comes in.)
+            Accessible.name: waiting && host ? spokenName(host.title, host.nodeCount, host.edgeCount)
+                                             : spokenName(title, nodeCount, edgeCount)
+            Accessible.description: spokenDescription(waiting && host ? host.dateText : dateText)
             onOpen: screen._open(map)
             onTrash: screen._confirmSendToTrash(map, title)
             onRestore: home.restoreFromTrash(map.id)
