@@ -1545,6 +1545,10 @@
         <source>Spara</source>
         <translation>Save</translation>
     </message>
+    <message>
+        <source>Taggen finns redan.</source>
+        <translation>That tag is already there.</translation>
+    </message>
 </context>
 <context>
     <name>TemplatePickerSheet</name>

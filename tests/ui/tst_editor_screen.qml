@@ -554,10 +554,27 @@ TestCase {
         keyClick(Qt.Key_Return)
         compare(sheet.working, ["arbete"])
         compare(field.text, "")
+        // A tag the map has, whatever its case, is refused, and the sheet says so
+        // until the text changes.
+        const note = findChild(sheet.contentItem, "tagNote")
+        verify(!note.visible)
         field.text = "arbete"
         mouseClick(findChild(sheet.contentItem, "addTagButton"))
         compare(sheet.working, ["arbete"])
         compare(field.text, "arbete")
+        verify(note.visible)
+        compare(note.text, "Taggen finns redan.")
+        field.text = "ARBETE "
+        verify(!note.visible)
+        field.forceActiveFocus()
+        keyClick(Qt.Key_Return)
+        compare(sheet.working, ["arbete"])
+        compare(note.text, "Taggen finns redan.")
+        verify(note.y >= field.y + field.height, "under the field")
+        field.text = ""
+        verify(!note.visible)
+        keyClick(Qt.Key_Return)
+        verify(!note.visible, "a blank field is no duplicate")
         mouseClick(findChild(sheet.contentItem, "tagsSave"))
         tryVerify(() => fixture.mapInfo(e.id).tags.join() === "arbete")
     }
