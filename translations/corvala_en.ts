@@ -239,6 +239,10 @@
             <numerusform>%Ln items were not pasted: at most 500 nodes at a time.</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Noderna är redan länkade.</source>
+        <translation>The nodes are already linked.</translation>
+    </message>
 </context>
 <context>
     <name>EditorMenu</name>

@@ -325,13 +325,21 @@ private slots:
         QVERIFY(!f.editor.linking());
         QVERIFY(f.editor.saveTimer().isActive());
 
-        // The same pair either way round adds nothing but still saves.
+        // The same pair either way round adds nothing, and no step to undo,
+        // and says so; it still saves.
+        QSignalSpy notices(&f.editor, &EditorController::notice);
+        QCOMPARE(notices.size(), 0);
         f.editor.tapNode(f.id(1));
         f.editor.toggleLinkMode();
         f.editor.setSaveDelay(1);
         QTRY_COMPARE(saves.size(), 1);
+        const int steps = f.editor.undoCount();
         f.editor.tapNode(f.id(0));
         QCOMPARE(f.map->edges.size(), 1);
+        QCOMPARE(f.editor.undoCount(), steps);
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.at(0).at(0).toString(), QStringLiteral("Noderna är redan länkade."));
+        QVERIFY(!f.editor.linking());
         QVERIFY(f.editor.saveTimer().isActive());
     }
 

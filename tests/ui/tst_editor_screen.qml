@@ -480,6 +480,17 @@ TestCase {
         tryVerify(() => fixture.mapInfo(e.id).edges.length === 1)
         compare(fixture.mapInfo(e.id).edges[0], [source, nodeId(e, 2)])
         verify(e.editor.nodes.count === 3 && nodeView(e, 0).field === null, "Enter did not edit the node")
+        // The same pair again: the window says they are linked, and one
+        // undo still takes the link away.
+        messages.clear()
+        keyClick(Qt.Key_L, Qt.ControlModifier)
+        keyClick(Qt.Key_Tab)
+        keyClick(Qt.Key_Tab)
+        compare(e.editor.linkTarget, nodeId(e, 2))
+        keyClick(Qt.Key_Return)
+        verify(!e.editor.linking)
+        compare(messages.count, 1)
+        compare(messages.signalArguments[0][0], "Noderna är redan länkade.")
         keyClick(Qt.Key_Z, Qt.ControlModifier)
         tryVerify(() => fixture.mapInfo(e.id).edges.length === 0)
 

@@ -598,6 +598,9 @@ void EditorController::completeLink(const QString &id) {
         record(std::move(step));
     }
     setSelection(m_selection, std::nullopt);
+    // The link is there already, perhaps drawn the other way: nothing to undo.
+    if (exists)
+        emit notice(tr("Noderna är redan länkade."));
     emit linksChanged();
     scheduleSave();
 }

@@ -27,6 +27,7 @@ Item {
         state: AppState
         mapId: screen.mapId
         onMessage: text => Messages.showFailure(text)
+        onNotice: text => Messages.show(text)
     }
 
     // Keyboard commands, only while no text field has the focus (but for
