@@ -81,15 +81,17 @@ Item {
     }
 
     // The map opens over the gallery, whatever was over it before leaving
-    // as its back control would (the editor saves its map); `imported`
-    // for one just imported.
-    function _open(map, imported) {
+    // as its back control would (the editor saves its map). One just
+    // imported opens showing all its nodes.
+    function _open(map) { _openEditor(map, false) }
+    function _openImported(map) { _openEditor(map, true) }
+    function _openEditor(map, fitOnOpen) {
         const view = screen.StackView.view
         if (!view)
             return
         if (view.currentItem !== screen)
             view.pop(screen, StackView.Immediate)
-        view.push(editorPage, { mapId: map.id, fitOnOpen: imported === true })
+        view.push(editorPage, { mapId: map.id, fitOnOpen: fitOnOpen })
     }
 
     function _confirmSendToTrash(mapRef, title) {
@@ -651,7 +653,7 @@ Item {
                 Messages.showFailure(failures[0])
             } else if (id.length > 0) {
                 Messages.show(qsTr("Importerad."))
-                screen._open({ id: id }, true)
+                screen._openImported({ id: id })
             }
         } else if (failures.length > 0) {
             Messages.showFailure([qsTr("%L1 av %L2 filer importerades.").arg(imported).arg(count)].concat(failures).join("\n"))
