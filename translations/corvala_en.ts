@@ -224,13 +224,6 @@
 </context>
 <context>
     <name>EditorController</name>
-    <message numerus="yes">
-        <source>%n stycken klistrades inte in: högst 500 noder åt gången.</source>
-        <translation>
-            <numerusform>%n item was not pasted: at most 500 nodes at a time.</numerusform>
-            <numerusform>%n items were not pasted: at most 500 nodes at a time.</numerusform>
-        </translation>
-    </message>
     <message>
         <source>Lägg till noder först.</source>
         <translation>Add some nodes first.</translation>
@@ -238,6 +231,17 @@
     <message>
         <source>Sparad som template: %1</source>
         <translation>Saved as template: %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln stycken klistrades inte in: högst 500 noder åt gången.</source>
+        <translation>
+            <numerusform>%Ln item was not pasted: at most 500 nodes at a time.</numerusform>
+            <numerusform>%Ln items were not pasted: at most 500 nodes at a time.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Noderna är redan länkade.</source>
+        <translation>The nodes are already linked.</translation>
     </message>
 </context>
 <context>
@@ -314,10 +318,6 @@
         <translation>No matches</translation>
     </message>
     <message>
-        <source>%1 av %2</source>
-        <translation>%1 of %2</translation>
-    </message>
-    <message>
         <source>Klicka på en annan nod</source>
         <translation>Click another node</translation>
     </message>
@@ -364,6 +364,10 @@
     <message>
         <source>Ta bort nod</source>
         <translation>Delete node</translation>
+    </message>
+    <message>
+        <source>%L1 av %L2</source>
+        <translation>%L1 of %L2</translation>
     </message>
 </context>
 <context>
@@ -425,25 +429,25 @@
         <translation>1 map in the trash</translation>
     </message>
     <message>
-        <source>%1 maps i papperskorgen</source>
-        <translation>%1 maps in the trash</translation>
-    </message>
-    <message numerus="yes">
-        <source>Alla %n maps i papperskorgen raderas permanent. Detta kan inte ångras.</source>
-        <translation>
-            <numerusform>The map in the trash will be deleted permanently. This cannot be undone.</numerusform>
-            <numerusform>All %n maps in the trash will be deleted permanently. This cannot be undone.</numerusform>
-        </translation>
-    </message>
-    <message>
         <source>idag %1</source>
         <translation>today %1</translation>
     </message>
+    <message>
+        <source>%L1 maps i papperskorgen</source>
+        <translation>%L1 maps in the trash</translation>
+    </message>
     <message numerus="yes">
-        <source>%n noder</source>
+        <source>Alla %Ln maps i papperskorgen raderas permanent. Detta kan inte ångras.</source>
         <translation>
-            <numerusform>%n node</numerusform>
-            <numerusform>%n nodes</numerusform>
+            <numerusform>The map in the trash will be deleted permanently. This cannot be undone.</numerusform>
+            <numerusform>All %Ln maps in the trash will be deleted permanently. This cannot be undone.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln noder</source>
+        <translation>
+            <numerusform>%Ln node</numerusform>
+            <numerusform>%Ln nodes</numerusform>
         </translation>
     </message>
 </context>
@@ -533,16 +537,16 @@
         <translation>Import cancelled.</translation>
     </message>
     <message>
-        <source>%1 av %2 filer importerades.</source>
-        <translation>%1 of %2 files were imported.</translation>
-    </message>
-    <message>
         <source>1 map importerades.</source>
         <translation>1 map was imported.</translation>
     </message>
     <message>
-        <source>%1 maps importerades.</source>
-        <translation>%1 maps were imported.</translation>
+        <source>%L1 av %L2 filer importerades.</source>
+        <translation>%L1 of %L2 files were imported.</translation>
+    </message>
+    <message>
+        <source>%L1 maps importerades.</source>
+        <translation>%L1 maps were imported.</translation>
     </message>
 </context>
 <context>
@@ -823,20 +827,6 @@
         <source>Ta bort permanent</source>
         <translation>Delete permanently</translation>
     </message>
-    <message numerus="yes">
-        <source>%n noder</source>
-        <translation>
-            <numerusform>%n node</numerusform>
-            <numerusform>%n nodes</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>%n länkar</source>
-        <translation>
-            <numerusform>%n link</numerusform>
-            <numerusform>%n links</numerusform>
-        </translation>
-    </message>
     <message>
         <source>%1, %2, %3</source>
         <translation>%1, %2, %3</translation>
@@ -852,6 +842,20 @@
     <message>
         <source>Flytta till papperskorg</source>
         <translation>Move to trash</translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln noder</source>
+        <translation>
+            <numerusform>%Ln node</numerusform>
+            <numerusform>%Ln nodes</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln länkar</source>
+        <translation>
+            <numerusform>%Ln link</numerusform>
+            <numerusform>%Ln links</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -1013,7 +1017,7 @@
     </message>
     <message>
         <source>Nodens text</source>
-        <translation>The node's text</translation>
+        <translation>The node&apos;s text</translation>
     </message>
 </context>
 <context>
@@ -1406,16 +1410,8 @@
         <translation>1 map</translation>
     </message>
     <message>
-        <source>%1 kartor</source>
-        <translation>%1 maps</translation>
-    </message>
-    <message>
         <source>1 template</source>
         <translation>1 template</translation>
-    </message>
-    <message>
-        <source>%1 templates</source>
-        <translation>%1 templates</translation>
     </message>
     <message>
         <source>Kartan ”%1” på servern kunde inte läsas: %2</source>
@@ -1446,12 +1442,20 @@
         <translation>1 deletion</translation>
     </message>
     <message>
-        <source>%1 borttagningar</source>
-        <translation>%1 deletions</translation>
+        <source>%L1 kartor</source>
+        <translation>%L1 maps</translation>
     </message>
     <message>
-        <source>och %1 till</source>
-        <translation>and %1 more</translation>
+        <source>%L1 templates</source>
+        <translation>%L1 templates</translation>
+    </message>
+    <message>
+        <source>%L1 borttagningar</source>
+        <translation>%L1 deletions</translation>
+    </message>
+    <message>
+        <source>och %L1 till</source>
+        <translation>and %L1 more</translation>
     </message>
 </context>
 <context>
@@ -1541,6 +1545,10 @@
         <source>Spara</source>
         <translation>Save</translation>
     </message>
+    <message>
+        <source>Taggen finns redan.</source>
+        <translation>That tag is already there.</translation>
+    </message>
 </context>
 <context>
     <name>TemplatePickerSheet</name>
@@ -1584,13 +1592,6 @@
         <source>Inga egna templates än. Öppna en map och välj Spara som template i menyn.</source>
         <translation>No templates of your own yet. Open a map and choose Save as template in the menu.</translation>
     </message>
-    <message numerus="yes">
-        <source>%n noder</source>
-        <translation>
-            <numerusform>%n node</numerusform>
-            <numerusform>%n nodes</numerusform>
-        </translation>
-    </message>
     <message>
         <source>%1, %2</source>
         <translation>%1, %2</translation>
@@ -1598,6 +1599,13 @@
     <message>
         <source>Ta bort template %1</source>
         <translation>Delete template %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln noder</source>
+        <translation>
+            <numerusform>%Ln node</numerusform>
+            <numerusform>%Ln nodes</numerusform>
+        </translation>
     </message>
 </context>
 <context>

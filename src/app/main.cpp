@@ -225,26 +225,37 @@ int main(int argc, char *argv[]) {
     }
 
     AppServices services;
-    QQmlApplicationEngine engine;
-    // The module's qmldir is compiled in at qrc:/Corvala.
-    engine.addImportPath(QStringLiteral("qrc:/"));
-    QObject::connect(
-        &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
-        Qt::QueuedConnection);
-    if (outcome == SingleInstance::Outcome::NoAnswer) {
-        // A second writer of the same folder would undo the first one's saves.
-        const QString message =
-            QCoreApplication::translate("main",
-                                        "Corvala körs redan med samma mapp (%1) men svarar inte. Avsluta det andra "
-                                        "Corvala-fönstret, eller vänta en stund, och försök igen.")
-                .arg(QDir::toNativeSeparators(instance.dataDir()));
-        std::fprintf(stderr, "corvala: %s\n", qPrintable(message));
-        engine.setInitialProperties({{QStringLiteral("message"), message}});
-        engine.load(QUrl(QStringLiteral("qrc:/Corvala/shell/StartupError.qml")));
-        app.exec();
-        return 1;
+    int code = 0;
+    {
+        QQmlApplicationEngine engine;
+        // The module's qmldir is compiled in at qrc:/Corvala.
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QObject::connect(
+            &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
+            Qt::QueuedConnection);
+        if (outcome == SingleInstance::Outcome::NoAnswer) {
+            // A second writer of the same folder would undo the first one's saves.
+            const QString message =
+                QCoreApplication::translate("main",
+                                            "Corvala körs redan med samma mapp (%1) men svarar inte. Avsluta det andra "
+                                            "Corvala-fönstret, eller vänta en stund, och försök igen.")
+                    .arg(QDir::toNativeSeparators(instance.dataDir()));
+            std::fprintf(stderr, "corvala: %s\n", qPrintable(message));
+            engine.setInitialProperties({{QStringLiteral("message"), message}});
+            engine.load(QUrl(QStringLiteral("qrc:/Corvala/shell/StartupError.qml")));
+            app.exec();
+            return 1;
+        }
+        LaterStarts laterStarts(instance, engine);
+        startDetached(startUp(services, engine, openFile));
+        code = app.exec();
     }
-    LaterStarts laterStarts(instance, engine);
-    startDetached(startUp(services, engine, openFile));
-    return app.exec();
+    // The window is gone, and an editor that was open has asked for its map
+    // to be saved; those writes reach the disk before the services go. A
+    // start-up still under way (no state yet) is left where it stopped: its
+    // coroutine must not resume into the engine that is gone.
+    AppStateForeign::instance = nullptr;
+    if (services.state)
+        services.shutdown();
+    return code;
 }

@@ -325,13 +325,21 @@ private slots:
         QVERIFY(!f.editor.linking());
         QVERIFY(f.editor.saveTimer().isActive());
 
-        // The same pair either way round adds nothing but still saves.
+        // The same pair either way round adds nothing, and no step to undo,
+        // and says so; it still saves.
+        QSignalSpy notices(&f.editor, &EditorController::notice);
+        QCOMPARE(notices.size(), 0);
         f.editor.tapNode(f.id(1));
         f.editor.toggleLinkMode();
         f.editor.setSaveDelay(1);
         QTRY_COMPARE(saves.size(), 1);
+        const int steps = f.editor.undoCount();
         f.editor.tapNode(f.id(0));
         QCOMPARE(f.map->edges.size(), 1);
+        QCOMPARE(f.editor.undoCount(), steps);
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.at(0).at(0).toString(), QStringLiteral("Noderna är redan länkade."));
+        QVERIFY(!f.editor.linking());
         QVERIFY(f.editor.saveTimer().isActive());
     }
 
@@ -558,6 +566,22 @@ private slots:
         untouched.editor.leave();
         QCOMPARE(saves2.size(), 1);
         QTRY_VERIFY(untouched.map->updatedAt > before);
+    }
+
+    // The program's end: the editor leaves as its window closes, and the
+    // services are shut down at once, with no event loop turning between.
+    void anEditLeftAtQuitIsOnDiskAfterShutdown() {
+        Fixture f({{0, 0}});
+        f.editor.setSaveDelay(60000);
+        f.editor.setNodeText(f.id(0), QStringLiteral("sparad vid avslut"));
+        f.editor.leave();
+        f.services.shutdown();
+        QCOMPARE(f.editor.pendingSaves(), 0);
+        MapsRepo again(f.tmp.path());
+        await(again.init());
+        const MapPtr saved = again.byId(f.map->id);
+        QVERIFY(saved);
+        QCOMPARE(saved->nodes.value(0).text, QStringLiteral("sparad vid avslut"));
     }
 
     void selectionAloneSchedulesNothing() {

@@ -232,7 +232,8 @@ TestCase {
         return [
             { tag: "no count", count: -1, shown: null },
             { tag: "zero", count: 0, shown: "0" },
-            { tag: "many", count: 1234, shown: "1234" },
+            // Grouped as the tests' C locale groups digits.
+            { tag: "many", count: 1234, shown: "1,234" },
         ]
     }
 

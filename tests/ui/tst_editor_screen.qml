@@ -551,6 +551,17 @@ TestCase {
         tryVerify(() => fixture.mapInfo(e.id).edges.length === 1)
         compare(fixture.mapInfo(e.id).edges[0], [source, nodeId(e, 2)])
         verify(e.editor.nodes.count === 3 && nodeView(e, 0).field === null, "Enter did not edit the node")
+        // The same pair again: the window says they are linked, and one
+        // undo still takes the link away.
+        messages.clear()
+        keyClick(Qt.Key_L, Qt.ControlModifier)
+        keyClick(Qt.Key_Tab)
+        keyClick(Qt.Key_Tab)
+        compare(e.editor.linkTarget, nodeId(e, 2))
+        keyClick(Qt.Key_Return)
+        verify(!e.editor.linking)
+        compare(messages.count, 1)
+        compare(messages.signalArguments[0][0], "Noderna är redan länkade.")
         keyClick(Qt.Key_Z, Qt.ControlModifier)
         tryVerify(() => fixture.mapInfo(e.id).edges.length === 0)
 
@@ -625,10 +636,27 @@ TestCase {
         keyClick(Qt.Key_Return)
         compare(sheet.working, ["arbete"])
         compare(field.text, "")
+        // A tag the map has, whatever its case, is refused, and the sheet says so
+        // until the text changes.
+        const note = findChild(sheet.contentItem, "tagNote")
+        verify(!note.visible)
         field.text = "arbete"
         mouseClick(findChild(sheet.contentItem, "addTagButton"))
         compare(sheet.working, ["arbete"])
         compare(field.text, "arbete")
+        verify(note.visible)
+        compare(note.text, "Taggen finns redan.")
+        field.text = "ARBETE "
+        verify(!note.visible)
+        field.forceActiveFocus()
+        keyClick(Qt.Key_Return)
+        compare(sheet.working, ["arbete"])
+        compare(note.text, "Taggen finns redan.")
+        verify(note.y >= field.y + field.height, "under the field")
+        field.text = ""
+        verify(!note.visible)
+        keyClick(Qt.Key_Return)
+        verify(!note.visible, "a blank field is no duplicate")
         mouseClick(findChild(sheet.contentItem, "tagsSave"))
         tryVerify(() => fixture.mapInfo(e.id).tags.join() === "arbete")
     }

@@ -159,10 +159,26 @@ TestCase {
         // cards for a whole screen at once, beyond what the pool keeps.)
         const step = g.cellHeight / 2
         const made = [pool.made]
+        // A card waiting with its last map already reads as its cell's map.
+        let waitingSeen = 0
+        const spoken = () => {
+            for (let i = 0; i < g.count; ++i) {
+                const cell = g.itemAtIndex(i)
+                if (!cell || !cell.card)
+                    continue
+                waitingSeen += cell.card.waiting ? 1 : 0
+                if (!cell.card.Accessible.name.startsWith(cell.title + ", "))
+                    return "cell " + i + " (" + cell.title + ") reads as " + cell.card.Accessible.name
+                if (cell.card.Accessible.description.indexOf(cell.dateText) < 0)
+                    return "cell " + i + " is described as " + cell.card.Accessible.description
+            }
+            return ""
+        }
         for (let round = 0; round < 2; ++round) {
             for (let y = g.contentY; y < g.contentHeight - g.height; y += step) {
                 g.contentY = y
                 compare(matches(true), "", "at " + y)
+                compare(spoken(), "", "at " + y)
                 wait(0)
             }
             for (let y = g.contentY; y > g.originY; y -= step) {
@@ -172,6 +188,7 @@ TestCase {
             }
             made.push(pool.made)
         }
+        verify(waitingSeen > 0, "some card waited")
         tryCompare(pool, "waitingCount", 0)
         compare(matches(false), "")
         // At rest the view keeps no row ahead each way, only the one extra
@@ -367,6 +384,34 @@ TestCase {
         tryCompare(other, "shownMapId", maps[0].id)
         verify(other.prepared)
         compare(other.renderCount, 2, "its first map's picture and the prepared one")
+    }
+
+    // A saved edit is a new object of the same map: the card keeps the map's
+    // picture until the new one is drawn rather than showing none; another
+    // map's card shows none of the old picture meanwhile.
+    function test_aSavedEditKeepsThePictureUntilTheNewOne() {
+        const id = fixture.addMapWithNodes("Ett", 4)
+        fixture.addMapWithNodes("Två", 5)
+        const g = grid(makeHome())
+        tryCompare(g, "count", 2)
+        const cells = () => { g.forceLayout(); return [g.itemAtIndex(0), g.itemAtIndex(1)] }
+        const mapOf = wanted => cells().find(c => wanted(c.map.id)).map
+        const preview = createTemporaryObject(previewComponent, testCase, { map: mapOf(m => m === id) })
+        tryCompare(preview, "shownMapId", id)
+        const drawn = preview.renderCount
+
+        fixture.saveEdited(id)
+        tryVerify(() => cells().some(c => c.title === "Ett "))
+        preview.map = mapOf(m => m === id)
+        compare(preview.shownMapId, id, "the old picture stays")
+        tryCompare(preview, "renderCount", drawn + 1)
+        verify(waitForItemPolished(preview))
+        compare(preview.shownMapId, id)
+
+        const other = mapOf(m => m !== id)
+        preview.map = other
+        compare(preview.shownMapId, "", "none of the other map's picture")
+        tryCompare(preview, "shownMapId", other.id)
     }
 
     function test_emptyHomeAndEmptyTrash() {
@@ -793,9 +838,10 @@ TestCase {
         verify(shown.signalArguments[0][0].length > 0)
         compare(fixture.mapTitles().length, 0)
 
+        // Far from the origin, where an editor opens a map made here.
         const good = fixture.writeTemp("Resa.canvas", JSON.stringify({
-            nodes: [ { id: "a", type: "text", x: 0, y: 0, width: 200, height: 80, text: "Packa" },
-                     { id: "b", type: "text", x: 300, y: 0, width: 200, height: 80, text: "Boka" } ],
+            nodes: [ { id: "a", type: "text", x: 5000, y: 3000, width: 200, height: 80, text: "Packa" },
+                     { id: "b", type: "text", x: 5300, y: 3000, width: 200, height: 80, text: "Boka" } ],
             edges: [ { id: "e", fromNode: "a", toNode: "b" } ] }))
         // Cancelled from the snackbar while the file is read: nothing saved.
         // (A file large enough that its reading outlasts the click.)
@@ -815,6 +861,17 @@ TestCase {
         const editor = stack.currentItem.editor
         compare(editor.nodes.count, 2)
         compare(fixture.mapTitles().length, 1)
+        // It opens showing all its nodes.
+        const canvas = findChild(stack.currentItem, "editorCanvas")
+        tryVerify(() => canvas.centred)
+        const drawn = findChild(canvas, "canvas")
+        const bounds = editor.boundsOf(true)
+        tryVerify(() => {
+            const a = drawn.mapToItem(canvas, MapCanvas.centre + bounds.x, MapCanvas.centre + bounds.y)
+            const b = drawn.mapToItem(canvas, MapCanvas.centre + bounds.x + bounds.width,
+                                      MapCanvas.centre + bounds.y + bounds.height)
+            return a.x >= 47 && a.y >= 47 && b.x <= canvas.width - 47 && b.y <= canvas.height - 47
+        }, 2000, "the imported nodes in view")
         // The snackbar's action no longer cancels anything.
         Messages.actionTriggered()
         wait(50)

@@ -115,6 +115,74 @@ private slots:
         QCOMPARE(actual, texts);
     }
 
+    // Counts are written with the language's digit grouping: a no-break
+    // space in Swedish, a comma in English.
+    void counts_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("english") << "en_GB"
+                                 << QStringList{"1,234 maps in the trash",
+                                                "All 1,234 maps in the trash will be deleted permanently. This cannot "
+                                                "be undone.",
+                                                "1,234 nodes",
+                                                "1,234",
+                                                "5,678",
+                                                "Karta, 1,234 nodes, 5,678 links",
+                                                "1,234",
+                                                "Papperskorg, 1,234"};
+        const QString n = QStringLiteral("1\u00a0234"), m = QStringLiteral("5\u00a0678");
+        QTest::newRow("swedish") << "sv_SE"
+                                 << QStringList{n + " maps i papperskorgen",
+                                                "Alla " + n + " maps i papperskorgen raderas permanent. Detta kan inte "
+                                                              "ångras.",
+                                                n + " noder",
+                                                n,
+                                                m,
+                                                "Karta, " + n + " noder, " + m + " länkar",
+                                                n,
+                                                "Papperskorg, " + n};
+    }
+
+    void counts() {
+        QFETCH(QString, locale);
+        QFETCH(QStringList, texts);
+        Language::install(*QCoreApplication::instance(), QLocale(locale));
+
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(&engine);
+        component.setData(R"(
+            import QtQuick
+            import Corvala
+            Item {
+                property alias card: card
+                property alias drawerItem: drawerItem
+                readonly property string cardName: card.Accessible.name
+                readonly property string drawerItemName: drawerItem.Accessible.name
+                MapCard { id: card; title: "Karta"; nodeCount: 1234; edgeCount: 5678; dateText: "idag" }
+                DrawerItem { id: drawerItem; text: "Papperskorg"; count: 1234 }
+            }
+        )",
+                          QUrl());
+        std::unique_ptr<QObject> item(component.create());
+        QVERIFY2(item, qPrintable(component.errorString()));
+        auto *card = item->property("card").value<QObject *>();
+        auto *drawerItem = item->property("drawerItem").value<QObject *>();
+        auto text = [](QObject *in, const char *name) {
+            auto *found = in->findChild<QObject *>(QString::fromLatin1(name));
+            return found ? found->property("text").toString() : QStringLiteral("no %1").arg(QLatin1StringView(name));
+        };
+        const QStringList actual{HomeController::trashCountText(1234),
+                                 HomeController::emptyTrashBody(1234),
+                                 HomeController::templateDescription(QString(), 1234),
+                                 text(card, "nodePill"),
+                                 text(card, "linkPill"),
+                                 item->property("cardName").toString(),
+                                 text(drawerItem, "countText"),
+                                 item->property("drawerItemName").toString()};
+        QCOMPARE(actual, texts);
+    }
+
     // The toolkit's texts Debian has no Swedish for come from Corvala's own.
     void swedishFileDialog() {
         Language::install(*QCoreApplication::instance(), QLocale(QStringLiteral("sv_SE")));

@@ -147,6 +147,18 @@ public:
             }
     }
 
+    // Saves an edited copy of a map, as the editor does: the gallery's map
+    // is a new object afterwards.
+    Q_INVOKABLE void saveEdited(const QString &id) {
+        for (const MapPtr &m : state->allMaps())
+            if (m->id == id) {
+                auto copy = std::make_shared<Corvala>(*m);
+                copy->title += QStringLiteral(" ");
+                await(state->save(copy));
+                return;
+            }
+    }
+
     // A path in the fixture's own temporary folder, and the size of a file
     // given by URL (-1 when there is none).
     Q_INVOKABLE QString tempPath(const QString &name) const { return tmp.filePath(name); }

@@ -520,7 +520,7 @@ bool EditorController::pasteText(const QString &text, const QPointF &centre) {
     }
     insertNodes(nodes, {});
     if (left > 0)
-        emit message(tr("%n stycken klistrades inte in: högst 500 noder åt gången.", nullptr, int(left)));
+        emit message(tr("%Ln stycken klistrades inte in: högst 500 noder åt gången.", nullptr, int(left)));
     return true;
 }
 
@@ -598,6 +598,9 @@ void EditorController::completeLink(const QString &id) {
         record(std::move(step));
     }
     setSelection(m_selection, std::nullopt);
+    // The link is there already, perhaps drawn the other way: nothing to undo.
+    if (exists)
+        emit notice(tr("Noderna är redan länkade."));
     emit linksChanged();
     scheduleSave();
 }

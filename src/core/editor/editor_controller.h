@@ -223,6 +223,8 @@ signals:
     void saveStarted();
     // A transient message for the window.
     void message(const QString &text);
+    // Why a command changed nothing, for the window's message line.
+    void notice(const QString &text);
 
 private:
     // One undoable change. Nodes are named by their row, which is exact

@@ -86,11 +86,11 @@ int HomeController::columnsFor(double w) {
 int HomeController::templateColumnsFor(double w) { return w > 760 ? 3 : w > 460 ? 2 : 1; }
 
 QString HomeController::trashCountText(int count) {
-    return count == 1 ? tr("1 map i papperskorgen") : tr("%1 maps i papperskorgen").arg(count);
+    return count == 1 ? tr("1 map i papperskorgen") : tr("%L1 maps i papperskorgen").arg(count);
 }
 
 QString HomeController::emptyTrashBody(int count) {
-    return tr("Alla %n maps i papperskorgen raderas permanent. Detta kan inte ångras.", nullptr, count);
+    return tr("Alla %Ln maps i papperskorgen raderas permanent. Detta kan inte ångras.", nullptr, count);
 }
 
 QString HomeController::dateText(const DateTime &time, const DateTime &now, const QLocale &locale) {
@@ -102,7 +102,7 @@ QString HomeController::dateText(const DateTime &time, const DateTime &now, cons
 }
 
 QString HomeController::templateDescription(const QString &description, int nodeCount) {
-    return description.isEmpty() ? tr("%n noder", nullptr, nodeCount) : description;
+    return description.isEmpty() ? tr("%Ln noder", nullptr, nodeCount) : description;
 }
 
 void HomeController::tapTag(const QString &tag) {

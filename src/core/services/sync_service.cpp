@@ -21,9 +21,9 @@ const QString kUserId = QStringLiteral("user_id");
 // How many titles the account sheet lists before it counts the rest.
 constexpr qsizetype kUnsentListed = 20;
 
-QString mapsCount(qsizetype n) { return n == 1 ? SyncService::tr("1 karta") : SyncService::tr("%1 kartor").arg(n); }
+QString mapsCount(qsizetype n) { return n == 1 ? SyncService::tr("1 karta") : SyncService::tr("%L1 kartor").arg(n); }
 QString templatesCount(qsizetype n) {
-    return n == 1 ? SyncService::tr("1 template") : SyncService::tr("%1 templates").arg(n);
+    return n == 1 ? SyncService::tr("1 template") : SyncService::tr("%L1 templates").arg(n);
 }
 QString mapUnreadable(const QString &title, const QString &reason) {
     return SyncService::tr("Kartan ”%1” på servern kunde inte läsas: %2").arg(title, reason);
@@ -161,8 +161,8 @@ QStringList SyncService::unsent() const {
     }
     if (total > titles.size()) {
         const qsizetype rest = total - titles.size();
-        titles.append(titles.isEmpty() ? (rest == 1 ? tr("1 borttagning") : tr("%1 borttagningar").arg(rest))
-                                       : tr("och %1 till").arg(rest));
+        titles.append(titles.isEmpty() ? (rest == 1 ? tr("1 borttagning") : tr("%L1 borttagningar").arg(rest))
+                                       : tr("och %L1 till").arg(rest));
     }
     return titles;
 }

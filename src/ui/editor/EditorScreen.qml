@@ -13,6 +13,9 @@ Item {
     id: screen
 
     property string mapId
+    // A map just imported opens showing all its nodes, wherever they lie;
+    // any other opens on the origin, where new nodes go.
+    property bool fitOnOpen: false
     readonly property alias editor: controller
     // For the window's title; a title longer than any title bar is cut.
     readonly property string windowTitle: controller.title.slice(0, 200)
@@ -24,6 +27,7 @@ Item {
         state: AppState
         mapId: screen.mapId
         onMessage: text => Messages.showFailure(text)
+        onNotice: text => Messages.show(text)
     }
 
     // Keyboard commands, only while no text field has the focus (but for
@@ -164,6 +168,14 @@ Item {
             controller.pasteText(text, at)
     }
     // Every node (`all`) or the selected ones in view, with a 48 px margin.
+    Connections {
+        target: canvas
+        function onCentredChanged() {
+            const r = controller.boundsOf(true)
+            if (screen.fitOnOpen && canvas.centred && r.width > 0 && r.height > 0)
+                canvas.showMapRect(r, 48, false, false)
+        }
+    }
     function _fit(all) {
         const r = controller.boundsOf(all)
         if (r.width > 0 && r.height > 0)
@@ -367,7 +379,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: controller.findText.length > 0
                 text: controller.findMatches.length === 0 ? qsTr("Inga träffar")
-                      : qsTr("%1 av %2").arg(Math.max(1, controller.findIndex + 1)).arg(controller.findMatches.length)
+                      : qsTr("%L1 av %L2").arg(Math.max(1, controller.findIndex + 1)).arg(controller.findMatches.length)
                 font: Theme.font("bodyMedium")
                 color: Theme.colors.onSurfaceVariant
             }

@@ -28,14 +28,19 @@ BottomSheet {
     function edit(tags, onValue) {
         working = tags.slice()
         tagField.text = ""
+        tagNote.text = ""
         chipsView.contentY = 0
         show(onValue)
     }
 
     function _add() {
         const result = editor ? editor.withTagAdded(working, tagField.text) : null
-        if (result === null || result === undefined)
+        if (result === null || result === undefined) {
+            // Refused though not blank: the map has that tag already.
+            if (editor && tagField.text.trim().length > 0)
+                tagNote.text = qsTr("Taggen finns redan.")
             return
+        }
         working = result
         tagField.text = ""
         // The new chip is the last one: bring it into view.
@@ -125,7 +130,7 @@ BottomSheet {
         Item {
             id: fieldRow
             width: parent.width
-            height: tagField.height
+            height: tagField.height + (tagNote.text.length > 0 ? tagNote.height + 6 : 0)
             AppTextField {
                 id: tagField
                 objectName: "tagField"
@@ -135,6 +140,21 @@ BottomSheet {
                 // Taken here, before the field would pass it on to the sheet.
                 Keys.onReturnPressed: sheet._add()
                 Keys.onEnterPressed: sheet._add()
+                onTextChanged: tagNote.text = ""
+                Accessible.description: tagNote.text
+            }
+            // Why the typed tag was not added, until the text changes.
+            Text {
+                id: tagNote
+                objectName: "tagNote"
+                anchors { left: tagField.left; right: tagField.right; top: tagField.bottom; topMargin: 6 }
+                leftPadding: 14
+                visible: text.length > 0
+                wrapMode: Text.Wrap
+                font: Theme.font("bodySmall")
+                color: Theme.colors.error
+                Accessible.role: Accessible.AlertMessage
+                Accessible.name: text
             }
             IconButton {
                 id: addButton

@@ -179,12 +179,17 @@ void PanZoomView::setBand(QRectF band) {
     emit bandChanged();
 }
 
-void PanZoomView::showMapRect(QRectF mapRect, qreal margin, bool keepScale) {
+void PanZoomView::showMapRect(QRectF mapRect, qreal margin, bool keepScale, bool glide) {
     if (mapRect.isNull())
         return;
     stopGlide();
+    m_flight.stop();
     m_flightFrom = m_viewport;
     m_flightTo = m_viewport.showing(mapRect.translated(MapCanvas::kCentre, MapCanvas::kCentre), margin, keepScale);
+    if (!glide) {
+        setView(m_flightTo);
+        return;
+    }
     m_flightClock.start();
     m_flight.start();
     flightStep();

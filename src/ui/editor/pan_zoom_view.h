@@ -48,8 +48,8 @@ public:
     Q_INVOKABLE QPointF toCanvas(QPointF point) const { return m_viewport.toCanvas(point); }
     // Glides to show `mapRect` (map units) with `margin` pixels around it,
     // as large as the zoom limits allow, or with `keepScale` at the present
-    // zoom unless it does not fit.
-    Q_INVOKABLE void showMapRect(QRectF mapRect, qreal margin, bool keepScale);
+    // zoom unless it does not fit; without `glide` at once.
+    Q_INVOKABLE void showMapRect(QRectF mapRect, qreal margin, bool keepScale, bool glide = true);
     QRectF band() const { return m_band; }
 
 signals:

@@ -31,7 +31,7 @@ T.AbstractButton {
     font.pixelSize: 14
     font.weight: selected ? Font.Bold : Font.Medium
     font.letterSpacing: 0.1
-    Accessible.name: count >= 0 ? text + ", " + count : text
+    Accessible.name: count >= 0 ? text + ", " + countText.text : text
     Accessible.selected: selected
 
     onClicked: tapped()
@@ -69,7 +69,7 @@ T.AbstractButton {
                 id: countText
                 objectName: "countText"
                 anchors.centerIn: parent
-                text: row.count
+                text: Number(row.count).toLocaleString(Qt.locale(), "f", 0)
                 font.pixelSize: 11
                 font.weight: Font.Bold
                 color: Qt.alpha(Theme.colors.onSurface, 0.7)

@@ -81,14 +81,17 @@ Item {
     }
 
     // The map opens over the gallery, whatever was over it before leaving
-    // as its back control would (the editor saves its map).
-    function _open(map) {
+    // as its back control would (the editor saves its map). One just
+    // imported opens showing all its nodes.
+    function _open(map) { _openEditor(map, false) }
+    function _openImported(map) { _openEditor(map, true) }
+    function _openEditor(map, fitOnOpen) {
         const view = screen.StackView.view
         if (!view)
             return
         if (view.currentItem !== screen)
             view.pop(screen, StackView.Immediate)
-        view.push(editorPage, { mapId: map.id })
+        view.push(editorPage, { mapId: map.id, fitOnOpen: fitOnOpen })
     }
 
     function _confirmSendToTrash(mapRef, title) {
@@ -556,6 +559,13 @@ Item {
             property int waitingSince: 0
             readonly property bool isMapCard: true
             inTrash: home.showingTrash
+            // Waiting, it still shows its last map, off screen; what a screen
+            // reader finds at its cell is the map of that cell, in the
+            // gallery's order. (Hiding it instead would change the tree
+            // under a reader for a frame or two as each row comes in.)
+            Accessible.name: waiting && host ? spokenName(host.title, host.nodeCount, host.edgeCount)
+                                             : spokenName(title, nodeCount, edgeCount)
+            Accessible.description: spokenDescription(waiting && host ? host.dateText : dateText)
             onOpen: screen._open(map)
             onTrash: screen._confirmSendToTrash(map, title)
             onRestore: home.restoreFromTrash(map.id)
@@ -643,12 +653,12 @@ Item {
                 Messages.showFailure(failures[0])
             } else if (id.length > 0) {
                 Messages.show(qsTr("Importerad."))
-                screen._open({ id: id })
+                screen._openImported({ id: id })
             }
         } else if (failures.length > 0) {
-            Messages.showFailure([qsTr("%1 av %2 filer importerades.").arg(imported).arg(count)].concat(failures).join("\n"))
+            Messages.showFailure([qsTr("%L1 av %L2 filer importerades.").arg(imported).arg(count)].concat(failures).join("\n"))
         } else {
-            Messages.show(imported === 1 ? qsTr("1 map importerades.") : qsTr("%1 maps importerades.").arg(imported))
+            Messages.show(imported === 1 ? qsTr("1 map importerades.") : qsTr("%L1 maps importerades.").arg(imported))
         }
     }
     Connections {

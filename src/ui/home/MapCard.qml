@@ -34,12 +34,18 @@ Item {
     // there). The screen moves the focus from card to card.
     activeFocusOnTab: true
     Accessible.role: Accessible.Button
+    Accessible.name: spokenName(title, nodeCount, edgeCount)
+    Accessible.description: spokenDescription(dateText)
+    // What a screen reader is told of a card for a map with these; the
+    // gallery's pool has a card about to take another map say that map's.
     // Filled in one pass: a title holding "%2" stays as it is.
-    Accessible.name: {
-        const parts = [title, qsTr("%n noder", "", nodeCount), qsTr("%n länkar", "", edgeCount)]
+    function spokenName(title, nodeCount, edgeCount) {
+        const parts = [title, qsTr("%Ln noder", "", nodeCount), qsTr("%Ln länkar", "", edgeCount)]
         return qsTr("%1, %2, %3").replace(/%([1-3])/g, (all, i) => parts[i - 1])
     }
-    Accessible.description: inTrash ? qsTr("I papperskorgen, ändrad %1").arg(dateText) : qsTr("Ändrad %1").arg(dateText)
+    function spokenDescription(dateText) {
+        return inTrash ? qsTr("I papperskorgen, ändrad %1").arg(dateText) : qsTr("Ändrad %1").arg(dateText)
+    }
     Accessible.focusable: true
     Accessible.onPressAction: _activate()
 
@@ -289,8 +295,8 @@ Item {
                 Row {
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 6
-                    StatPill { id: nodePill; objectName: "nodePill"; icon: "bubble_chart"; text: String(card.nodeCount) }
-                    StatPill { objectName: "linkPill"; icon: "timeline"; text: String(card.edgeCount) }
+                    StatPill { id: nodePill; objectName: "nodePill"; icon: "bubble_chart"; text: Number(card.nodeCount).toLocaleString(Qt.locale(), "f", 0) }
+                    StatPill { objectName: "linkPill"; icon: "timeline"; text: Number(card.edgeCount).toLocaleString(Qt.locale(), "f", 0) }
                 }
                 MutedText {
                     id: dateLabel

@@ -65,7 +65,7 @@ BottomSheet {
             Text {
                 id: countText
                 anchors.centerIn: parent
-                text: String(parent.parent.count)
+                text: Number(parent.parent.count).toLocaleString(Qt.locale(), "f", 0)
                 font.pixelSize: 11
                 font.weight: Font.Bold
                 color: Theme.colors.onSurfaceVariant
@@ -97,7 +97,7 @@ BottomSheet {
         activeFocusOnTab: true
         Accessible.role: Accessible.Button
         Accessible.name: {
-            const parts = [card.name, qsTr("%n noder", "", card.nodeCount)]
+            const parts = [card.name, qsTr("%Ln noder", "", card.nodeCount)]
             return qsTr("%1, %2").replace(/%([1-2])/g, (all, i) => parts[i - 1])
         }
         Accessible.description: card.description

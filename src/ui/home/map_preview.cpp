@@ -50,8 +50,10 @@ void MapPreview::setMap(const QVariant &map) {
     const bool same = ref == m_map;
     const bool other = ref.map != m_map.map;
     m_map = ref;
-    if (other && !m_image.isNull()) {
-        // A reused card must not show the previous map while the new one is drawn.
+    if (other && !m_image.isNull() && ref.id() != m_shownMapId) {
+        // A reused card must not show the previous map while the new one is
+        // drawn. A saved edit comes as a new object of the same map: its
+        // old picture stays until the new one is there.
         show(QByteArray(), QString(), QImage());
     }
     if (!same)
