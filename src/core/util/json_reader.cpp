@@ -133,7 +133,12 @@ JsonMembers otherMembers(const JsonValue &o, std::initializer_list<QLatin1String
     JsonMembers out;
     QSet<QString> seen;
     // From the end, so that of a repeated key the last one is kept.
+    const qsizetype knownCount = qsizetype(known.size());
     for (qsizetype i = o.size() - 1; i >= 0; --i) {
+        // Our own files hold the known keys in their order: the key at the
+        // same place is almost always the one.
+        if (i < knownCount && o.keyIs(i, known.begin()[i]))
+            continue;
         if (std::any_of(known.begin(), known.end(), [&](QLatin1StringView k) { return o.keyIs(i, k); }))
             continue;
         const QString key = o.keyAt(i);
