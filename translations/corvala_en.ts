@@ -1017,7 +1017,7 @@
     </message>
     <message>
         <source>Nodens text</source>
-        <translation>The node's text</translation>
+        <translation>The node&apos;s text</translation>
     </message>
 </context>
 <context>
@@ -1359,6 +1359,14 @@
     <message>
         <source>Servern svarade med rader utan ordning efter &quot;id&quot;.</source>
         <translation>The server answered with rows not ordered by &quot;id&quot;.</translation>
+    </message>
+    <message>
+        <source>kolumnen &quot;%1&quot; går inte att läsa (%2)</source>
+        <translation>the column &quot;%1&quot; cannot be read (%2)</translation>
+    </message>
+    <message>
+        <source>raden är ingen giltig JSON</source>
+        <translation>the row is not valid JSON</translation>
     </message>
 </context>
 <context>

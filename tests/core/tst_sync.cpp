@@ -525,6 +525,58 @@ private slots:
         await(a.backend->remove("maps", {{QStringLiteral("id"), QStringLiteral("0000bad")}}));
     }
 
+    void hostileRowIsPassedOver_data() {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("extra"); // a further member of the map's data, or none
+        QTest::newRow("number beyond a double") << "0000big" << "1e400";
+        QTest::newRow("nesting deeper than the map reader's") << "0000deep" << QString(600, u'[') + QString(600, u']');
+        QTest::newRow("nesting deeper than Qt's reader") << "0000deeper" << QString(3000, u'[') + QString(3000, u']');
+        QTest::newRow("id too long for a file name") << QString(300, u'l') << QString();
+    }
+
+    // A row the readers cannot take costs only itself: the pull takes every
+    // other row and sends what waits here, and the map is named once.
+    void hostileRowIsPassedOver() {
+        QFETCH(QString, id);
+        QFETCH(QString, extra);
+        MapPtr hostile = newMap(QStringLiteral("Fientlig"));
+        hostile->id = id;
+        QString data = QString::fromUtf8(hostile->toJson());
+        if (!extra.isEmpty())
+            data = QStringLiteral("{\"extra\": %1, ").arg(extra) + data.mid(data.indexOf(u'{') + 1);
+        QVERIFY(data.contains(id));
+        const QString email = QStringLiteral("%1@example.com").arg(QString::fromLatin1(QTest::currentDataTag()).remove(u' '));
+        Device a(m_server);
+        signIn(a, email);
+        QVERIFY(psql(QStringLiteral("insert into public.maps (id, user_id, title, data, updated_at) "
+                                    "values ('%1', '%2', 'Fientlig', '%3'::jsonb, now());")
+                         .arg(id, a.uid(), QString(data).replace('\'', QStringLiteral("''")))));
+        MapPtr good = newMap(QStringLiteral("Hel"));
+        await(a.backend->upsert("maps", SyncRows::mapRow(*good, a.uid())));
+
+        Device b(m_server);
+        MapPtr local = newMap(QStringLiteral("Lokal"));
+        await(b.maps->save(local));
+        await(b.auth->requestOtp(email));
+        await(b.auth->verifyOtp(email, m_server.lastCode(email)));
+        QTRY_VERIFY_WITH_TIMEOUT(b.sync->isSettled() && b.sync->status() == SyncStatus::Error, kEventGuardMs);
+        QVERIFY2(b.sync->lastError().startsWith(QStringLiteral("Kartan ”Fientlig” på servern kunde inte läsas: ")),
+                 qPrintable(b.sync->lastError()));
+        QVERIFY(b.maps->byId(good->id));
+        QVERIFY(!b.maps->byId(id));
+        QVERIFY(!row(a, "maps", local->id).isEmpty());
+        QCOMPARE(b.maps->outbox().size(), 0);
+        QCOMPARE(b.openChannels(), 2);
+
+        // Later edits go up, and the status says so.
+        local->title = QStringLiteral("Ändrad");
+        await(b.state->save(local));
+        QTRY_COMPARE_WITH_TIMEOUT(row(a, "maps", local->id).value("title").toString(), QStringLiteral("Ändrad"),
+                                  kEventGuardMs);
+        waitIdle(b);
+        QVERIFY(psql(QStringLiteral("delete from public.maps where id = '%1';").arg(id)));
+    }
+
     // Rows from the feed: what the rule table says for each kind.
     void realtimeRules() {
         const QString email = QStringLiteral("ines@example.com");

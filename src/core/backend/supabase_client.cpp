@@ -401,15 +401,105 @@ QCoro::Task<SupabaseClient::Response> SupabaseClient::rest(QByteArray method, QS
     }
 }
 
+namespace {
+
+// The top-level parts of the JSON array or object that starts at text[0]:
+// elements, or "key": value members, as they stand in the text. Nothing is
+// checked but strings and brackets; each part is parsed on its own later.
+QList<QByteArrayView> topLevelParts(QByteArrayView text) {
+    QList<QByteArrayView> parts;
+    qsizetype depth = 0;
+    qsizetype start = 1;
+    bool inString = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            ++depth;
+        } else if (c == ']' || c == '}') {
+            if (--depth == 0) {
+                const QByteArrayView last = text.sliced(start, i - start).trimmed();
+                if (!last.isEmpty())
+                    parts.append(last);
+                break;
+            }
+        } else if (c == ',' && depth == 1) {
+            parts.append(text.sliced(start, i - start).trimmed());
+            start = i + 1;
+        }
+    }
+    return parts;
+}
+
+// A row that Qt's reader refuses (a number beyond a double, nesting deeper
+// than it goes) is read column by column: what can be read is kept, so that
+// the row can still be named, and the rest is said in kUnreadableColumn.
+QJsonObject partialRow(QByteArrayView text) {
+    QJsonObject row;
+    QString reason;
+    for (const QByteArrayView member : topLevelParts(text)) {
+        QJsonParseError error;
+        const QJsonObject one =
+            QJsonDocument::fromJson(QByteArray("{") + member.toByteArray() + QByteArray("}"), &error).object();
+        if (error.error == QJsonParseError::NoError && one.size() == 1) {
+            row.insert(one.begin().key(), one.begin().value());
+            continue;
+        }
+        if (reason.isEmpty()) {
+            // Column names hold no colon.
+            const qsizetype colon = member.indexOf(':');
+            const QByteArray key = member.first(colon < 0 ? 0 : colon).toByteArray();
+            const QString column = QJsonDocument::fromJson("[" + key + "]").array().first().toString();
+            reason = QCoreApplication::translate("SupabaseClient", "kolumnen \"%1\" går inte att läsa (%2)")
+                         .arg(column, error.errorString());
+        }
+    }
+    if (reason.isEmpty())
+        reason = QCoreApplication::translate("SupabaseClient", "raden är ingen giltig JSON");
+    row.insert(SupabaseClient::kUnreadableColumn, reason);
+    return row;
+}
+
+} // namespace
+
+// One row the reader cannot take must not cost the others: a list that does
+// not read as a whole is read row by row.
+QJsonArray SupabaseClient::readRows(const QByteArray &body) {
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    if (doc.isArray())
+        return doc.array();
+    const QByteArrayView text = QByteArrayView(body).trimmed();
+    if (error.error == QJsonParseError::NoError || !text.startsWith('[') || !text.endsWith(']'))
+        throw CorvalaError(
+            QCoreApplication::translate("SupabaseClient", "Servern svarade inte med en lista av rader."));
+    QJsonArray rows;
+    for (const QByteArrayView part : topLevelParts(text)) {
+        const QJsonDocument one = QJsonDocument::fromJson("[" + part.toByteArray() + "]");
+        if (one.isArray() && one.array().size() == 1 && one.array().first().isObject())
+            rows.append(one.array().first());
+        else if (part.startsWith('{'))
+            rows.append(partialRow(part));
+        else
+            throw CorvalaError(
+                QCoreApplication::translate("SupabaseClient", "Servern svarade inte med en lista av rader."));
+    }
+    return rows;
+}
+
 QCoro::Task<QJsonArray> SupabaseClient::fetchRows(QString table, QString query) {
     const Response r = co_await rest("GET", table, query, {}, {});
     if (r.status != 200)
         raise(r);
-    const QJsonDocument doc = QJsonDocument::fromJson(r.body);
-    if (!doc.isArray())
-        throw CorvalaError(
-            QCoreApplication::translate("SupabaseClient", "Servern svarade inte med en lista av rader."));
-    co_return doc.array();
+    co_return readRows(r.body);
 }
 
 QCoro::Task<QJsonArray> SupabaseClient::select(QString table, QString columns, QList<Filter> eq) {

@@ -78,6 +78,11 @@ public:
     QString sessionFilePath() const;
 
     // ---- tables
+    // Added to a row that could not be read whole.
+    static constexpr QLatin1StringView kUnreadableColumn{"corvala:unreadable"};
+    // The rows of a REST answer; raises CorvalaError when it is no list.
+    static QJsonArray readRows(const QByteArray &body);
+
     struct Filter {
         QString column;
         QString value; // compared with eq
@@ -85,6 +90,8 @@ public:
     // One request: the server may cut the answer off at its row cap.
     QCoro::Task<QJsonArray> select(QString table, QString columns, QList<Filter> eq);
     // Every matching row, read in pages ordered by id; columns must include id.
+    // A row the JSON reader cannot take comes as far as it can be read, with
+    // kUnreadableColumn saying why.
     QCoro::Task<QJsonArray> selectAll(QString table, QString columns, QList<Filter> eq);
     // Inserts the row, or merges it into the row with the same id.
     QCoro::Task<> upsert(QString table, QJsonObject row);

@@ -169,11 +169,15 @@ public:
     }
 
     // The record's file. Only an id that is a plain file name is accepted, so
-    // that no id, whatever its source, reaches outside the directory.
+    // that no id, whatever its source, reaches outside the directory or
+    // cannot be written.
     QString fileFor(const QString &id) const {
         if (m_dir.isEmpty())
             throw CorvalaError(QCoreApplication::translate("RecordRepo", "Lagringen är inte startad."));
-        if (id.isEmpty() || id == u"." || id == u".." || id.contains(u'/') || id.contains(u'\\'))
+        // A name longer than a file system allows would fail only when written.
+        constexpr qsizetype maxNameBytes = 255 - 5; // less ".json"
+        if (id.isEmpty() || id == u"." || id == u".." || id.contains(u'/') || id.contains(u'\\')
+            || id.contains(QChar(0)) || id.toUtf8().size() > maxNameBytes)
             throw CorvalaError(QCoreApplication::translate("RecordRepo", "Ogiltigt id: \"%1\".").arg(id));
         return m_dir + u'/' + id + QStringLiteral(".json");
     }

@@ -365,6 +365,9 @@ QCoro::Task<> SyncService::pullTable(SyncedTable &table, QString uid, std::funct
             id = SyncRows::rowId(row);
             onServer.insert(id);
             at = SyncRows::rowTime(row);
+            const QJsonValue unreadable = row.value(SupabaseClient::kUnreadableColumn);
+            if (!unreadable.isUndefined())
+                throw CorvalaError(unreadable.toString());
             record = table.read(row);
         } catch (const CorvalaError &e) {
             reportUnreadable(table, row, id, e.message());
