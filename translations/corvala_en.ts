@@ -1410,6 +1410,10 @@
         <source>Raden från servern saknar &quot;description&quot;.</source>
         <translation>The row from the server lacks &quot;description&quot;.</translation>
     </message>
+    <message>
+        <source>Raden har id &quot;%1&quot; men dess data id &quot;%2&quot;.</source>
+        <translation>The row has the id &quot;%1&quot; but its data the id &quot;%2&quot;.</translation>
+    </message>
 </context>
 <context>
     <name>SyncService</name>

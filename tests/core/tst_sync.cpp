@@ -577,6 +577,49 @@ private slots:
         QVERIFY(psql(QStringLiteral("delete from public.maps where id = '%1';").arg(id)));
     }
 
+    // A row whose data names another map's id is refused, from the feed
+    // and from a pull alike: that map keeps its content, and its next upload
+    // goes under its own id.
+    void rowNamingAnotherIdIsRefused() {
+        const QString email = QStringLiteral("lisa@example.com");
+        Device a(m_server);
+        signIn(a, email);
+        MapPtr mine = newMap(QStringLiteral("Min"));
+        await(a.state->save(mine));
+        waitIdle(a);
+        const QByteArray file = readFile(a.mapFile(mine->id));
+
+        MapPtr hijack = newMap(QStringLiteral("Kapad"));
+        hijack->id = mine->id;
+        QJsonObject bad = SyncRows::mapRow(*hijack, a.uid());
+        bad.insert("id", "0000other");
+        Device b(m_server);
+        signIn(b, email);
+        await(b.backend->upsert("maps", bad));
+        QTRY_COMPARE_WITH_TIMEOUT(a.sync->status(), SyncStatus::Error, kEventGuardMs);
+        QVERIFY2(a.sync->lastError().contains(QStringLiteral("0000other")), qPrintable(a.sync->lastError()));
+
+        Device c(m_server);
+        await(c.auth->requestOtp(email));
+        await(c.auth->verifyOtp(email, m_server.lastCode(email)));
+        QTRY_VERIFY_WITH_TIMEOUT(c.sync->isSettled() && c.sync->status() == SyncStatus::Error, kEventGuardMs);
+        QVERIFY2(c.sync->lastError().startsWith(QStringLiteral("Kartan ”Kapad” på servern kunde inte läsas: ")),
+                 qPrintable(c.sync->lastError()));
+        for (const Device *d : {&a, &c}) {
+            QVERIFY(!d->maps->byId("0000other"));
+            QCOMPARE(d->maps->byId(mine->id)->title, QStringLiteral("Min"));
+        }
+        QCOMPARE(readFile(a.mapFile(mine->id)), file);
+
+        MapPtr edited = std::make_shared<Corvala>(*a.maps->byId(mine->id));
+        edited->title = QStringLiteral("Min, ändrad");
+        await(a.state->save(edited));
+        QTRY_COMPARE_WITH_TIMEOUT(row(a, "maps", mine->id).value("title").toString(), QStringLiteral("Min, ändrad"),
+                                  kEventGuardMs);
+        QCOMPARE(row(a, "maps", "0000other").value("title").toString(), QStringLiteral("Kapad"));
+        await(a.backend->remove("maps", {{QStringLiteral("id"), QStringLiteral("0000other")}}));
+    }
+
     // Rows from the feed: what the rule table says for each kind.
     void realtimeRules() {
         const QString email = QStringLiteral("ines@example.com");
