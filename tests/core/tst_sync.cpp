@@ -8,6 +8,35 @@
 #include <QTemporaryDir>
 #include <memory>
 
+// A synced table as the program has it, which calls back when the pull has
+// fetched its rows: the moment to do something while a pull waits.
+class WatchedTable final : public SyncedTable {
+public:
+    WatchedTable(std::unique_ptr<SyncedTable> inner, std::function<void()> fetched)
+        : SyncedTable(inner->info), m_inner(std::move(inner)), m_fetched(std::move(fetched)) {}
+
+    void setHooks(std::function<QCoro::Task<>(QString id)> changed) override { m_inner->setHooks(std::move(changed)); }
+    Outbox &outbox() override { return m_inner->outbox(); }
+    // A pull asks for what is held right after its fetch.
+    QList<Held> held() const override {
+        if (m_fetched)
+            std::exchange(m_fetched, nullptr)();
+        return m_inner->held();
+    }
+    std::optional<DateTime> heldTime(const QString &id) const override { return m_inner->heldTime(id); }
+    std::any read(const QJsonObject &row) const override { return m_inner->read(row); }
+    QCoro::Task<> saveMany(QList<std::any> records) override { return m_inner->saveMany(std::move(records)); }
+    QCoro::Task<> save(std::any record) override { return m_inner->save(std::move(record)); }
+    QCoro::Task<> remove(QString id) override { return m_inner->remove(std::move(id)); }
+    std::optional<std::pair<QJsonObject, DateTime>> upload(const QString &id, const QString &userId) const override {
+        return m_inner->upload(id, userId);
+    }
+
+private:
+    std::unique_ptr<SyncedTable> m_inner;
+    mutable std::function<void()> m_fetched;
+};
+
 // Two devices of one user, each with its own data directory, repositories,
 // services and state, kept in step through localbase.
 class TstSync : public QObject {
@@ -618,6 +647,32 @@ private slots:
                                   kEventGuardMs);
         QCOMPARE(row(a, "maps", "0000other").value("title").toString(), QStringLiteral("Kapad"));
         await(a.backend->remove("maps", {{QStringLiteral("id"), QStringLiteral("0000other")}}));
+    }
+
+    // A map saved while the first pull waits for the templates goes up when
+    // the pull ends, and the status does not say all is sent before.
+    void editDuringThePullIsSent() {
+        const QString email = QStringLiteral("maja@example.com");
+        Device d(m_server);
+        // The program's tables, the templates' watched; the state goes with
+        // the service it was made with.
+        d.state.reset();
+        d.sync.reset();
+        std::vector<std::unique_ptr<SyncedTable>> tables = syncedTables(*d.maps, *d.templates);
+        MapPtr edited = newMap(QStringLiteral("Under hämtningen"));
+        // Saved and written while the templates' rows are on their way.
+        tables.back() = std::make_unique<WatchedTable>(std::move(tables.back()), [&] {
+            startDetached(d.maps->save(edited));
+            QVERIFY(QTest::qWaitFor([&] { return d.maps->byId(edited->id) != nullptr; }, kEventGuardMs));
+            QTest::qWait(20);
+        });
+        d.sync = std::make_unique<SyncService>(*d.auth, std::move(tables));
+        await(d.auth->requestOtp(email));
+        await(d.auth->verifyOtp(email, m_server.lastCode(email)));
+        QTRY_VERIFY_WITH_TIMEOUT(d.maps->byId(edited->id) && d.sync->isSettled(), kEventGuardMs);
+        QCOMPARE(d.sync->status(), SyncStatus::Idle);
+        QCOMPARE(d.maps->outbox().size(), 0);
+        QCOMPARE(row(d, "maps", edited->id).value("title").toString(), QStringLiteral("Under hämtningen"));
     }
 
     // Rows from the feed: what the rule table says for each kind.

@@ -332,6 +332,22 @@ QCoro::Task<> SyncService::initialPull() {
             co_return;
     }
     m_pullDone = true;
+    // What was saved while a later table was being pulled found the first
+    // pull unfinished and was not sent; a failure that waits for its retry
+    // holds the rest back, as within a table.
+    for (const auto &table : m_tables) {
+        const QStringList waiting = table->outbox().ids();
+        for (const QString &id : waiting) {
+            if (retryPending())
+                co_return;
+            if (table->failed.contains(id) || table->sending.contains(id))
+                continue;
+            auto sending = send(*table, id);
+            co_await sending;
+            if (!current())
+                co_return;
+        }
+    }
 }
 
 // One table's part of the pull. The server's copy is taken wherever nothing
