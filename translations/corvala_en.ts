@@ -239,6 +239,10 @@
         <source>Sparad som template: %1</source>
         <translation>Saved as template: %1</translation>
     </message>
+    <message>
+        <source>Texten klistrades inte in: kartan skulle bli större än %1 MB, och så stora kartor kan inte sparas.</source>
+        <translation>The text was not pasted: the map would grow beyond %1 MB, and maps that large cannot be saved.</translation>
+    </message>
 </context>
 <context>
     <name>EditorMenu</name>
@@ -1041,6 +1045,10 @@
     <message>
         <source>Ogiltigt id: &quot;%1&quot;.</source>
         <translation>Invalid id: &quot;%1&quot;.</translation>
+    </message>
+    <message>
+        <source>Kartan kan inte sparas: den skulle bli %1 MB, och högst %2 MB kan läsas in igen. Det som sparades senast finns kvar.</source>
+        <translation>The map cannot be saved: it would be %1 MB, and at most %2 MB can be read in again. What was saved last is kept.</translation>
     </message>
 </context>
 <context>
