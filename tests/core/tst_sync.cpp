@@ -2,6 +2,7 @@
 
 #include "sync_device.h"
 
+#include "faulty_proxy.h"
 #include "services/sync_rows.h"
 
 #include <QSignalSpy>
@@ -80,9 +81,10 @@ class TstSync : public QObject {
 
     // SQL straight into the database, past localbase and its change feed;
     // what it prints, without headers, or nothing on failure.
-    std::optional<QString> psql(const QString &sql) {
+    std::optional<QString> psql(const QString &sql, const QString &database = {}) {
         QProcess p;
-        p.start(QStringLiteral("psql"), {"-X", "-q", "-A", "-t", "-v", "ON_ERROR_STOP=1", "-d", m_database});
+        p.start(QStringLiteral("psql"),
+                {"-X", "-q", "-A", "-t", "-v", "ON_ERROR_STOP=1", "-d", database.isEmpty() ? m_database : database});
         // On standard input: the statement may be longer than one argument may be.
         p.write(sql.toUtf8());
         p.closeWriteChannel();
@@ -539,7 +541,7 @@ private slots:
         QCOMPARE(rows(a, "maps", "id").size(), 3);
 
         // Told once: the next pull meets it again and says nothing.
-        await(b.backend->refreshSession());
+        emit b.backend->authStateChanged(AuthEvent::SignedIn);
         waitIdle(b);
         QCOMPARE(b.sync->lastError(), QString());
 
@@ -675,6 +677,64 @@ private slots:
         QCOMPARE(row(d, "maps", edited->id).value("title").toString(), QStringLiteral("Under hämtningen"));
     }
 
+    // With tokens renewed every second, a pull of thousands of maps goes on
+    // with each new token instead of starting again at every renewal.
+    void longPullSurvivesRenewals() {
+        LocalbaseProcess server;
+        const QString database = QStringLiteral("tst_sync_short");
+        QVERIFY(server.start(database, {"--jwt-expiry", "2"}));
+        const QString email = QStringLiteral("nora@example.com");
+        Device a(server);
+        await(a.auth->requestOtp(email));
+        await(a.auth->verifyOtp(email, server.lastCode(email)));
+        QTRY_VERIFY_WITH_TIMEOUT(a.idle(), kEventGuardMs);
+        constexpr int count = 3000;
+        QVERIFY(psql(QStringLiteral("insert into public.maps (id, user_id, title, data, updated_at) "
+                                    "select 'bulk' || lpad(i::text, 5, '0'), '%1', 'B' || i, jsonb_build_object("
+                                    "'id', 'bulk' || lpad(i::text, 5, '0'), 'title', 'B' || i, "
+                                    "'createdAt', '2025-03-07T09:05:02.153', 'updatedAt', '2025-03-07T09:05:02.153', "
+                                    "'nodes', jsonb_build_array(jsonb_build_object('id', 'n', 'text', repeat('x', 2000), "
+                                    "'x', 0, 'y', 0, 'w', 140, 'h', 64)), 'edges', '[]'::jsonb), now() "
+                                    "from generate_series(1, %2) i;")
+                         .arg(a.uid())
+                         .arg(count),
+                     database));
+
+        Device b(server);
+        QSignalSpy renewals(b.backend.get(), &SupabaseClient::authStateChanged);
+        await(b.auth->requestOtp(email));
+        await(b.auth->verifyOtp(email, server.lastCode(email)));
+        QTRY_VERIFY_WITH_TIMEOUT(b.idle() && b.maps->all().size() == count, 4 * kEventGuardMs);
+        qInfo("%lld auth events during the pull", qlonglong(renewals.size()));
+        QCOMPARE(b.openChannels(), 2);
+    }
+
+    // A server that asks for a pause (503 with Retry-After) is not asked
+    // again sooner.
+    void retryAfterIsHonoured() {
+        FaultyProxy proxy(QUrl(m_server.url()));
+        auto failures = std::make_shared<int>(1);
+        proxy.rule = [failures](const QByteArray &request) {
+            if (!request.startsWith("GET /rest/v1/maps") || *failures == 0)
+                return FaultyProxy::Fault{};
+            --*failures;
+            return FaultyProxy::Fault{FaultyProxy::Fault::Kind::Answer,
+                                      "HTTP/1.1 503 Service Unavailable\r\nRetry-After: 120\r\n"
+                                      "Content-Length: 0\r\nConnection: close\r\n\r\n"};
+        };
+        QTemporaryDir dir;
+        AppServices s;
+        await(AppServices::start(s, {.dataDir = dir.path(), .backendUrl = proxy.url(), .backendKey = m_server.key()}));
+        const QString email = QStringLiteral("otto@example.com");
+        await(s.auth->requestOtp(email));
+        await(s.auth->verifyOtp(email, m_server.lastCode(email)));
+        QTRY_VERIFY_WITH_TIMEOUT(s.sync->isSettled() && s.sync->status() == SyncStatus::Error, kEventGuardMs);
+        QCOMPARE(*failures, 0);
+        QVERIFY(s.sync->retryPending());
+        QVERIFY2(s.sync->retryDueInMs() > 60'000, qPrintable(QString::number(s.sync->retryDueInMs())));
+        s.shutdown();
+    }
+
     // Rows from the feed: what the rule table says for each kind.
     void realtimeRules() {
         const QString email = QStringLiteral("ines@example.com");
@@ -725,16 +785,16 @@ private slots:
         Device a(m_server);
         signIn(a, QStringLiteral("jon@example.com"));
         for (int i = 0; i < 5; ++i)
-            emit a.backend->authStateChanged(AuthEvent::TokenRefreshed);
+            emit a.backend->authStateChanged(AuthEvent::SignedIn);
         QTest::qWait(50);
         waitIdle(a);
         QTest::qWait(300);
         QCOMPARE(a.openChannels(), 2);
 
         // A sign-out in the middle of a burst ends offline with none open.
-        emit a.backend->authStateChanged(AuthEvent::TokenRefreshed);
+        emit a.backend->authStateChanged(AuthEvent::SignedIn);
         auto out = a.auth->signOut();
-        emit a.backend->authStateChanged(AuthEvent::TokenRefreshed);
+        emit a.backend->authStateChanged(AuthEvent::SignedIn);
         await(std::move(out));
         QTRY_VERIFY_WITH_TIMEOUT(a.sync->isSettled() && a.sync->status() == SyncStatus::Offline, kEventGuardMs);
         QCOMPARE(a.openChannels(), 0);
