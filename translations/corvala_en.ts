@@ -243,6 +243,10 @@
         <source>Noderna är redan länkade.</source>
         <translation>The nodes are already linked.</translation>
     </message>
+    <message>
+        <source>Texten klistrades inte in: kartan skulle bli större än %1 MB, och så stora kartor kan inte sparas.</source>
+        <translation>The text was not pasted: the map would grow beyond %1 MB, and maps that large cannot be saved.</translation>
+    </message>
 </context>
 <context>
     <name>EditorMenu</name>
@@ -1042,6 +1046,10 @@
         <source>Ogiltigt id: &quot;%1&quot;.</source>
         <translation>Invalid id: &quot;%1&quot;.</translation>
     </message>
+    <message>
+        <source>Kartan kan inte sparas: den skulle bli %1 MB, och högst %2 MB kan läsas in igen. Det som sparades senast finns kvar.</source>
+        <translation>The map cannot be saved: it would be %1 MB, and at most %2 MB can be read in again. What was saved last is kept.</translation>
+    </message>
 </context>
 <context>
     <name>RenameDialog</name>
@@ -1360,6 +1368,14 @@
         <source>Servern svarade med rader utan ordning efter &quot;id&quot;.</source>
         <translation>The server answered with rows not ordered by &quot;id&quot;.</translation>
     </message>
+    <message>
+        <source>kolumnen &quot;%1&quot; går inte att läsa (%2)</source>
+        <translation>the column &quot;%1&quot; cannot be read (%2)</translation>
+    </message>
+    <message>
+        <source>raden är ingen giltig JSON</source>
+        <translation>the row is not valid JSON</translation>
+    </message>
 </context>
 <context>
     <name>SyncIndicator</name>
@@ -1401,6 +1417,10 @@
     <message>
         <source>Raden från servern saknar &quot;description&quot;.</source>
         <translation>The row from the server lacks &quot;description&quot;.</translation>
+    </message>
+    <message>
+        <source>Raden har id &quot;%1&quot; men dess data id &quot;%2&quot;.</source>
+        <translation>The row has the id &quot;%1&quot; but its data the id &quot;%2&quot;.</translation>
     </message>
 </context>
 <context>

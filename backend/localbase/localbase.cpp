@@ -332,14 +332,23 @@ HttpResponse Localbase::token(const HttpRequest &req) {
     if (found->rows() == 0)
         return authError(req, 400, "refresh_token_not_found",
                          QStringLiteral("Invalid Refresh Token: Refresh Token Not Found"));
-    // Rotation: the token is spent by exactly one request.
-    const auto spent = m_admin.exec(
-        "update localbase.refresh_tokens set revoked = true where token_hash = $1 and not revoked returning 1",
-        {sha256Hex(rt)}, &e);
+    // Rotation: the token is spent by exactly one request, but for the reuse
+    // interval after, in which a client that lost the answer may ask again.
+    const auto spent = m_admin.exec("update localbase.refresh_tokens set revoked = true, revoked_at = now()"
+                                    " where token_hash = $1 and not revoked returning 1",
+                                    {sha256Hex(rt)}, &e);
     if (!spent)
         return authError(req, 500, "unexpected_failure", e.message);
-    if (spent->rows() == 0)
-        return authError(req, 400, "refresh_token_already_used", QStringLiteral("Invalid Refresh Token: Already Used"));
+    if (spent->rows() == 0) {
+        const auto reusable = m_admin.exec("select 1 from localbase.refresh_tokens where token_hash = $1"
+                                           " and revoked_at > now() - make_interval(secs => $2::int)",
+                                           {sha256Hex(rt), QByteArray::number(m_settings.refreshReuseInterval)}, &e);
+        if (!reusable)
+            return authError(req, 500, "unexpected_failure", e.message);
+        if (reusable->rows() == 0)
+            return authError(req, 400, "refresh_token_already_used",
+                             QStringLiteral("Invalid Refresh Token: Already Used"));
+    }
     return issueSession(found->value(0, 2), found->value(0, 0));
 }
 

@@ -19,6 +19,7 @@ struct LocalbaseSettings {
     int jwtExpiry = 3600; // seconds an access token lives
     int otpExpiry = 3600; // seconds a mailed code stays valid
     int otpLength = 6;
+    int refreshReuseInterval = 0; // seconds a spent refresh token still renews its session
     int maxRows = 1000; // most rows one read answers with, as a hosted project's "Max rows"
 };
 

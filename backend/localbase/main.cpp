@@ -46,10 +46,14 @@ int main(int argc, char *argv[]) {
                                      QStringLiteral("Most rows one read answers with; the rest are cut off silently,"
                                                     " as a Supabase project's \"Max rows\" does."),
                                      QStringLiteral("rows"), QStringLiteral("1000"));
+    const QCommandLineOption reuse(QStringLiteral("refresh-reuse-interval"),
+                                   QStringLiteral("Seconds in which a spent refresh token is still taken, as a"
+                                                  " Supabase project's \"reuse interval\" does (0: never)."),
+                                   QStringLiteral("seconds"), QStringLiteral("0"));
     const QCommandLineOption tied(
         QStringLiteral("exit-with-stdin"),
         QStringLiteral("Stop when standard input closes (when the program that started it ends)."));
-    p.addOptions({port, pg, db, jwtExpiry, otpExpiry, otpLength, maxRows, tied});
+    p.addOptions({port, pg, db, jwtExpiry, otpExpiry, otpLength, maxRows, reuse, tied});
     p.process(app);
 
     LocalbaseSettings s;
@@ -69,6 +73,7 @@ int main(int argc, char *argv[]) {
     s.otpExpiry = number(otpExpiry, 1, 7 * 24 * 3600);
     s.otpLength = number(otpLength, 6, 10);
     s.maxRows = number(maxRows, 1, 1'000'000);
+    s.refreshReuseInterval = number(reuse, 0, 3600);
     if (!ok)
         return 2;
     s.conninfo = p.value(pg);

@@ -79,6 +79,7 @@ create table if not exists localbase.refresh_tokens (
   revoked    boolean not null default false,
   created_at timestamptz not null default now()
 );
+alter table localbase.refresh_tokens add column if not exists revoked_at timestamptz;
 
 -- The "mail" that went out: what a test or the user reads to sign in.
 create table if not exists localbase.inbox (

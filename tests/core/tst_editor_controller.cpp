@@ -5,6 +5,7 @@
 #include "models/json_canvas.h"
 #include "models/node_placement.h"
 #include "test_support.h"
+#include "util/data_file.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -1068,6 +1069,33 @@ private slots:
         QVERIFY(messages.first().first().toString().contains(QStringLiteral("100")));
         f.editor.undo();
         QCOMPARE(f.map->nodes.size(), 0);
+    }
+
+    // A map larger than the loader reads is never made: a paste that would
+    // make one is refused and says why, and an edit that does is not saved,
+    // which the editor says, while the file keeps what was saved last.
+    void aMapTooLargeToLoadIsNeverSaved() {
+        Fixture f({{0, 0}});
+        const QString file = f.tmp.filePath(QStringLiteral("maps/%1.json").arg(f.map->id));
+        const QByteArray saved = readFile(file);
+        const quint64 queued = f.services.maps->outbox().entry(f.map->id)->change;
+        QSignalSpy messages(&f.editor, &EditorController::message);
+        const QString huge(int(kMaxDataFileBytes), u'x');
+
+        QVERIFY(f.editor.pasteText(huge, {}));
+        QCOMPARE(f.map->nodes.size(), 1);
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages.takeFirst().first().toString().startsWith(QStringLiteral("Texten klistrades inte in: ")),
+                 "the paste says why");
+
+        f.editor.setNodeText(f.map->nodes[0].id, huge);
+        f.editor.leave();
+        QTRY_COMPARE(messages.size(), 1);
+        QVERIFY2(messages.first().first().toString().startsWith(QStringLiteral("Kartan kan inte sparas: ")),
+                 qPrintable(messages.first().first().toString()));
+        QTRY_COMPARE(f.editor.pendingSaves(), 0);
+        QCOMPARE(readFile(file), saved);
+        QCOMPARE(f.services.maps->outbox().entry(f.map->id)->change, queued);
     }
 
     void duplicateCopiesBesideWithLinks() {

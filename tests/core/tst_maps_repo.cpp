@@ -407,6 +407,35 @@ private slots:
         QCOMPARE(readFile(mapsDir() + "/m.json"), good);
     }
 
+    // What the loader would skip at the next start is not written, nor
+    // queued for the server; a map of the limit's size is.
+    void mapTooLargeForTheLoaderIsRefused() {
+        MapsRepo repo(base());
+        await(repo.init());
+        const MapPtr map = mapAt("m", "2025-01-01T00:00:00.000");
+        await(repo.save(map));
+        const QByteArray good = readFile(mapsDir() + "/m.json");
+        const DateTime savedAt = map->updatedAt;
+        const qsizetype queued = repo.outbox().size();
+
+        map->nodes.append(MapNode{"n", "", 0, 0, 140, 64});
+        const qsizetype room = kMaxDataFileBytes - map->toJson().size();
+        map->nodes[0].text = QString(room + 1, u'x');
+        const QString error = failureOf(repo.save(map));
+        QVERIFY2(error.startsWith(QStringLiteral("Kartan kan inte sparas: den skulle bli 33 MB, och högst 32 MB")),
+                 qPrintable(error));
+        QCOMPARE(readFile(mapsDir() + "/m.json"), good);
+        QCOMPARE(map->updatedAt, savedAt);
+        QCOMPARE(repo.outbox().size(), queued);
+
+        map->nodes[0].text.chop(1);
+        await(repo.save(map, {.silent = true}));
+        MapsRepo again(base());
+        await(again.init());
+        QVERIFY(again.byId("m"));
+        QCOMPARE(again.byId("m")->nodes[0].text.size(), room);
+    }
+
     void fullDiskKeepsTheOldFile() {
         MapsRepo repo(base());
         await(repo.init());

@@ -4,6 +4,7 @@
 #include "backend/supabase_client.h"
 #include "corvala_config.h"
 #include "services/auth_service.h"
+#include "faulty_proxy.h"
 #include "localbase_process.h"
 #include "test_support.h"
 
@@ -24,6 +25,12 @@ class TstSupabaseClient : public QObject {
         auto c = std::make_unique<SupabaseClient>(server.url(), server.key(), dir);
         c->init();
         return c;
+    }
+
+    static void writeSession(const QString &dir, const QJsonObject &raw) {
+        QFile f(QDir(dir).filePath(QStringLiteral("session.json")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QJsonDocument(raw).toJson());
     }
 
     // Requests a code, reads it from the inbox and signs in with it.
@@ -575,16 +582,8 @@ private slots:
         claims.insert(QStringLiteral("sub"), QStringLiteral("00000000-0000-0000-0000-000000000002"));
         parts[1] = QJsonDocument(claims).toJson(QJsonDocument::Compact).toBase64(b64);
         raw.insert(QStringLiteral("access_token"), QString::fromLatin1(parts.join('.')));
-        {
-            QFile f(forgedDir.filePath(QStringLiteral("session.json")));
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(QJsonDocument(raw).toJson());
-        }
+        writeSession(forgedDir.path(), raw);
         auto forged = makeClient(m_server, forgedDir.path());
-        QCOMPARE(failureOf([](SupabaseClient *f) -> QCoro::Task<> {
-                     co_await f->select(QStringLiteral("maps"), QStringLiteral("id"), {});
-                 }(forged.get())),
-                 QStringLiteral("JWT cryptographic operation failed"));
 
         RealtimeChannel *ch = forged->channel(QStringLiteral("public:maps:user=x"));
         ch->onPostgresChanges(QStringLiteral("*"), QStringLiteral("public"), QStringLiteral("maps"),
@@ -597,6 +596,83 @@ private slots:
                  QStringLiteral("InvalidJWTToken: The token provided is not a valid JWT"));
         QVERIFY(ch->state() != RealtimeChannel::State::Joined);
         await(forged->removeChannel(ch));
+
+        // Refused at the tables (401, not "JWT expired"), the token is renewed
+        // once: the request goes on as the session's own user.
+        QSignalSpy events(forged.get(), &SupabaseClient::authStateChanged);
+        const QString own = c->session()->user.id;
+        await(forged->upsert(QStringLiteral("maps"), mapRow(QStringLiteral("forged1"), own, QStringLiteral("F"))));
+        QCOMPARE(events.size(), 1);
+        QCOMPARE(events.first().first().value<AuthEvent>(), AuthEvent::TokenRefreshed);
+        QVERIFY(forged->session()->accessToken != raw.value(QLatin1String("access_token")).toString());
+        QCOMPARE(await(forged->select(QStringLiteral("maps"), QStringLiteral("id"), {})).size(), 1);
+        await(forged->remove(QStringLiteral("maps"), {{QStringLiteral("id"), QStringLiteral("forged1")}}));
+
+        // With a refresh token the server does not know either, the session ends.
+        QTemporaryDir hopelessDir;
+        raw.insert(QStringLiteral("refresh_token"), QStringLiteral("nothing-the-server-gave"));
+        writeSession(hopelessDir.path(), raw);
+        auto hopeless = makeClient(m_server, hopelessDir.path());
+        QVERIFY(!failureOf([](SupabaseClient *f) -> QCoro::Task<> {
+                     co_await f->select(QStringLiteral("maps"), QStringLiteral("id"), {});
+                 }(hopeless.get()))
+                     .isNull());
+        QVERIFY(!hopeless->session());
+        QCOMPARE(hopeless->latestEvent(), AuthEvent::SignedOut);
+    }
+
+    void retryAfter_data() {
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<qint64>("ms");
+        QTest::newRow("seconds") << QByteArray(" 120 ") << qint64(120'000);
+        QTest::newRow("none") << QByteArray() << qint64(-1);
+        QTest::newRow("zero") << QByteArray("0") << qint64(0);
+        QTest::newRow("negative") << QByteArray("-5") << qint64(-1);
+        QTest::newRow("words") << QByteArray("soon") << qint64(-1);
+        QTest::newRow("seconds beyond the cap") << QByteArray("86400000000") << SupabaseClient::kMaxRetryAfterMs;
+        QTest::newRow("date ahead") << QByteArray("Sun, 04 Jan 2026 12:00:30 GMT") << qint64(30'000);
+        QTest::newRow("date past") << QByteArray("Sun, 04 Jan 2026 11:00:00 GMT") << qint64(0);
+        QTest::newRow("date beyond the cap") << QByteArray("Mon, 05 Jan 2026 12:00:00 GMT")
+                                             << SupabaseClient::kMaxRetryAfterMs;
+    }
+
+    // Retry-After as seconds or as an HTTP date, from the moment it came.
+    void retryAfter() {
+        QFETCH(QByteArray, header);
+        QFETCH(qint64, ms);
+        const QDateTime now(QDate(2026, 1, 4), QTime(12, 0), Qt::UTC);
+        QCOMPARE(SupabaseClient::retryAfterMs(header, now), ms);
+    }
+
+    // The server spends the refresh token before it answers: an answer cut
+    // on its way is asked for again within the reuse interval, and the
+    // session goes on. A server error is asked again too.
+    void lostRenewalIsAskedAgain() {
+        LocalbaseProcess server;
+        QVERIFY(server.start(QStringLiteral("tst_supabase_client_reuse"), {"--refresh-reuse-interval", "10"}));
+        FaultyProxy proxy(QUrl(server.url()));
+        QTemporaryDir dir;
+        auto c = std::make_unique<SupabaseClient>(proxy.url(), server.key(), dir.path());
+        c->init();
+        signIn(*c, server, QStringLiteral("pia@example.com"));
+        const BackendSession first = *c->session();
+
+        auto faults = std::make_shared<QList<FaultyProxy::Fault::Kind>>(
+            QList{FaultyProxy::Fault::Kind::CutAnswer, FaultyProxy::Fault::Kind::Answer});
+        proxy.rule = [faults](const QByteArray &request) {
+            if (!request.startsWith("POST /auth/v1/token") || faults->isEmpty())
+                return FaultyProxy::Fault{};
+            return FaultyProxy::Fault{faults->takeFirst(),
+                                      "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"};
+        };
+        QSignalSpy events(c.get(), &SupabaseClient::authStateChanged);
+        await(c->refreshSession());
+        QVERIFY(faults->isEmpty());
+        QVERIFY(c->session());
+        QVERIFY(c->session()->refreshToken != first.refreshToken);
+        QCOMPARE(events.size(), 1);
+        QCOMPARE(events.first().first().value<AuthEvent>(), AuthEvent::TokenRefreshed);
+        QCOMPARE(await(c->select(QStringLiteral("maps"), QStringLiteral("id"), {})).size(), 0);
     }
 
     void expiredTokenRenewedOnRefusal() {

@@ -2,11 +2,41 @@
 
 #include "sync_device.h"
 
+#include "faulty_proxy.h"
 #include "services/sync_rows.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <memory>
+
+// A synced table as the program has it, which calls back when the pull has
+// fetched its rows: the moment to do something while a pull waits.
+class WatchedTable final : public SyncedTable {
+public:
+    WatchedTable(std::unique_ptr<SyncedTable> inner, std::function<void()> fetched)
+        : SyncedTable(inner->info), m_inner(std::move(inner)), m_fetched(std::move(fetched)) {}
+
+    void setHooks(std::function<QCoro::Task<>(QString id)> changed) override { m_inner->setHooks(std::move(changed)); }
+    Outbox &outbox() override { return m_inner->outbox(); }
+    // A pull asks for what is held right after its fetch.
+    QList<Held> held() const override {
+        if (m_fetched)
+            std::exchange(m_fetched, nullptr)();
+        return m_inner->held();
+    }
+    std::optional<DateTime> heldTime(const QString &id) const override { return m_inner->heldTime(id); }
+    std::any read(const QJsonObject &row) const override { return m_inner->read(row); }
+    QCoro::Task<> saveMany(QList<std::any> records) override { return m_inner->saveMany(std::move(records)); }
+    QCoro::Task<> save(std::any record) override { return m_inner->save(std::move(record)); }
+    QCoro::Task<> remove(QString id) override { return m_inner->remove(std::move(id)); }
+    std::optional<std::pair<QJsonObject, DateTime>> upload(const QString &id, const QString &userId) const override {
+        return m_inner->upload(id, userId);
+    }
+
+private:
+    std::unique_ptr<SyncedTable> m_inner;
+    mutable std::function<void()> m_fetched;
+};
 
 // Two devices of one user, each with its own data directory, repositories,
 // services and state, kept in step through localbase.
@@ -51,9 +81,10 @@ class TstSync : public QObject {
 
     // SQL straight into the database, past localbase and its change feed;
     // what it prints, without headers, or nothing on failure.
-    std::optional<QString> psql(const QString &sql) {
+    std::optional<QString> psql(const QString &sql, const QString &database = {}) {
         QProcess p;
-        p.start(QStringLiteral("psql"), {"-X", "-q", "-A", "-t", "-v", "ON_ERROR_STOP=1", "-d", m_database});
+        p.start(QStringLiteral("psql"),
+                {"-X", "-q", "-A", "-t", "-v", "ON_ERROR_STOP=1", "-d", database.isEmpty() ? m_database : database});
         // On standard input: the statement may be longer than one argument may be.
         p.write(sql.toUtf8());
         p.closeWriteChannel();
@@ -510,7 +541,7 @@ private slots:
         QCOMPARE(rows(a, "maps", "id").size(), 3);
 
         // Told once: the next pull meets it again and says nothing.
-        await(b.backend->refreshSession());
+        emit b.backend->authStateChanged(AuthEvent::SignedIn);
         waitIdle(b);
         QCOMPARE(b.sync->lastError(), QString());
 
@@ -523,6 +554,185 @@ private slots:
         QCOMPARE(b.sync->lastError(), QString());
         QCOMPARE(b.openChannels(), 0);
         await(a.backend->remove("maps", {{QStringLiteral("id"), QStringLiteral("0000bad")}}));
+    }
+
+    void hostileRowIsPassedOver_data() {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("extra"); // a further member of the map's data, or none
+        QTest::newRow("number beyond a double") << "0000big" << "1e400";
+        QTest::newRow("nesting deeper than the map reader's") << "0000deep" << QString(600, u'[') + QString(600, u']');
+        QTest::newRow("nesting deeper than Qt's reader") << "0000deeper" << QString(3000, u'[') + QString(3000, u']');
+        QTest::newRow("id too long for a file name") << QString(300, u'l') << QString();
+    }
+
+    // A row the readers cannot take costs only itself: the pull takes every
+    // other row and sends what waits here, and the map is named once.
+    void hostileRowIsPassedOver() {
+        QFETCH(QString, id);
+        QFETCH(QString, extra);
+        MapPtr hostile = newMap(QStringLiteral("Fientlig"));
+        hostile->id = id;
+        QString data = QString::fromUtf8(hostile->toJson());
+        if (!extra.isEmpty())
+            data = QStringLiteral("{\"extra\": %1, ").arg(extra) + data.mid(data.indexOf(u'{') + 1);
+        QVERIFY(data.contains(id));
+        const QString email = QStringLiteral("%1@example.com").arg(QString::fromLatin1(QTest::currentDataTag()).remove(u' '));
+        Device a(m_server);
+        signIn(a, email);
+        QVERIFY(psql(QStringLiteral("insert into public.maps (id, user_id, title, data, updated_at) "
+                                    "values ('%1', '%2', 'Fientlig', '%3'::jsonb, now());")
+                         .arg(id, a.uid(), QString(data).replace('\'', QStringLiteral("''")))));
+        MapPtr good = newMap(QStringLiteral("Hel"));
+        await(a.backend->upsert("maps", SyncRows::mapRow(*good, a.uid())));
+
+        Device b(m_server);
+        MapPtr local = newMap(QStringLiteral("Lokal"));
+        await(b.maps->save(local));
+        await(b.auth->requestOtp(email));
+        await(b.auth->verifyOtp(email, m_server.lastCode(email)));
+        QTRY_VERIFY_WITH_TIMEOUT(b.sync->isSettled() && b.sync->status() == SyncStatus::Error, kEventGuardMs);
+        QVERIFY2(b.sync->lastError().startsWith(QStringLiteral("Kartan ”Fientlig” på servern kunde inte läsas: ")),
+                 qPrintable(b.sync->lastError()));
+        QVERIFY(b.maps->byId(good->id));
+        QVERIFY(!b.maps->byId(id));
+        QVERIFY(!row(a, "maps", local->id).isEmpty());
+        QCOMPARE(b.maps->outbox().size(), 0);
+        QCOMPARE(b.openChannels(), 2);
+
+        // Later edits go up, and the status says so.
+        local->title = QStringLiteral("Ändrad");
+        await(b.state->save(local));
+        QTRY_COMPARE_WITH_TIMEOUT(row(a, "maps", local->id).value("title").toString(), QStringLiteral("Ändrad"),
+                                  kEventGuardMs);
+        waitIdle(b);
+        QVERIFY(psql(QStringLiteral("delete from public.maps where id = '%1';").arg(id)));
+    }
+
+    // A row whose data names another map's id is refused, from the feed
+    // and from a pull alike: that map keeps its content, and its next upload
+    // goes under its own id.
+    void rowNamingAnotherIdIsRefused() {
+        const QString email = QStringLiteral("lisa@example.com");
+        Device a(m_server);
+        signIn(a, email);
+        MapPtr mine = newMap(QStringLiteral("Min"));
+        await(a.state->save(mine));
+        waitIdle(a);
+        const QByteArray file = readFile(a.mapFile(mine->id));
+
+        MapPtr hijack = newMap(QStringLiteral("Kapad"));
+        hijack->id = mine->id;
+        QJsonObject bad = SyncRows::mapRow(*hijack, a.uid());
+        bad.insert("id", "0000other");
+        Device b(m_server);
+        signIn(b, email);
+        await(b.backend->upsert("maps", bad));
+        QTRY_COMPARE_WITH_TIMEOUT(a.sync->status(), SyncStatus::Error, kEventGuardMs);
+        QVERIFY2(a.sync->lastError().contains(QStringLiteral("0000other")), qPrintable(a.sync->lastError()));
+
+        Device c(m_server);
+        await(c.auth->requestOtp(email));
+        await(c.auth->verifyOtp(email, m_server.lastCode(email)));
+        QTRY_VERIFY_WITH_TIMEOUT(c.sync->isSettled() && c.sync->status() == SyncStatus::Error, kEventGuardMs);
+        QVERIFY2(c.sync->lastError().startsWith(QStringLiteral("Kartan ”Kapad” på servern kunde inte läsas: ")),
+                 qPrintable(c.sync->lastError()));
+        for (const Device *d : {&a, &c}) {
+            QVERIFY(!d->maps->byId("0000other"));
+            QCOMPARE(d->maps->byId(mine->id)->title, QStringLiteral("Min"));
+        }
+        QCOMPARE(readFile(a.mapFile(mine->id)), file);
+
+        MapPtr edited = std::make_shared<Corvala>(*a.maps->byId(mine->id));
+        edited->title = QStringLiteral("Min, ändrad");
+        await(a.state->save(edited));
+        QTRY_COMPARE_WITH_TIMEOUT(row(a, "maps", mine->id).value("title").toString(), QStringLiteral("Min, ändrad"),
+                                  kEventGuardMs);
+        QCOMPARE(row(a, "maps", "0000other").value("title").toString(), QStringLiteral("Kapad"));
+        await(a.backend->remove("maps", {{QStringLiteral("id"), QStringLiteral("0000other")}}));
+    }
+
+    // A map saved while the first pull waits for the templates goes up when
+    // the pull ends, and the status does not say all is sent before.
+    void editDuringThePullIsSent() {
+        const QString email = QStringLiteral("maja@example.com");
+        Device d(m_server);
+        // The program's tables, the templates' watched; the state goes with
+        // the service it was made with.
+        d.state.reset();
+        d.sync.reset();
+        std::vector<std::unique_ptr<SyncedTable>> tables = syncedTables(*d.maps, *d.templates);
+        MapPtr edited = newMap(QStringLiteral("Under hämtningen"));
+        // Saved and written while the templates' rows are on their way.
+        tables.back() = std::make_unique<WatchedTable>(std::move(tables.back()), [&] {
+            startDetached(d.maps->save(edited));
+            QVERIFY(QTest::qWaitFor([&] { return d.maps->byId(edited->id) != nullptr; }, kEventGuardMs));
+            QTest::qWait(20);
+        });
+        d.sync = std::make_unique<SyncService>(*d.auth, std::move(tables));
+        await(d.auth->requestOtp(email));
+        await(d.auth->verifyOtp(email, m_server.lastCode(email)));
+        QTRY_VERIFY_WITH_TIMEOUT(d.maps->byId(edited->id) && d.sync->isSettled(), kEventGuardMs);
+        QCOMPARE(d.sync->status(), SyncStatus::Idle);
+        QCOMPARE(d.maps->outbox().size(), 0);
+        QCOMPARE(row(d, "maps", edited->id).value("title").toString(), QStringLiteral("Under hämtningen"));
+    }
+
+    // With tokens renewed every second, a pull of thousands of maps goes on
+    // with each new token instead of starting again at every renewal.
+    void longPullSurvivesRenewals() {
+        LocalbaseProcess server;
+        const QString database = QStringLiteral("tst_sync_short");
+        QVERIFY(server.start(database, {"--jwt-expiry", "2"}));
+        const QString email = QStringLiteral("nora@example.com");
+        Device a(server);
+        await(a.auth->requestOtp(email));
+        await(a.auth->verifyOtp(email, server.lastCode(email)));
+        QTRY_VERIFY_WITH_TIMEOUT(a.idle(), kEventGuardMs);
+        constexpr int count = 3000;
+        QVERIFY(psql(QStringLiteral("insert into public.maps (id, user_id, title, data, updated_at) "
+                                    "select 'bulk' || lpad(i::text, 5, '0'), '%1', 'B' || i, jsonb_build_object("
+                                    "'id', 'bulk' || lpad(i::text, 5, '0'), 'title', 'B' || i, "
+                                    "'createdAt', '2025-03-07T09:05:02.153', 'updatedAt', '2025-03-07T09:05:02.153', "
+                                    "'nodes', jsonb_build_array(jsonb_build_object('id', 'n', 'text', repeat('x', 2000), "
+                                    "'x', 0, 'y', 0, 'w', 140, 'h', 64)), 'edges', '[]'::jsonb), now() "
+                                    "from generate_series(1, %2) i;")
+                         .arg(a.uid())
+                         .arg(count),
+                     database));
+
+        Device b(server);
+        QSignalSpy renewals(b.backend.get(), &SupabaseClient::authStateChanged);
+        await(b.auth->requestOtp(email));
+        await(b.auth->verifyOtp(email, server.lastCode(email)));
+        QTRY_VERIFY_WITH_TIMEOUT(b.idle() && b.maps->all().size() == count, 4 * kEventGuardMs);
+        qInfo("%lld auth events during the pull", qlonglong(renewals.size()));
+        QCOMPARE(b.openChannels(), 2);
+    }
+
+    // A server that asks for a pause (503 with Retry-After) is not asked
+    // again sooner.
+    void retryAfterIsHonoured() {
+        FaultyProxy proxy(QUrl(m_server.url()));
+        auto failures = std::make_shared<int>(1);
+        proxy.rule = [failures](const QByteArray &request) {
+            if (!request.startsWith("GET /rest/v1/maps") || *failures == 0)
+                return FaultyProxy::Fault{};
+            --*failures;
+            return FaultyProxy::Fault{FaultyProxy::Fault::Kind::Answer,
+                                      "HTTP/1.1 503 Service Unavailable\r\nRetry-After: 120\r\n"
+                                      "Content-Length: 0\r\nConnection: close\r\n\r\n"};
+        };
+        QTemporaryDir dir;
+        AppServices s;
+        await(AppServices::start(s, {.dataDir = dir.path(), .backendUrl = proxy.url(), .backendKey = m_server.key()}));
+        const QString email = QStringLiteral("otto@example.com");
+        await(s.auth->requestOtp(email));
+        await(s.auth->verifyOtp(email, m_server.lastCode(email)));
+        QTRY_VERIFY_WITH_TIMEOUT(s.sync->isSettled() && s.sync->status() == SyncStatus::Error, kEventGuardMs);
+        QCOMPARE(*failures, 0);
+        QVERIFY(s.sync->retryPending());
+        QVERIFY2(s.sync->retryDueInMs() > 60'000, qPrintable(QString::number(s.sync->retryDueInMs())));
+        s.shutdown();
     }
 
     // Rows from the feed: what the rule table says for each kind.
@@ -575,16 +785,16 @@ private slots:
         Device a(m_server);
         signIn(a, QStringLiteral("jon@example.com"));
         for (int i = 0; i < 5; ++i)
-            emit a.backend->authStateChanged(AuthEvent::TokenRefreshed);
+            emit a.backend->authStateChanged(AuthEvent::SignedIn);
         QTest::qWait(50);
         waitIdle(a);
         QTest::qWait(300);
         QCOMPARE(a.openChannels(), 2);
 
         // A sign-out in the middle of a burst ends offline with none open.
-        emit a.backend->authStateChanged(AuthEvent::TokenRefreshed);
+        emit a.backend->authStateChanged(AuthEvent::SignedIn);
         auto out = a.auth->signOut();
-        emit a.backend->authStateChanged(AuthEvent::TokenRefreshed);
+        emit a.backend->authStateChanged(AuthEvent::SignedIn);
         await(std::move(out));
         QTRY_VERIFY_WITH_TIMEOUT(a.sync->isSettled() && a.sync->status() == SyncStatus::Offline, kEventGuardMs);
         QCOMPARE(a.openChannels(), 0);

@@ -19,6 +19,7 @@
 #include <QSaveFile>
 #include <qcoro/qcoronetworkreply.h>
 #include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
 #include <sys/stat.h>
 
 namespace {
@@ -187,7 +188,7 @@ void SupabaseClient::persist() {
     f.commit();
 }
 
-void SupabaseClient::scheduleRefresh() {
+void SupabaseClient::scheduleRefresh(qint64 atLeastMs) {
     m_refreshTimer.stop();
     if (!m_session)
         return;
@@ -200,7 +201,7 @@ void SupabaseClient::scheduleRefresh() {
         const qint64 due = (m_session->expiresAt - refreshLeadSecs(lifetime)) * 1000;
         delayMs = due - QDateTime::currentMSecsSinceEpoch();
     }
-    m_refreshTimer.start(int(qBound<qint64>(0, delayMs, 24LL * 3600 * 1000)));
+    m_refreshTimer.start(int(qBound<qint64>(qMax<qint64>(0, atLeastMs), delayMs, 24LL * 3600 * 1000)));
 }
 
 QUrl SupabaseClient::endpoint(const QString &path, const QString &query) const {
@@ -229,6 +230,8 @@ QCoro::Task<SupabaseClient::Response> SupabaseClient::send(QByteArray method, QN
     Response r;
     r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     r.body = reply->readAll();
+    if (r.status == 429 || r.status == 503)
+        r.retryAfterMs = retryAfterMs(reply->rawHeader("Retry-After"), QDateTime::currentDateTimeUtc());
     const QString transportError = reply->errorString();
     reply->deleteLater();
     if (r.status == 0)
@@ -236,16 +239,38 @@ QCoro::Task<SupabaseClient::Response> SupabaseClient::send(QByteArray method, QN
     co_return r;
 }
 
-void SupabaseClient::raise(const Response &r) const {
+qint64 SupabaseClient::retryAfterMs(const QByteArray &header, const QDateTime &now) {
+    const QByteArray text = header.trimmed();
+    if (text.isEmpty())
+        return -1;
+    bool isNumber = false;
+    const qint64 secs = text.toLongLong(&isNumber);
+    qint64 ms = -1;
+    if (isNumber) {
+        ms = secs < 0 ? -1 : qMin(secs, kMaxRetryAfterMs / 1000) * 1000;
+    } else {
+        // An HTTP date ends in "GMT", which Qt's RFC 2822 reader does not take.
+        QString date = QString::fromLatin1(text);
+        if (date.endsWith(QLatin1String(" GMT")) || date.endsWith(QLatin1String(" UTC")))
+            date = date.chopped(3) + QLatin1String("+0000");
+        const QDateTime at = QDateTime::fromString(date, Qt::RFC2822Date);
+        if (at.isValid())
+            ms = qMax<qint64>(0, now.msecsTo(at));
+    }
+    return ms < 0 ? -1 : qMin(ms, kMaxRetryAfterMs);
+}
+
+QString SupabaseClient::describe(const Response &r) const {
     const QJsonObject o = QJsonDocument::fromJson(r.body).object();
     for (const char *field : {"msg", "message", "error_description", "error"}) {
         const QJsonValue v = o.value(QLatin1String(field));
         if (v.isString() && !v.toString().isEmpty())
-            throw BackendError(v.toString(), r.status);
+            return v.toString();
     }
-    throw BackendError(
-        QCoreApplication::translate("SupabaseClient", "Servern svarade med HTTP-status %1.").arg(r.status), r.status);
+    return QCoreApplication::translate("SupabaseClient", "Servern svarade med HTTP-status %1.").arg(r.status);
 }
+
+void SupabaseClient::raise(const Response &r) const { throw BackendError(describe(r), r.status, r.retryAfterMs); }
 
 QCoro::Task<> SupabaseClient::signInWithOtp(QString email) {
     requireConfigured();
@@ -323,45 +348,81 @@ QCoro::Task<> SupabaseClient::refreshSession() {
         throw CorvalaError(*m_refreshError);
 }
 
+namespace {
+
+// The server has looked at the refresh token and will never take it: only
+// this ends the session. Any other failure may pass.
+bool refusesForGood(int status, const QByteArray &body) {
+    if (status != 400 && status != 401)
+        return false;
+    static const QStringList codes{QStringLiteral("refresh_token_not_found"),
+                                   QStringLiteral("refresh_token_already_used"),
+                                   QStringLiteral("session_expired"),
+                                   QStringLiteral("session_not_found"),
+                                   QStringLiteral("user_banned"),
+                                   QStringLiteral("invalid_grant")};
+    const QJsonObject o = QJsonDocument::fromJson(body).object();
+    for (const char *field : {"error_code", "error"})
+        if (codes.contains(o.value(QLatin1String(field)).toString()))
+            return true;
+    for (const char *field : {"msg", "message", "error_description"})
+        if (o.value(QLatin1String(field)).toString().startsWith(QLatin1String("Invalid Refresh Token")))
+            return true;
+    return false;
+}
+
+} // namespace
+
+// The server spends the refresh token before it answers, so an answer lost on
+// the way (no connection, a cut body, a server error) is asked for again soon,
+// within the server's reuse interval, and then later and later; the session
+// ends only when the server refuses the token.
 QCoro::Task<> SupabaseClient::doRefresh() {
     const QString refreshToken = m_session->refreshToken;
     QPointer<SupabaseClient> self(this);
-    auto retryLater = [this] {
-        ++m_refreshFailures;
-        scheduleRefresh();
-    };
+    // Signed out, or in anew, while a request was on its way.
+    auto superseded = [&] { return !self || !m_session || m_session->refreshToken != refreshToken; };
     QNetworkRequest req =
         request(endpoint(QStringLiteral("/auth/v1/token"), QStringLiteral("grant_type=refresh_token")), Auth::Key);
     req.setRawHeader("X-Supabase-Api-Version", "2024-01-01");
     const QByteArray body = compact(QJsonObject{{QStringLiteral("refresh_token"), refreshToken}});
-    Response r;
-    try {
-        r = co_await send("POST", req, body);
-    } catch (const CorvalaError &) {
-        if (self && m_session && m_session->refreshToken == refreshToken)
-            retryLater();
-        throw;
-    }
-    // Signed out, or in anew, while the request was on its way.
-    if (!self || !m_session || m_session->refreshToken != refreshToken)
-        co_return;
-    if (r.status == 200) {
-        if (auto s = BackendSession::fromJson(QJsonDocument::fromJson(r.body).object(), nowSecs())) {
-            m_refreshFailures = 0;
-            setSession(std::move(s), AuthEvent::TokenRefreshed);
-            co_return;
+    for (int attempt = 0;; ++attempt) {
+        Response r;
+        QString lost;
+        try {
+            r = co_await send("POST", req, body);
+        } catch (const CorvalaError &e) {
+            lost = e.message();
         }
-        retryLater();
-        throw CorvalaError(
-            QCoreApplication::translate("SupabaseClient", "Servern svarade med en ofullständig inloggning."));
+        if (superseded())
+            co_return;
+        if (lost.isNull()) {
+            if (r.status == 200) {
+                if (auto s = BackendSession::fromJson(QJsonDocument::fromJson(r.body).object(), nowSecs())) {
+                    m_refreshFailures = 0;
+                    setSession(std::move(s), AuthEvent::TokenRefreshed);
+                    co_return;
+                }
+                lost = QCoreApplication::translate("SupabaseClient", "Servern svarade med en ofullständig inloggning.");
+            } else if (refusesForGood(r.status, r.body)) {
+                setSession(std::nullopt, AuthEvent::SignedOut);
+                raise(r);
+            } else {
+                lost = describe(r);
+            }
+        }
+        // A server that asked for a pause gets it from the timer.
+        if (attempt < m_refreshRetryMs.size() && r.retryAfterMs < 0) {
+            qCDebug(lcSync) << "a renewal got no usable answer, asking again:" << lost;
+            co_await QCoro::sleepFor(std::chrono::milliseconds(m_refreshRetryMs[attempt]));
+            if (superseded())
+                co_return;
+            continue;
+        }
+        ++m_refreshFailures;
+        scheduleRefresh(r.retryAfterMs);
+        throw BackendError(lost, r.status, r.retryAfterMs);
     }
-    if (r.status >= 500 || r.status == 429 || r.status == 408) {
-        retryLater();
-        raise(r);
-    }
-    // The refresh token is spent or revoked: this session is over.
-    setSession(std::nullopt, AuthEvent::SignedOut);
-    raise(r);
 }
 
 QCoro::Task<SupabaseClient::Response> SupabaseClient::rest(QByteArray method, QString table, QString query,
@@ -392,7 +453,9 @@ QCoro::Task<SupabaseClient::Response> SupabaseClient::rest(QByteArray method, QS
         for (const auto &[k, v] : headers)
             req.setRawHeader(k, v);
         const Response r = co_await send(method, req, body);
-        if (attempt == 0 && asUser && r.status == 401 && r.body.contains("JWT expired")) {
+        // Whatever the server's words: a token it no longer takes (expired,
+        // or signed with a rotated key) is renewed once.
+        if (attempt == 0 && asUser && r.status == 401) {
             auto renewing = renew();
             co_await renewing;
             continue;
@@ -401,15 +464,105 @@ QCoro::Task<SupabaseClient::Response> SupabaseClient::rest(QByteArray method, QS
     }
 }
 
+namespace {
+
+// The top-level parts of the JSON array or object that starts at text[0]:
+// elements, or "key": value members, as they stand in the text. Nothing is
+// checked but strings and brackets; each part is parsed on its own later.
+QList<QByteArrayView> topLevelParts(QByteArrayView text) {
+    QList<QByteArrayView> parts;
+    qsizetype depth = 0;
+    qsizetype start = 1;
+    bool inString = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            ++depth;
+        } else if (c == ']' || c == '}') {
+            if (--depth == 0) {
+                const QByteArrayView last = text.sliced(start, i - start).trimmed();
+                if (!last.isEmpty())
+                    parts.append(last);
+                break;
+            }
+        } else if (c == ',' && depth == 1) {
+            parts.append(text.sliced(start, i - start).trimmed());
+            start = i + 1;
+        }
+    }
+    return parts;
+}
+
+// A row that Qt's reader refuses (a number beyond a double, nesting deeper
+// than it goes) is read column by column: what can be read is kept, so that
+// the row can still be named, and the rest is said in kUnreadableColumn.
+QJsonObject partialRow(QByteArrayView text) {
+    QJsonObject row;
+    QString reason;
+    for (const QByteArrayView member : topLevelParts(text)) {
+        QJsonParseError error;
+        const QJsonObject one =
+            QJsonDocument::fromJson(QByteArray("{") + member.toByteArray() + QByteArray("}"), &error).object();
+        if (error.error == QJsonParseError::NoError && one.size() == 1) {
+            row.insert(one.begin().key(), one.begin().value());
+            continue;
+        }
+        if (reason.isEmpty()) {
+            // Column names hold no colon.
+            const qsizetype colon = member.indexOf(':');
+            const QByteArray key = member.first(colon < 0 ? 0 : colon).toByteArray();
+            const QString column = QJsonDocument::fromJson("[" + key + "]").array().first().toString();
+            reason = QCoreApplication::translate("SupabaseClient", "kolumnen \"%1\" går inte att läsa (%2)")
+                         .arg(column, error.errorString());
+        }
+    }
+    if (reason.isEmpty())
+        reason = QCoreApplication::translate("SupabaseClient", "raden är ingen giltig JSON");
+    row.insert(SupabaseClient::kUnreadableColumn, reason);
+    return row;
+}
+
+} // namespace
+
+// One row the reader cannot take must not cost the others: a list that does
+// not read as a whole is read row by row.
+QJsonArray SupabaseClient::readRows(const QByteArray &body) {
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    if (doc.isArray())
+        return doc.array();
+    const QByteArrayView text = QByteArrayView(body).trimmed();
+    if (error.error == QJsonParseError::NoError || !text.startsWith('[') || !text.endsWith(']'))
+        throw CorvalaError(
+            QCoreApplication::translate("SupabaseClient", "Servern svarade inte med en lista av rader."));
+    QJsonArray rows;
+    for (const QByteArrayView part : topLevelParts(text)) {
+        const QJsonDocument one = QJsonDocument::fromJson("[" + part.toByteArray() + "]");
+        if (one.isArray() && one.array().size() == 1 && one.array().first().isObject())
+            rows.append(one.array().first());
+        else if (part.startsWith('{'))
+            rows.append(partialRow(part));
+        else
+            throw CorvalaError(
+                QCoreApplication::translate("SupabaseClient", "Servern svarade inte med en lista av rader."));
+    }
+    return rows;
+}
+
 QCoro::Task<QJsonArray> SupabaseClient::fetchRows(QString table, QString query) {
     const Response r = co_await rest("GET", table, query, {}, {});
     if (r.status != 200)
         raise(r);
-    const QJsonDocument doc = QJsonDocument::fromJson(r.body);
-    if (!doc.isArray())
-        throw CorvalaError(
-            QCoreApplication::translate("SupabaseClient", "Servern svarade inte med en lista av rader."));
-    co_return doc.array();
+    co_return readRows(r.body);
 }
 
 QCoro::Task<QJsonArray> SupabaseClient::select(QString table, QString columns, QList<Filter> eq) {

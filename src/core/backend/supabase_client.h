@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
+#include <QDateTime>
 #include <QTimer>
 #include <QUrl>
 #include <functional>
@@ -78,6 +79,11 @@ public:
     QString sessionFilePath() const;
 
     // ---- tables
+    // Added to a row that could not be read whole.
+    static constexpr QLatin1StringView kUnreadableColumn{"corvala:unreadable"};
+    // The rows of a REST answer; raises CorvalaError when it is no list.
+    static QJsonArray readRows(const QByteArray &body);
+
     struct Filter {
         QString column;
         QString value; // compared with eq
@@ -85,6 +91,8 @@ public:
     // One request: the server may cut the answer off at its row cap.
     QCoro::Task<QJsonArray> select(QString table, QString columns, QList<Filter> eq);
     // Every matching row, read in pages ordered by id; columns must include id.
+    // A row the JSON reader cannot take comes as far as it can be read, with
+    // kUnreadableColumn saying why.
     QCoro::Task<QJsonArray> selectAll(QString table, QString columns, QList<Filter> eq);
     // Inserts the row, or merges it into the row with the same id.
     QCoro::Task<> upsert(QString table, QJsonObject row);
@@ -99,6 +107,13 @@ public:
     // How long before expiry a session is renewed; a short-lived token is
     // renewed halfway through its life.
     static qint64 refreshLeadSecs(qint64 lifetimeSecs);
+    // A Retry-After header's wait (seconds or an HTTP date, from now) in ms,
+    // at most kMaxRetryAfterMs; -1 when it says nothing usable.
+    static qint64 retryAfterMs(const QByteArray &header, const QDateTime &now);
+    static constexpr qint64 kMaxRetryAfterMs = 10 * 60 * 1000;
+    // The delays before a renewal whose answer was lost is asked again, at
+    // once: within the server's reuse interval the spent token still counts.
+    void setRefreshRetryDelays(QList<int> ms) { m_refreshRetryMs = std::move(ms); }
 
 signals:
     void authStateChanged(AuthEvent event);
@@ -107,6 +122,7 @@ private:
     struct Response {
         int status = 0;
         QByteArray body;
+        qint64 retryAfterMs = -1;
     };
     enum class Auth { Key, User };
 
@@ -115,17 +131,20 @@ private:
     // Sends and waits; raises on transport failure, returns any HTTP answer.
     QCoro::Task<Response> send(QByteArray method, QNetworkRequest req, QByteArray body);
     // A REST call as the current user, renewing an expired session first
-    // and once more when the server says the token has expired.
+    // and once more when the server refuses the token (401).
     QCoro::Task<Response> rest(QByteArray method, QString table, QString query, QByteArray body,
                                QList<QPair<QByteArray, QByteArray>> headers);
     QCoro::Task<QJsonArray> fetchRows(QString table, QString query);
     QCoro::Task<> doRefresh();
+    // The server's words for a failed answer.
+    QString describe(const Response &r) const;
     [[noreturn]] void raise(const Response &r) const;
     void requireConfigured() const;
 
     void setSession(std::optional<BackendSession> s, AuthEvent event);
     void persist();
-    void scheduleRefresh();
+    // No sooner than atLeastMs when that is given.
+    void scheduleRefresh(qint64 atLeastMs = -1);
 
     QString m_url;
     QString m_key;
@@ -140,5 +159,6 @@ private:
     bool m_refreshing = false;
     int m_refreshFailures = 0;
     std::optional<QString> m_refreshError; // outcome of the last shared refresh
+    QList<int> m_refreshRetryMs{200, 400, 800, 1600};
     std::shared_ptr<RefreshGate> m_refreshGate = std::make_shared<RefreshGate>();
 };

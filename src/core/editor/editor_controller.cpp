@@ -7,6 +7,7 @@
 #include "models/node_placement.h"
 #include "services/user_templates_repo.h"
 #include "util/corvala_error.h"
+#include "util/data_file.h"
 #include "util/failure.h"
 #include "util/log.h"
 #include "util/start_detached.h"
@@ -508,6 +509,24 @@ bool EditorController::pasteText(const QString &text, const QPointF &centre) {
     const qsizetype left = paragraphs.size() - kMaxPastedNodes;
     if (left > 0)
         paragraphs.resize(kMaxPastedNodes);
+    // A map the loader would not read again must not be made: it could not
+    // be saved, and the pasted text would be lost with the editor.
+    qint64 grows = 0;
+    for (const QString &p : std::as_const(paragraphs))
+        grows += p.toUtf8().size();
+    qint64 now = 0;
+    try {
+        now = m_map->toJson().size();
+    } catch (const CorvalaError &) {
+        // What cannot be written is told by the save.
+    }
+    if (now + grows > kMaxDataFileBytes) {
+        qCDebug(lcEditor) << "a paste of" << grows << "bytes was not taken: the map would be too large";
+        emit message(tr("Texten klistrades inte in: kartan skulle bli större än %1 MB, och så stora kartor kan "
+                        "inte sparas.")
+                         .arg(kMaxDataFileBytes / (1024 * 1024)));
+        return true;
+    }
     const double step = MapNode::kDefaultHeight + kPasteGap;
     const double top = centre.y() - step * double(paragraphs.size() - 1) / 2;
     QList<MapNode> nodes;

@@ -79,18 +79,30 @@ public:
         return nullptr;
     }
 
+    // Raises CorvalaError, with nothing written or queued, when the record
+    // cannot be written or would be too large to be read in again.
     QCoro::Task<> save(Ptr record, SaveOptions options = {}) {
         const QString path = fileFor(record->id);
+        QByteArray json;
         if (!options.silent) {
+            const Ptr held = byId(record->id);
+            const std::optional<DateTime> base = held ? std::optional<DateTime>(held->updatedAt) : std::nullopt;
+            const DateTime before = record->updatedAt;
+            record->updatedAt = DateTime::nowLocal();
+            try {
+                json = checkedJson(*record);
+            } catch (...) {
+                record->updatedAt = before;
+                throw;
+            }
             // Queued before the record's own write, so that no crash can
             // leave a change on disk that the outbox does not know of.
-            const Ptr held = byId(record->id);
-            m_outbox.record(record->id, Outbox::Op::Save,
-                            held ? std::optional<DateTime>(held->updatedAt) : std::nullopt);
-            record->updatedAt = DateTime::nowLocal();
+            m_outbox.record(record->id, Outbox::Op::Save, base);
+        } else {
+            json = checkedJson(*record);
         }
         const std::shared_ptr<bool> alive = m_alive;
-        co_await m_files.write(path, record->toJson());
+        co_await m_files.write(path, std::move(json));
         // The file is written; a repository closed meanwhile has no list to update.
         if (!*alive)
             co_return;
@@ -169,11 +181,15 @@ public:
     }
 
     // The record's file. Only an id that is a plain file name is accepted, so
-    // that no id, whatever its source, reaches outside the directory.
+    // that no id, whatever its source, reaches outside the directory or
+    // cannot be written.
     QString fileFor(const QString &id) const {
         if (m_dir.isEmpty())
             throw CorvalaError(QCoreApplication::translate("RecordRepo", "Lagringen är inte startad."));
-        if (id.isEmpty() || id == u"." || id == u".." || id.contains(u'/') || id.contains(u'\\'))
+        // A name longer than a file system allows would fail only when written.
+        constexpr qsizetype maxNameBytes = 255 - 5; // less ".json"
+        if (id.isEmpty() || id == u"." || id == u".." || id.contains(u'/') || id.contains(u'\\')
+            || id.contains(QChar(0)) || id.toUtf8().size() > maxNameBytes)
             throw CorvalaError(QCoreApplication::translate("RecordRepo", "Ogiltigt id: \"%1\".").arg(id));
         return m_dir + u'/' + id + QStringLiteral(".json");
     }
@@ -258,6 +274,21 @@ private:
         sortRecords();
         ++m_revision;
         publish();
+    }
+
+    // A file larger than the loader reads would be skipped at the next start
+    // (and, signed in, replaced by the server's older copy).
+    static QByteArray checkedJson(const Record &record) {
+        QByteArray json = record.toJson();
+        if (json.size() > kMaxDataFileBytes) {
+            constexpr qint64 mib = 1024 * 1024;
+            throw CorvalaError(
+                QCoreApplication::translate("RecordRepo", "Kartan kan inte sparas: den skulle bli %1 MB, och högst %2 MB "
+                                                          "kan läsas in igen. Det som sparades senast finns kvar.")
+                    .arg((json.size() + mib - 1) / mib)
+                    .arg(kMaxDataFileBytes / mib));
+        }
+        return json;
     }
 
     // Why readDataFile() gave nothing, as far as a second look can tell.

@@ -42,8 +42,14 @@ DateTime rowTime(const QJsonObject &row) {
 }
 
 MapPtr mapFromRow(const QJsonObject &row) {
+    const QString id = rowId(row);
     const QJsonObject data = requireObject(row, QStringLiteral("data"));
     MapPtr map = Corvala::fromJson(QJsonDocument(data).toJson(QJsonDocument::Compact));
+    // Stored under the data's id, it would take another map's place, and
+    // that map's next upload would carry this row's content.
+    if (map->id != id)
+        throw CorvalaError(QCoreApplication::translate("SyncRows", "Raden har id \"%1\" men dess data id \"%2\".")
+                               .arg(id, map->id));
     // The time inside `data` is the wall-clock time of the device that wrote
     // it, in a zone nobody recorded; the row's own time is the instant. Kept
     // as this device's local time, like every time in the files.

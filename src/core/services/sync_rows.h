@@ -21,7 +21,8 @@ QString rowId(const QJsonObject &row);
 DateTime rowTime(const QJsonObject &row);
 
 // A map is rebuilt from its `data`, with the row's `updated_at` as its change
-// time: the time inside `data` is a local time of an unknown zone.
+// time: the time inside `data` is a local time of an unknown zone. A row
+// whose data names another id is refused.
 MapPtr mapFromRow(const QJsonObject &row);
 // A template takes the row's `updated_at` as its change time.
 TemplatePtr templateFromRow(const QJsonObject &row);

@@ -73,7 +73,15 @@ SyncService::SyncService(AuthService &auth, std::vector<std::unique_ptr<SyncedTa
     connect(&m_retryTimer, &QTimer::timeout, this, [this] { requestReconnect(Wanted::Pull); });
     for (const auto &table : m_tables)
         table->setHooks([this, t = table.get()](QString id) { return push(*t, std::move(id)); });
-    client().onAuthStateChange(this, [this](AuthEvent) { requestReconnect(Wanted::Reconnect); });
+    client().onAuthStateChange(this, [this](AuthEvent event) {
+        // A renewed token changes nothing of what is kept in step: requests
+        // and channels take it up, and a long pull goes on with it rather
+        // than starting again at every renewal.
+        if (event == AuthEvent::TokenRefreshed && m_auth.isLoggedIn() && !m_connectedUser.isNull()
+            && m_auth.user()->id == m_connectedUser)
+            return;
+        requestReconnect(Wanted::Reconnect);
+    });
     requestReconnect(Wanted::Reconnect);
 }
 
@@ -167,10 +175,13 @@ QStringList SyncService::unsent() const {
     return titles;
 }
 
-void SyncService::scheduleRetry() {
-    if (m_retryTimer.isActive() || !m_auth.isLoggedIn())
+// A server that said how long to wait (Retry-After) is not asked sooner.
+void SyncService::scheduleRetry(qint64 serverAskedMs) {
+    if (!m_auth.isLoggedIn())
         return;
-    m_retryTimer.start(m_nextRetryMs);
+    if (m_retryTimer.isActive() && m_retryTimer.remainingTime() >= serverAskedMs)
+        return;
+    m_retryTimer.start(int(qMin<qint64>(qMax<qint64>(m_nextRetryMs, serverAskedMs), SupabaseClient::kMaxRetryAfterMs)));
     m_nextRetryMs = qMin(m_nextRetryMs * 2, m_lastRetryMs);
 }
 
@@ -229,10 +240,12 @@ QCoro::Task<> SyncService::reconnect() {
     if (!m_auth.isLoggedIn()) {
         m_pullDone = false;
         m_connecting = false;
+        m_connectedUser.clear();
         forgetFailures();
         setStatus(Status::Offline);
         co_return;
     }
+    m_connectedUser = userId();
     m_connecting = true;
     refreshStatus();
     auto pulling = pull();
@@ -259,6 +272,7 @@ QCoro::Task<> SyncService::pull() {
     ++m_active;
     refreshStatus();
     QString failure;
+    qint64 serverAskedMs = -1;
     bool superseded = false;
     try {
         auto pulling = initialPull();
@@ -271,6 +285,7 @@ QCoro::Task<> SyncService::pull() {
         superseded = true;
     } catch (const BackendError &e) {
         failure = describeFailure(std::current_exception());
+        serverAskedMs = e.retryAfterMs();
         if (e.isRefusal())
             qCWarning(lcSync) << "the server refused the pull: HTTP" << e.httpStatus() << failure;
         else
@@ -292,7 +307,7 @@ QCoro::Task<> SyncService::pull() {
             m_nextRetryMs = m_firstRetryMs;
     } else {
         m_pullError = failure;
-        scheduleRetry();
+        scheduleRetry(serverAskedMs);
     }
     refreshStatus();
 }
@@ -332,6 +347,22 @@ QCoro::Task<> SyncService::initialPull() {
             co_return;
     }
     m_pullDone = true;
+    // What was saved while a later table was being pulled found the first
+    // pull unfinished and was not sent; a failure that waits for its retry
+    // holds the rest back, as within a table.
+    for (const auto &table : m_tables) {
+        const QStringList waiting = table->outbox().ids();
+        for (const QString &id : waiting) {
+            if (retryPending())
+                co_return;
+            if (table->failed.contains(id) || table->sending.contains(id))
+                continue;
+            auto sending = send(*table, id);
+            co_await sending;
+            if (!current())
+                co_return;
+        }
+    }
 }
 
 // One table's part of the pull. The server's copy is taken wherever nothing
@@ -365,6 +396,9 @@ QCoro::Task<> SyncService::pullTable(SyncedTable &table, QString uid, std::funct
             id = SyncRows::rowId(row);
             onServer.insert(id);
             at = SyncRows::rowTime(row);
+            const QJsonValue unreadable = row.value(SupabaseClient::kUnreadableColumn);
+            if (!unreadable.isUndefined())
+                throw CorvalaError(unreadable.toString());
             record = table.read(row);
         } catch (const CorvalaError &e) {
             reportUnreadable(table, row, id, e.message());
@@ -514,6 +548,7 @@ QCoro::Task<bool> SyncService::sendOnce(SyncedTable &table, QString id) {
         co_return true;
     QString failure;
     bool mayPass = false;
+    qint64 serverAskedMs = -1;
     try {
         const QString uid = userId();
         if (pending->op == Outbox::Op::Save) {
@@ -540,6 +575,7 @@ QCoro::Task<bool> SyncService::sendOnce(SyncedTable &table, QString id) {
     } catch (const BackendError &e) {
         failure = describeFailure(std::current_exception());
         mayPass = !e.isRefusal();
+        serverAskedMs = e.retryAfterMs();
         if (mayPass)
             qCDebug(lcSync) << "sending" << id << "to" << table.info.name << "failed, to be retried: HTTP"
                             << e.httpStatus() << failure;
@@ -563,7 +599,7 @@ QCoro::Task<bool> SyncService::sendOnce(SyncedTable &table, QString id) {
     static quint64 failures = 0;
     table.failed.insert(id, {++failures, failure});
     if (mayPass)
-        scheduleRetry();
+        scheduleRetry(serverAskedMs);
     co_return !mayPass;
 }
 

@@ -53,6 +53,8 @@ public:
     bool isSettled() const { return !m_reconnecting && m_active == 0; }
     // True while a failure is waiting for its retry.
     bool retryPending() const { return m_retryTimer.isActive(); }
+    // How long until that retry, in ms; -1 when none waits.
+    int retryDueInMs() const { return m_retryTimer.remainingTime(); }
 
     // After a failure that may pass (no answer, a server error), the next
     // attempt waits first, then twice as long each time up to last (ms).
@@ -86,7 +88,7 @@ private:
     // The status from what is going on and what failed; notifies.
     void refreshStatus();
     void setStatus(Status status, const QString &error = {}, const QString &detail = {});
-    void scheduleRetry();
+    void scheduleRetry(qint64 serverAskedMs = -1);
     void forgetFailures();
     QString userId() const;
     SupabaseClient &client() const;
@@ -98,6 +100,7 @@ private:
     QString m_lastError;
     QString m_errorDetail;
     bool m_pullDone = false;
+    QString m_connectedUser; // whom the last reconnect was for; null while signed out
 
     bool m_reconnecting = false;
     bool m_connecting = false;

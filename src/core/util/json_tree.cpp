@@ -108,7 +108,9 @@ private:
         double value = 0;
         const auto res = std::from_chars(start, p, value);
         if (res.ec == std::errc::result_out_of_range) {
-            // Too small to tell from zero reads as zero; too large is no number.
+            // Too small to tell from zero reads as zero. Too large is refused,
+            // not taken as ±DBL_MAX: that would be another number, saved as
+            // if it were the one read, and infinity cannot be written back.
             if (!negativeExponent)
                 return fail(QT_TRANSLATE_NOOP("JsonTree", "talet är för stort"));
             value = *start == '-' ? -0.0 : 0.0;
