@@ -1,7 +1,8 @@
 -- SPDX-License-Identifier: Apache-2.0
 
 -- Corvala's tables in a Supabase project. Run this once in the project's SQL
--- editor; running it again changes nothing.
+-- editor; running it again changes nothing, and brings a project made with an
+-- earlier version of this file up to date.
 --
 -- Every row belongs to the user in user_id, and row-level security lets each
 -- signed-in user read, add, change and delete only their own rows. The ids
