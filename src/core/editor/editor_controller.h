@@ -125,6 +125,7 @@ public:
     // it; of several, the nearest, and of those the one drawn last. -1 when none.
     Q_INVOKABLE int linkAt(const QPointF &point, double tolerance) const;
     Q_INVOKABLE void selectLink(int row);
+    Q_INVOKABLE int linkCount() const { return m_map ? int(m_map->edges.size()) : 0; }
     // The keyboard's walk through the links of the selected node (or of the
     // node the walk started from while one of its links is selected), in
     // the map's order round the end; false when it has none.
