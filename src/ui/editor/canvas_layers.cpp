@@ -421,6 +421,10 @@ QSGNode *CanvasLinks::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
         const double s = LinkCurve::kGlowSigma * std::sqrt(2.0), h = LinkCurve::kGlowWidth / 2;
         return 0.5 * (std::erf((d + h) / s) - std::erf((d - h) / s));
     };
+    // The selected link: a line half as wide again, under a full glow.
+    QList<Lane> selectedLanes;
+    for (const Lane &lane : std::as_const(lineLanes))
+        selectedLanes.append({lane.offset * 1.6, lane.alpha});
     QList<Lane> glowLanes;
     // Lanes closer than about two pixels show nothing finer, only cost
     // triangles (thin ones, the dearest to a software rasteriser).
@@ -450,13 +454,14 @@ QSGNode *CanvasLinks::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
         if (link.selected) {
             line = m_selectedColor.isValid() ? m_selectedColor : m_line;
             glow = line;
-            glow.setAlphaF(glow.alphaF() * 0.55f);
+            glow.setAlphaF(glow.alphaF() * 0.8f);
         } else if (!link.color.isEmpty()) {
             line = NodeStyle::linkColor(link.color, m_line, m_dark);
             glow = NodeStyle::linkColor(link.color, m_glow, m_dark);
         }
         addStroke(vertices, indices, points, normals, glowLanes, glow, link.capFrom, link.capTo);
-        addStroke(vertices, indices, points, normals, lineLanes, line, link.capFrom, link.capTo);
+        addStroke(vertices, indices, points, normals, link.selected ? selectedLanes : lineLanes, line, link.capFrom,
+                  link.capTo);
         // Arrowheads where the curve meets the boxes, solid in the line's colour.
         for (const auto &[on, atTo] : {std::pair(link.arrowFrom, false), std::pair(link.arrowTo, true)}) {
             if (!on)
