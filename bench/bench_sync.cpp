@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
 
 // Sync speed against localbase over a throwaway PostgreSQL cluster: the first
-// pull of 1,000 maps into an empty device, and how long a save on device A
-// takes to reach device B's repository, over 100 edits.
+// pull of 3,000 maps into an empty device, and how long a save on device A
+// takes to reach device B's repository, over 100 edits. First, without a
+// server, the three-way merge of two 2,000-node maps with 200 changes on
+// each side, beside a floor: one pass that visits every node of the three
+// maps by id, which any merge must do.
 //   build/bench/bench_sync
 #include "bench_common.h"
+#include "models/map_merge.h"
 #include "sync_device.h"
 
 #include <QCoreApplication>
@@ -34,6 +38,58 @@ bool signIn(Device &d, LocalbaseProcess &server, const QString &email) {
     await(d.auth->requestOtp(email));
     await(d.auth->verifyOtp(email, server.lastCode(email)));
     return waitUntil([&] { return d.idle(); }, 120'000);
+}
+
+// Both sides' changes: texts (some of one node on both sides, in different
+// words), moves, deletions, additions and links.
+void change(Corvala &map, QRandomGenerator &rng, const QString &side, int changes) {
+    for (int i = 0; i < changes; ++i) {
+        const int row = int(rng.bounded(map.nodes.size()));
+        switch (i % 5) {
+        case 0: map.nodes[row].text += u' ' + side; break;
+        case 1: map.nodes[row].text.prepend(side + u' '); break;
+        case 2: map.nodes[row].x += 40; break;
+        case 3:
+            map.edges.removeIf([&](const MapEdge &e) { return e.from == map.nodes[row].id || e.to == map.nodes[row].id; });
+            map.nodes.removeAt(row);
+            break;
+        default: {
+            MapNode n{map.newNodeId(), side + QStringLiteral(" ny"), double(i), double(i), 140, 64};
+            map.edges.append(MapEdge{map.nodes[row].id, n.id});
+            map.nodes.append(n);
+        }
+        }
+    }
+}
+
+void benchMerge() {
+    constexpr int kNodes = 2000, kChanges = 200, kRounds = 21;
+    QRandomGenerator rng(11);
+    const MapPtr base = generatedMap(0, kNodes, rng);
+    Corvala local = *base, remote = *base;
+    change(local, rng, QStringLiteral("här"), kChanges);
+    change(remote, rng, QStringLiteral("där"), kChanges);
+    std::vector<double> merges, floors;
+    qsizetype kept = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        auto t0 = std::chrono::steady_clock::now();
+        const MapMerge m = mergeMaps(base.get(), local, remote);
+        merges.push_back(secondsSince(t0) * 1000);
+        kept += m.map.nodes.size();
+        t0 = std::chrono::steady_clock::now();
+        QHash<QString, const MapNode *> byId;
+        byId.reserve(kNodes * 2);
+        for (const Corvala *map : {base.get(), &local, &remote})
+            for (const MapNode &n : map->nodes)
+                byId.insert(n.id, &n);
+        floors.push_back(secondsSince(t0) * 1000);
+        kept += byId.size();
+    }
+    std::printf("merge_%d_nodes_%d_changes_ms %.2f\n", kNodes, kChanges, median(merges));
+    std::printf("merge_floor_ms %.2f\n", median(floors));
+    std::printf("merge_ratio_to_floor %.1f\n", median(merges) / std::max(1e-6, median(floors)));
+    if (kept == 0)
+        std::printf("(nothing merged)\n");
 }
 
 // Three times the server's row cap, so that the pull reads in pages.
@@ -92,6 +148,7 @@ int run(LocalbaseProcess &server) {
 
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
+    benchMerge();
     // Not inside a private temporary directory: run as root, the cluster
     // belongs to the postgres user, who must reach it. pg.sh makes it 0700.
     const QString pg =

@@ -171,6 +171,41 @@
     </message>
 </context>
 <context>
+    <name>ColorPicker</name>
+    <message>
+        <source>Färg</source>
+        <translation>Colour</translation>
+    </message>
+    <message>
+        <source>Ingen färg</source>
+        <translation>No colour</translation>
+    </message>
+    <message>
+        <source>Röd</source>
+        <translation>Red</translation>
+    </message>
+    <message>
+        <source>Orange</source>
+        <translation>Orange</translation>
+    </message>
+    <message>
+        <source>Gul</source>
+        <translation>Yellow</translation>
+    </message>
+    <message>
+        <source>Grön</source>
+        <translation>Green</translation>
+    </message>
+    <message>
+        <source>Cyan</source>
+        <translation>Cyan</translation>
+    </message>
+    <message>
+        <source>Lila</source>
+        <translation>Purple</translation>
+    </message>
+</context>
+<context>
     <name>ConfirmDialog</name>
     <message>
         <source>OK</source>
@@ -380,6 +415,38 @@
     <message>
         <source>%L1 av %L2</source>
         <translation>%L1 of %L2</translation>
+    </message>
+    <message>
+        <source>Etikett på länken</source>
+        <translation>Label the link</translation>
+    </message>
+    <message>
+        <source>Ta bort pilen i början</source>
+        <translation>Remove the arrowhead at the start</translation>
+    </message>
+    <message>
+        <source>Pil i början</source>
+        <translation>Arrowhead at the start</translation>
+    </message>
+    <message>
+        <source>Ta bort pilen i slutet</source>
+        <translation>Remove the arrowhead at the end</translation>
+    </message>
+    <message>
+        <source>Pil i slutet</source>
+        <translation>Arrowhead at the end</translation>
+    </message>
+    <message>
+        <source>Länkens färg</source>
+        <translation>The link&apos;s colour</translation>
+    </message>
+    <message>
+        <source>Färg</source>
+        <translation>Colour</translation>
+    </message>
+    <message>
+        <source>Ta bort länk</source>
+        <translation>Delete link</translation>
     </message>
 </context>
 <context>
@@ -741,6 +808,17 @@
     <message>
         <source>Kartan innehåller ett ogiltigt tal (%1) och kan inte sparas.</source>
         <translation>The map holds an invalid number (%1) and cannot be saved.</translation>
+    </message>
+</context>
+<context>
+    <name>LinkLabelEditor</name>
+    <message>
+        <source>Etikett</source>
+        <translation>Label</translation>
+    </message>
+    <message>
+        <source>Länkens etikett</source>
+        <translation>The link&apos;s label</translation>
     </message>
 </context>
 <context>

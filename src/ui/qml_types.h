@@ -5,6 +5,7 @@
 #include "account/login_controller.h"
 #include "app_state.h"
 #include "editor/editor_controller.h"
+#include "editor/link_labels_model.h"
 #include "editor/map_canvas.h"
 #include "editor/visible_nodes_model.h"
 #include "home/home_controller.h"
@@ -87,6 +88,12 @@ struct VisibleNodesModelForeign {
     Q_GADGET
     QML_FOREIGN(VisibleNodesModel)
     QML_NAMED_ELEMENT(VisibleNodesModel)
+};
+
+struct LinkLabelsModelForeign {
+    Q_GADGET
+    QML_FOREIGN(LinkLabelsModel)
+    QML_NAMED_ELEMENT(LinkLabelsModel)
 };
 
 // The canvas's size and centre for QML: MapCanvas.size, MapCanvas.centre.

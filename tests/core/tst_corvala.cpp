@@ -121,6 +121,79 @@ private slots:
         QCOMPARE(again->toJson(), written);
     }
 
+    // A node's colour and a link's id, label, ends and colour: optional keys
+    // written after the listed ones, in their own order, only when set.
+    void readsAndWritesLooks_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QByteArray>("written");
+        QTest::addColumn<QString>("nodeColor");
+        QTest::addColumn<QStringList>("link"); // id, label, fromEnd, toEnd, color
+        QTest::newRow("all of them, in their order")
+            << withMore({}, R"(,"color":"3")", ",\"id\":\"e1\",\"label\":\"går till\",\"fromEnd\":\"none\",\"toEnd\":\"arrow\",\"color\":\"#ff0000\"")
+            << withMore({}, R"(,"color":"3")", ",\"id\":\"e1\",\"label\":\"går till\",\"fromEnd\":\"none\",\"toEnd\":\"arrow\",\"color\":\"#ff0000\"")
+            << "3" << QStringList{"e1", "går till", "none", "arrow", "#ff0000"};
+        QTest::newRow("out of order: put in order, before newer keys")
+            << withMore({}, R"(,"later":1,"color":"1")", R"(,"color":"6","weight":2,"toEnd":"arrow","label":"x","id":"k")")
+            << withMore({}, R"(,"color":"1","later":1)", R"(,"id":"k","label":"x","toEnd":"arrow","color":"6","weight":2)")
+            << "1" << QStringList{"k", "x", "", "arrow", "6"};
+        QTest::newRow("after a conflict mark")
+            << withMore({}, R"(,"color":"2","conflictOf":"b")", {})
+            << withMore({}, R"(,"conflictOf":"b","color":"2")", {}) << "2" << QStringList{"", "", "", "", ""};
+        // As a version before these keys kept them: nothing is refused or lost.
+        QTest::newRow("of another type: kept as they came")
+            << withMore({}, R"(,"color":5)", R"(,"label":{"t":1},"toEnd":true,"id":7)")
+            << withMore({}, R"(,"color":5)", R"(,"label":{"t":1},"toEnd":true,"id":7)") << ""
+            << QStringList{"", "", "", "", ""};
+        QTest::newRow("null: kept as it came") << withMore({}, R"(,"color":null)", R"(,"label":null)")
+                                              << withMore({}, R"(,"color":null)", R"(,"label":null)") << ""
+                                              << QStringList{"", "", "", "", ""};
+        QTest::newRow("values this version does not draw are kept")
+            << withMore({}, R"(,"color":"chartreuse")", R"(,"fromEnd":"diamond")")
+            << withMore({}, R"(,"color":"chartreuse")", R"(,"fromEnd":"diamond")") << "chartreuse"
+            << QStringList{"", "", "diamond", "", ""};
+    }
+
+    void readsAndWritesLooks() {
+        QFETCH(QByteArray, json);
+        QFETCH(QByteArray, written);
+        QFETCH(QString, nodeColor);
+        QFETCH(QStringList, link);
+        const MapPtr map = read(json);
+        QCOMPARE(map->nodes[0].color, nodeColor);
+        const MapEdge &e = map->edges[0];
+        QCOMPARE((QStringList{e.id, e.label, e.fromEnd, e.toEnd, e.color}), link);
+        QCOMPARE(map->toJson(), written);
+        QVERIFY(*read(written) == *map);
+        // A map written without them is the map as it was before they existed.
+        Corvala plain = *map;
+        plain.nodes[0].color.clear();
+        plain.edges[0] = MapEdge{e.from, e.to, e.extras};
+        QVERIFY(!plain.toJson().contains("\"color\":\"") && !plain.toJson().contains("\"label\":\""));
+    }
+
+    // A value chosen here takes the place of one of another type that came
+    // with the file: the key is written once.
+    void aChosenLookReplacesOneOfAnotherType() {
+        const MapPtr map = read(withMore({}, R"(,"color":5,"k":1)", R"(,"toEnd":true,"label":[1])"));
+        map->nodes[0].color = QStringLiteral("4");
+        map->edges[0].toEnd = MapEdge::kArrow;
+        const QByteArray text = map->toJson();
+        QCOMPARE(text, withMore({}, R"(,"color":"4","k":1)", R"(,"toEnd":"arrow","label":[1])"));
+        QCOMPARE(read(text)->toJson(), text);
+    }
+
+    void cloneAsNewKeepsLooksAndGivesLinksNewIds() {
+        const MapPtr src = read(withMore({}, R"(,"color":"5")", R"(,"id":"e1","label":"l","toEnd":"arrow","color":"2")"));
+        src->edges.append(MapEdge{QStringLiteral("a"), QStringLiteral("a")});
+        const MapPtr copy = src->cloneAsNew(QStringLiteral("Kopia"));
+        QCOMPARE(copy->nodes[0].color, QStringLiteral("5"));
+        const MapEdge &e = copy->edges[0];
+        QCOMPARE((QStringList{e.label, e.toEnd, e.color}), (QStringList{"l", "arrow", "2"}));
+        QVERIFY(!e.id.isEmpty() && e.id != QStringLiteral("e1"));
+        // A link that had no id gets none: the copy is written as the source was.
+        QVERIFY(copy->edges[1].id.isEmpty());
+    }
+
     // Two maps that differ only in a newer version's keys are not the same
     // map: a merge or a save that compares them must see the change.
     void keysItDoesNotKnowCountInComparisons() {

@@ -107,6 +107,20 @@ void runEdits(Fixture &f, const QString &script) {
             f.editor.duplicateSelected();
         else if (op == "copypaste")
             QVERIFY(f.editor.pasteJsonCanvas(f.editor.selectionAsJsonCanvas(), QPointF(num(1), num(2))));
+        else if (op == "linkrow")
+            f.editor.selectLink(w.value(1).toInt());
+        else if (op == "walk")
+            QVERIFY(f.editor.selectNextLink(w.value(1) != QStringLiteral("back")));
+        else if (op == "unlink")
+            f.editor.deleteSelectedLink();
+        else if (op == "label")
+            f.editor.setLinkLabel(w.mid(1).join(u' '));
+        else if (op == "ends")
+            f.editor.setLinkEnds(w.value(1) == u'1', w.value(2) == u'1');
+        else if (op == "linkcolor")
+            f.editor.setLinkColor(w.value(1));
+        else if (op == "color")
+            f.editor.setSelectedColor(w.value(1));
         else if (op == "pastetext")
             // Paragraphs separated by '|'.
             QVERIFY(f.editor.pasteText(w.mid(1).join(u' ').replace(u'|', QStringLiteral("\n\n")), QPointF(0, 0)));
@@ -131,6 +145,10 @@ void checkConsistent(Fixture &f) {
     };
     for (const QString &id : f.editor.selectedIds())
         QVERIFY(exists(id));
+    QVERIFY(f.editor.selectedLink() < f.map->edges.size());
+    QVERIFY(f.editor.selectedLink() < 0 || !f.editor.hasSelection());
+    for (int r = 0; r < model->rowCount(); ++r)
+        QCOMPARE(model->index(r).data(NodeListModel::ColorRole).toString(), f.map->nodes[r].color);
     if (f.editor.linking())
         QVERIFY(exists(f.editor.linkFrom()));
 }
@@ -793,6 +811,20 @@ private slots:
         QTest::newRow("duplicating then moving the copies") << "toggle 1; toggle 2; dup; move 4 10 10" << 2;
         QTest::newRow("copy and paste with links") << "toggle 0; toggle 1; toggle 2; copypaste 500 500" << 1;
         QTest::newRow("paste of text") << "pastetext ett|två|tre" << 1;
+        QTest::newRow("delete a link") << "linkrow 1; unlink" << 1;
+        QTest::newRow("delete the links of a node, walking them") << "sel 1; walk; unlink; sel 1; walk; unlink" << 2;
+        QTest::newRow("label a link, then change it") << "linkrow 0; label går till; label  sedan " << 2;
+        QTest::newRow("a label set to what it is") << "linkrow 0; label x; label x" << 1;
+        QTest::newRow("arrowheads at each end, then one off") << "linkrow 3; ends 1 1; ends 0 1" << 2;
+        QTest::newRow("colour a link") << "linkrow 3; linkcolor 4; linkcolor #12ab34" << 2;
+        QTest::newRow("colour many nodes at once") << "all; color 2; toggle 1; color 6; sel 1; color" << 3;
+        QTest::newRow("colour, label and delete, then more links")
+            << "sel 0; color 1; sel 2; walk; label a; ends 0 1; unlink; sel 0; link 3; sel 3; walk back; label b"
+            << 6;
+        QTest::newRow("copy and paste of coloured, labelled nodes")
+            << "all; color 5; linkrow 0; label hej; ends 1 0; all; copypaste 900 900" << 4;
+        QTest::newRow("duplicating a labelled link") << "linkrow 3; label x; linkcolor 3; toggle 1; toggle 2; dup"
+                                                     << 3;
         QTest::newRow("everything") << "sel 0; add; text 4 hej; move 4 10 0; end; size 4 20 0; sel 1; del; "
                                        "tags; rename Z; sel 2; link 3; canvas; add"
                                     << 9;
@@ -829,6 +861,144 @@ private slots:
         while (f.editor.canUndo())
             f.editor.undo();
         QCOMPARE(content(*f.map), opened);
+    }
+
+    // A link is selected alone; selecting a node or the canvas clears it,
+    // and the keyboard walks the links of the node it started from.
+    void selectingLinks() {
+        LinkedFixture f;
+        QSignalSpy selection(&f.editor, &EditorController::selectionChanged);
+        f.editor.tapNode(f.id(0));
+        f.editor.selectLink(3);
+        QCOMPARE(f.editor.selectedLink(), 3);
+        QVERIFY(!f.editor.hasSelection());
+        f.editor.tapNode(f.id(2));
+        QCOMPARE(f.editor.selectedLink(), -1);
+        f.editor.selectLink(0);
+        f.editor.tapCanvas();
+        QCOMPARE(f.editor.selectedLink(), -1);
+        // Rows that are no link.
+        f.editor.selectLink(9);
+        f.editor.selectLink(-1);
+        QCOMPARE(f.editor.selectedLink(), -1);
+
+        // Node 1's drawn links are 0→1 (row 0) and 1→2 (row 3); the one from a
+        // missing node is not drawn and not walked.
+        f.editor.tapNode(f.id(1));
+        QList<int> walked;
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(f.editor.selectNextLink());
+            walked.append(f.editor.selectedLink());
+        }
+        QCOMPARE(walked, (QList<int>{0, 3, 0}));
+        QVERIFY(f.editor.selectNextLink(false));
+        QCOMPARE(f.editor.selectedLink(), 3);
+        // A node without links, or nothing selected: nothing to walk.
+        f.editor.tapNode(f.id(3));
+        QVERIFY(!f.editor.selectNextLink());
+        f.editor.tapCanvas();
+        QVERIFY(!f.editor.selectNextLink());
+        // Link mode and a link's selection do not meet.
+        f.editor.tapNode(f.id(0));
+        f.editor.toggleLinkMode();
+        f.editor.selectLink(0);
+        QVERIFY(!f.editor.linking());
+        QCOMPARE(f.editor.selectedLink(), 0);
+        QVERIFY(selection.size() > 0);
+    }
+
+    // A click within a few pixels of a curve takes it, at any zoom (the
+    // canvas gives the tolerance in map units); of two, the nearer.
+    void linkAtFindsTheCurveNearAPoint_data() {
+        QTest::addColumn<QPointF>("point");
+        QTest::addColumn<double>("tolerance");
+        QTest::addColumn<int>("link");
+        // Link 0 runs from (0,0) to (300,0), bowing 12 below the line at its middle.
+        QTest::newRow("on the curve's middle") << QPointF(150, 12) << 1.0 << 0;
+        QTest::newRow("a few units off") << QPointF(150, 17) << 6.0 << 0;
+        QTest::newRow("too far off") << QPointF(150, 30) << 6.0 << -1;
+        QTest::newRow("far off at zoom 0.25 (24 units)") << QPointF(150, 30) << 24.0 << 0;
+        QTest::newRow("the straight line is not the curve") << QPointF(150, 0) << 6.0 << -1;
+        QTest::newRow("near the other link (1→2)") << QPointF(145, 88) << 8.0 << 3;
+        QTest::newRow("empty canvas") << QPointF(900, 900) << 8.0 << -1;
+    }
+    void linkAtFindsTheCurveNearAPoint() {
+        QFETCH(QPointF, point);
+        QFETCH(double, tolerance);
+        QFETCH(int, link);
+        LinkedFixture f;
+        QCOMPARE(f.editor.linkAt(point, tolerance), link);
+    }
+
+    // Labels are one line and trimmed; ends are written only where the
+    // user set an arrowhead; links made here carry ids.
+    void linkLooks() {
+        LinkedFixture f;
+        f.editor.selectLink(0);
+        f.editor.setLinkLabel(QStringLiteral("  två\nrader \r "));
+        QCOMPARE(f.map->edges[0].label, QStringLiteral("två rader"));
+        QCOMPARE(f.editor.linkLabel(), QStringLiteral("två rader"));
+        f.editor.setLinkLabel(QString(2000, u'x'));
+        QCOMPARE(f.map->edges[0].label.size(), EditorController::kMaxLabelChars);
+        f.editor.setLinkLabel(QStringLiteral("   "));
+        QVERIFY(f.map->edges[0].label.isEmpty());
+
+        f.editor.setLinkEnds(false, true);
+        QCOMPARE(f.map->edges[0].fromEnd, QString());
+        QCOMPARE(f.map->edges[0].toEnd, MapEdge::kArrow);
+        QVERIFY(f.editor.linkArrowTo() && !f.editor.linkArrowFrom());
+        f.editor.setLinkEnds(false, false);
+        QVERIFY(f.map->edges[0].toEnd.isEmpty());
+        // An end a file said "none" stays "none" while its mark does not change.
+        f.map->edges[0].fromEnd = MapEdge::kNone;
+        f.editor.setLinkEnds(false, true);
+        QCOMPARE(f.map->edges[0].fromEnd, MapEdge::kNone);
+
+        // New links have ids, unlike the fixture's old ones.
+        QVERIFY(f.map->edges[1].id.isEmpty());
+        f.editor.tapNode(f.id(0));
+        f.editor.toggleLinkMode();
+        f.editor.tapNode(f.id(3));
+        f.editor.addNode();
+        QCOMPARE(f.map->edges.size(), 6);
+        QVERIFY(!f.map->edges[4].id.isEmpty() && !f.map->edges[5].id.isEmpty());
+        QVERIFY(f.map->edges[4].id != f.map->edges[5].id);
+        // Undoing a removed link selects it again.
+        f.editor.selectLink(4);
+        f.editor.deleteSelectedLink();
+        QCOMPARE(f.map->edges.size(), 5);
+        QCOMPARE(f.editor.selectedLink(), -1);
+        f.editor.undo();
+        QCOMPARE(f.editor.selectedLink(), 4);
+        QCOMPARE(f.map->edges.size(), 6);
+    }
+
+    // The colour all selected nodes share, for the bar; "" when they differ.
+    void selectionColor() {
+        LinkedFixture f;
+        f.editor.selectAll();
+        f.editor.setSelectedColor(QStringLiteral("3"));
+        QCOMPARE(f.editor.selectionColor(), QStringLiteral("3"));
+        f.editor.tapNode(f.id(0));
+        f.editor.setSelectedColor(QStringLiteral("1"));
+        f.editor.selectAll();
+        QCOMPARE(f.editor.selectionColor(), QString());
+        // Nothing changed: no step.
+        const int steps = f.editor.undoCount();
+        f.editor.tapNode(f.id(0));
+        f.editor.setSelectedColor(QStringLiteral("1"));
+        QCOMPARE(f.editor.undoCount(), steps);
+    }
+
+    // Selecting, walking and clearing links changes nothing in the file: a
+    // map without any of the new keys is written byte for byte as it was.
+    void aMapWithoutLooksIsWrittenAsBefore() {
+        LinkedFixture f;
+        const QByteArray opened = content(*f.map);
+        runEdits(f, "linkrow 1; sel 1; walk; walk back; canvas; linkrow 0; label; ends 0 0; linkcolor; all; color");
+        QCOMPARE(f.editor.undoCount(), 0);
+        QCOMPARE(content(*f.map), opened);
+        QVERIFY(!opened.contains("\"id\":\"") || opened.indexOf("\"edges\"") > opened.lastIndexOf("\"id\":\""));
     }
 
     void selectionAfterUndoAndRedo() {

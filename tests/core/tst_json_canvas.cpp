@@ -347,6 +347,60 @@ private slots:
         QCOMPARE(back->title, map->title);
     }
 
+    // Colours, labels, ends and edge ids come back as the file gave them:
+    // import then export gives the same fields.
+    void everyFieldRoundTrips_data() {
+        QTest::addColumn<QByteArray>("file");
+        // The official sample's kinds of edges and colours.
+        QTest::newRow("the official sample's fields")
+            << QByteArray(R"({"nodes":[)"
+                          R"({"id":"n1","type":"text","text":"Hej","x":0,"y":0,"width":250,"height":60,"color":"1"},)"
+                          R"({"id":"n2","type":"text","text":"Du","x":400,"y":0,"width":250,"height":60,"color":"#00ff80"}],)"
+                          R"("edges":[{"id":"e12","fromNode":"n1","fromSide":"right","toNode":"n2","toSide":"left"}]})");
+        QTest::newRow("every edge field")
+            << QByteArray(R"({"nodes":[)"
+                          R"({"id":"a","type":"text","text":"A","x":0,"y":0,"width":200,"height":60,"color":"6"},)"
+                          R"({"id":"b","type":"text","text":"B","x":400,"y":0,"width":200,"height":60},)"
+                          R"({"id":"c","type":"text","text":"C","x":0,"y":300,"width":200,"height":60,"color":"3"}],)"
+                          R"("edges":[{"id":"x1","fromNode":"a","toNode":"b","fromEnd":"arrow","toEnd":"none","color":"2","label":"leder till"},)"
+                          R"({"id":"x2","fromNode":"b","toNode":"c","fromEnd":"arrow","label":"båda"},)"
+                          R"({"id":"x3","fromNode":"c","toNode":"a","toEnd":"none"}]})");
+    }
+    void everyFieldRoundTrips() {
+        QFETCH(QByteArray, file);
+        const MapPtr map = JsonCanvas::read(file, QStringLiteral("t"));
+        const QJsonObject in = QJsonDocument::fromJson(file).object();
+        const QJsonObject out = QJsonDocument::fromJson(JsonCanvas::write(*map)).object();
+        const QStringList nodeKeys{"color", "text"}, edgeKeys{"id", "color", "label"};
+        // Ends compared as meant: the format's defaults filled in.
+        const auto end = [](const QJsonObject &e, const char *key, const char *fallback) {
+            return e.contains(QLatin1String(key)) ? e[QLatin1String(key)].toString() : QString::fromLatin1(fallback);
+        };
+        const QJsonArray inNodes = in["nodes"].toArray(), outNodes = out["nodes"].toArray();
+        QCOMPARE(outNodes.size(), inNodes.size());
+        for (qsizetype i = 0; i < inNodes.size(); ++i)
+            for (const QString &k : nodeKeys)
+                QCOMPARE(outNodes[i].toObject()[k], inNodes[i].toObject()[k]);
+        const QJsonArray inEdges = in["edges"].toArray(), outEdges = out["edges"].toArray();
+        QCOMPARE(outEdges.size(), inEdges.size());
+        for (qsizetype i = 0; i < inEdges.size(); ++i) {
+            const QJsonObject a = inEdges[i].toObject(), b = outEdges[i].toObject();
+            for (const QString &k : edgeKeys)
+                QCOMPARE(b[k], a[k]);
+            QCOMPARE(end(b, "fromEnd", "none"), end(a, "fromEnd", "none"));
+            QCOMPARE(end(b, "toEnd", "arrow"), end(a, "toEnd", "arrow"));
+        }
+        // What the editor draws: the file's arrowheads.
+        for (qsizetype i = 0; i < inEdges.size(); ++i) {
+            const QJsonObject a = inEdges[i].toObject();
+            QCOMPARE(map->edges[i].arrowAtTo(), end(a, "toEnd", "arrow") == u"arrow");
+            QCOMPARE(map->edges[i].arrowAtFrom(), end(a, "fromEnd", "none") == u"arrow");
+        }
+        // And once more through the map file.
+        const MapPtr again = Corvala::fromJson(map->toJson());
+        QCOMPARE(JsonCanvas::write(*again), JsonCanvas::write(*map));
+    }
+
     void importSavesANewMap() {
         AppFixture f;
         MapPtr source = MapTemplates::project();

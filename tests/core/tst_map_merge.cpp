@@ -21,6 +21,7 @@ Corvala baseMap() {
                MapNode{QStringLiteral("b"), QStringLiteral("Köp tåg till Rom i maj"), 200, 0},
                MapNode{QStringLiteral("c"), QStringLiteral("Packa\nväskor\nbiljett"), 400, 0}};
     m.edges = {MapEdge{QStringLiteral("a"), QStringLiteral("b")}, MapEdge{QStringLiteral("b"), QStringLiteral("c")}};
+    m.nodes[2].color = QStringLiteral("3");
     m.tags = {QStringLiteral("resa"), QStringLiteral("sommar")};
     return m;
 }
@@ -54,17 +55,20 @@ QString summary(const Corvala &m) {
     for (const MapNode &n : m.nodes)
         names.insert(n.id, n.conflictOf.isEmpty() ? n.id : QStringLiteral("copy(%1)").arg(n.conflictOf));
     for (const MapNode &n : m.nodes)
-        nodes.append(QStringLiteral("%1:%2@%3,%4 %5x%6%7")
+        nodes.append(QStringLiteral("%1:%2@%3,%4 %5x%6%7%8")
                          .arg(names.value(n.id), n.text)
                          .arg(n.x)
                          .arg(n.y)
                          .arg(n.w)
                          .arg(n.h)
+                         .arg(n.color.isEmpty() ? QString() : QStringLiteral(" colour ") + n.color)
                          .arg(moreText(n.extras)));
     nodes.sort();
     QStringList edges;
     for (const MapEdge &e : m.edges)
-        edges.append(names.value(e.from, e.from) + QLatin1Char('>') + names.value(e.to, e.to) + moreText(e.extras));
+        edges.append(names.value(e.from, e.from) + QLatin1Char('>') + names.value(e.to, e.to) +
+                     QStringLiteral("#%1[%2|%3|%4|%5]").arg(e.id, e.label, e.fromEnd, e.toEnd, e.color) +
+                     moreText(e.extras));
     edges.sort();
     return QStringLiteral("%1%2 [%3] {%4} (%5)%6")
         .arg(m.title, m.trashed ? QStringLiteral(" (trashed)") : QString(), m.tags.join(QLatin1Char(',')),
@@ -249,6 +253,48 @@ private slots:
                    m.edges.removeFirst();
                })
             << 0;
+
+        // A node's colour and a link's label, ends and colour, field by field.
+        QTest::newRow("a node's colour here, its text there")
+            << Edit([](Corvala &m) { node(m, "a")->color = "1"; }) << Edit([](Corvala &m) { node(m, "a")->text = "A"; })
+            << Edit([](Corvala &m) { node(m, "a")->color = "1", node(m, "a")->text = "A"; }) << none << 0;
+        QTest::newRow("a node's colour on both: the server's")
+            << Edit([](Corvala &m) { node(m, "a")->color = "1"; }) << Edit([](Corvala &m) { node(m, "a")->color = "4"; })
+            << Edit([](Corvala &m) { node(m, "a")->color = "4"; }) << Edit([](Corvala &m) { node(m, "a")->color = "1"; })
+            << 0;
+        QTest::newRow("a colour taken off here, the node moved there")
+            << Edit([](Corvala &m) { node(m, "c")->color.clear(); })
+            << Edit([](Corvala &m) { node(m, "c")->x = 500; })
+            << Edit([](Corvala &m) { node(m, "c")->color.clear(), node(m, "c")->x = 500; }) << none << 0;
+        QTest::newRow("a link's label here, its ends there")
+            << Edit([](Corvala &m) { m.edges[0].label = "sedan"; })
+            << Edit([](Corvala &m) { m.edges[0].toEnd = MapEdge::kArrow, m.edges[0].fromEnd = MapEdge::kArrow; })
+            << Edit([](Corvala &m) {
+                   m.edges[0].label = "sedan";
+                   m.edges[0].toEnd = MapEdge::kArrow, m.edges[0].fromEnd = MapEdge::kArrow;
+               })
+            << none << 0;
+        QTest::newRow("a link's colour here, a link added there")
+            << Edit([](Corvala &m) { m.edges[1].color = "5"; })
+            << Edit([](Corvala &m) { m.edges.append(MapEdge{"c", "a", {}, "new"}); })
+            << Edit([](Corvala &m) { m.edges[1].color = "5", m.edges.append(MapEdge{"c", "a", {}, "new"}); }) << none
+            << 0;
+        QTest::newRow("a link's label on both: the server's, its colour from here")
+            << Edit([](Corvala &m) { m.edges[1].label = "här", m.edges[1].color = "2"; })
+            << Edit([](Corvala &m) { m.edges[1].label = "där"; })
+            << Edit([](Corvala &m) { m.edges[1].label = "där", m.edges[1].color = "2"; })
+            << Edit([](Corvala &m) { m.edges[1].label = "här", m.edges[1].color = "2"; }) << 0;
+        // Links with ids are known by them; links from before ids, by their ends.
+        QTest::newRow("the same two nodes linked on both: one link, the server's")
+            << Edit([](Corvala &m) { m.edges.append(MapEdge{"c", "a", {}, "l", "här"}); })
+            << Edit([](Corvala &m) { m.edges.append(MapEdge{"c", "a", {}, "r", "där"}); })
+            << Edit([](Corvala &m) { m.edges.append(MapEdge{"c", "a", {}, "r", "där"}); })
+            << Edit([](Corvala &m) { m.edges.append(MapEdge{"c", "a", {}, "l", "här"}); }) << 0;
+        QTest::newRow("an old link labelled here, one with an id added there")
+            << Edit([](Corvala &m) { m.edges[0].label = "först"; })
+            << Edit([](Corvala &m) { m.edges.append(MapEdge{"c", "a", {}, "r"}); })
+            << Edit([](Corvala &m) { m.edges[0].label = "först", m.edges.append(MapEdge{"c", "a", {}, "r"}); })
+            << none << 0;
     }
 
     void mergesBothSides() {
@@ -300,6 +346,27 @@ private slots:
         QCOMPARE(copy.y, a.y);
         QVERIFY(copy.x - copy.w / 2 > a.x + a.w / 2);
         QVERIFY(merged.conflicted());
+        QVERIFY(!merged.equalsRemote);
+    }
+
+    // Links made since links have ids are known by them: a label changed on
+    // one side survives the other side's removal of a different link, and a
+    // link whose ends were rewritten by a newer version stays one link.
+    void linksWithIdsAreKnownByThem() {
+        Corvala base = baseMap();
+        base.edges[0].id = QStringLiteral("e0");
+        base.edges[1].id = QStringLiteral("e1");
+        Corvala local = base, remote = base;
+        local.edges[1].label = QStringLiteral("x");
+        local.edges[1].toEnd = MapEdge::kArrow;
+        remote.edges.removeFirst();
+        remote.edges.append(MapEdge{"a", "c", {}, "e2"});
+        remote.edges[0].to = QStringLiteral("a");
+        const MapMerge merged = mergeMaps(&base, local, remote);
+        QCOMPARE(merged.map.edges.size(), 2);
+        const MapEdge &e1 = merged.map.edges[0];
+        QCOMPARE((QStringList{e1.id, e1.from, e1.to, e1.label, e1.toEnd}), (QStringList{"e1", "b", "a", "x", "arrow"}));
+        QCOMPARE(merged.map.edges[1].id, QStringLiteral("e2"));
         QVERIFY(!merged.equalsRemote);
     }
 

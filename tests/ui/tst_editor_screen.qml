@@ -246,6 +246,101 @@ TestCase {
         compare(fixture.mapInfo(e.id).edges[0], [a.nodeId, nodeId(e, 1)])
     }
 
+    // A click a few pixels beside a link's curve selects the link, not a
+    // node nor the empty canvas, at any zoom; the key deletes it and undo
+    // brings it back; the bar shows the link's commands meanwhile.
+    function test_clickNearALinkSelectsItAtEveryZoom_data() {
+        return [{ tag: "zoom 0.5", zoom: 0.5 }, { tag: "zoom 1", zoom: 1 }, { tag: "zoom 2.5", zoom: 2.5 }]
+    }
+    function test_clickNearALinkSelectsItAtEveryZoom(data) {
+        const e = openEditor(2)
+        e.editor.tapNode(nodeId(e, 0))
+        e.editor.toggleLinkMode()
+        e.editor.tapNode(nodeId(e, 1))
+        e.editor.tapCanvas()
+        compare(e.editor.linkCount(), 1)
+        e.canvas.zoomAbout(Qt.point(e.canvas.width / 2, e.canvas.height / 2), data.zoom)
+        tryCompare(e.canvas, "zoom", data.zoom)
+        // The curve from (0, 0) to (200, 0) passes (100, 8); 4 screen pixels below it.
+        const layer = findChild(e.canvas, "canvas")
+        const at = layer.mapToItem(e.canvas, MapCanvas.centre + 100, MapCanvas.centre + 8 + 4 / data.zoom)
+        mouseClick(e.canvas, at.x, at.y)
+        compare(e.editor.selectedLink, 0)
+        compare(e.editor.selectionCount, 0)
+        verify(button(e, "deleteLinkButton").visible)
+        verify(button(e, "arrowToButton").visible)
+        verify(!button(e, "deleteButton").visible)
+        // Well away from it: the empty canvas.
+        const off = layer.mapToItem(e.canvas, MapCanvas.centre + 100, MapCanvas.centre + 8 + 14 / data.zoom)
+        mouseClick(e.canvas, off.x, off.y)
+        compare(e.editor.selectedLink, -1)
+        mouseClick(e.canvas, at.x, at.y)
+        compare(e.editor.selectedLink, 0)
+        keyClick(Qt.Key_Delete)
+        compare(e.editor.linkCount(), 0)
+        compare(e.editor.selectedLink, -1)
+        keyClick(Qt.Key_Z, Qt.ControlModifier)
+        compare(e.editor.linkCount(), 1)
+        compare(e.editor.selectedLink, 0)
+        keyClick(Qt.Key_Escape)
+        compare(e.editor.selectedLink, -1)
+    }
+
+    // From a selected node K walks its links; Enter types a label in place,
+    // shown at the curve's middle; the arrow buttons set the ends.
+    function test_labelAndEndsOfAWalkedLink() {
+        const e = openEditor(3)
+        e.editor.tapNode(nodeId(e, 1))
+        e.editor.toggleLinkMode()
+        e.editor.tapNode(nodeId(e, 2))
+        clickNode(e, 1)
+        mouseClick(e.canvas, 20, e.canvas.height - 20)
+        e.editor.tapNode(nodeId(e, 1))
+        e.canvas.forceActiveFocus()
+        keyClick(Qt.Key_K)
+        compare(e.editor.selectedLink, 0)
+        keyClick(Qt.Key_Return)
+        const field = findChild(e.canvas, "linkLabelEditor")
+        tryVerify(() => field.visible && field.activeFocus)
+        keyClick(Qt.Key_S)
+        keyClick(Qt.Key_E)
+        keyClick(Qt.Key_N)
+        keyClick(Qt.Key_Return)
+        verify(!field.visible)
+        compare(e.editor.linkLabel, "sen")
+        tryVerify(() => findChild(e.canvas, "linkLabel:0") !== null)
+        const label = findChild(e.canvas, "linkLabel:0")
+        compare(label.text, "sen")
+        const mid = e.editor.linkMiddle(0)
+        fuzzyCompare(label.x + label.width / 2, MapCanvas.centre + mid.x, 0.5)
+        clickButton(e, "arrowToButton")
+        verify(e.editor.linkArrowTo)
+        clickButton(e, "arrowFromButton")
+        verify(e.editor.linkArrowFrom)
+        // Escape in the field gives the old label back.
+        e.canvas.editLinkLabel()
+        tryVerify(() => field.activeFocus)
+        keyClick(Qt.Key_X)
+        keyClick(Qt.Key_Escape)
+        compare(e.editor.linkLabel, "sen")
+    }
+
+    // Colours from the bar's picker go to every selected node at once.
+    function test_colourManyNodesFromTheBar() {
+        const e = openEditor(3)
+        e.editor.selectAll()
+        clickButton(e, "colorButton")
+        const picker = findChild(e.screen, "colorPicker")
+        tryVerify(() => picker.opened)
+        mouseClick(findChild(picker.contentItem, "swatch:4"))
+        tryVerify(() => !picker.opened)
+        for (let i = 0; i < 3; ++i)
+            compare(e.editor.nodes.data(e.editor.nodes.index(i, 0), 263), "4")
+        compare(e.editor.selectionColor, "4")
+        e.editor.undo()
+        compare(e.editor.nodes.data(e.editor.nodes.index(0, 0), 263), "")
+    }
+
     function test_deleteRemovesTheSelectedNode() {
         const e = openEditor(3)
         const gone = clickNode(e, 1).nodeId

@@ -4,6 +4,7 @@
 
 #include "app_state.h"
 #include "models/json_canvas.h"
+#include "models/link_curve.h"
 #include "models/map_merge.h"
 #include "models/node_placement.h"
 #include "services/user_templates_repo.h"
@@ -175,20 +176,184 @@ void EditorController::rowsChanged(int first, bool appended) {
     }
 }
 
-void EditorController::setSelection(QStringList selected, std::optional<QString> linkFrom) {
+void EditorController::setSelection(QStringList selected, std::optional<QString> linkFrom, int link) {
     selected.removeDuplicates();
+    if (!m_map || link >= m_map->edges.size() || !selected.isEmpty() || linkFrom)
+        link = -1;
     const bool linkChanged = linkFrom != m_linkFrom;
     // A target belongs to the link it was chosen for, and goes with its node.
     const QString target = linkChanged || indexOf(m_linkTarget) < 0 ? QString() : m_linkTarget;
-    if (selected == m_selection && !linkChanged && target == m_linkTarget)
+    if (selected == m_selection && !linkChanged && target == m_linkTarget && link == m_link)
         return;
     closeStep();
+    const bool selectedLinkChanged = link != m_link;
     m_selection = std::move(selected);
     m_linkFrom = std::move(linkFrom);
     m_linkTarget = target;
+    m_link = link;
     emit selectionChanged();
-    if (linkChanged)
+    emit this->selectedLinkChanged();
+    if (linkChanged || selectedLinkChanged)
         emit linksChanged();
+}
+
+QString EditorController::selectionColor() const {
+    const QList<int> rows = selectedRows();
+    if (rows.isEmpty())
+        return {};
+    const QString first = m_map->nodes[rows.first()].color;
+    for (const int row : rows)
+        if (m_map->nodes[row].color != first)
+            return {};
+    return first;
+}
+
+MapEdge EditorController::newLink(const QString &from, const QString &to, const MapEdge &look) const {
+    MapEdge e = MapEdge{from, to}.withLookOf(look);
+    e.id = Corvala::newId();
+    return e;
+}
+
+int EditorController::linkAt(const QPointF &point, double tolerance) const {
+    if (!m_map)
+        return -1;
+    int best = -1;
+    double bestDistance = 0;
+    for (const LinkCurve::Ends &e : LinkCurve::linksOf(*m_map)) {
+        const MapNode &a = m_map->nodes[e.from], &b = m_map->nodes[e.to];
+        const LinkCurve curve = LinkCurve::between({a.x, a.y}, {b.x, b.y});
+        if (!curve.bounds().adjusted(-tolerance, -tolerance, tolerance, tolerance).contains(point))
+            continue;
+        const double d = curve.distanceTo(point);
+        if (d <= tolerance && (best < 0 || d <= bestDistance)) {
+            best = int(e.edge);
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+void EditorController::selectLink(int row) {
+    if (!m_map || row < 0 || row >= m_map->edges.size())
+        return;
+    m_linkWalk.clear();
+    setSelection({}, std::nullopt, row);
+}
+
+bool EditorController::selectNextLink(bool forward) {
+    if (!m_map)
+        return false;
+    const QString anchor = !selectedId().isEmpty() ? selectedId() : m_link >= 0 ? m_linkWalk : QString();
+    if (anchor.isEmpty())
+        return false;
+    QList<int> rows;
+    for (const LinkCurve::Ends &e : LinkCurve::linksOf(*m_map))
+        if (m_map->nodes[e.from].id == anchor || m_map->nodes[e.to].id == anchor)
+            rows.append(int(e.edge));
+    if (rows.isEmpty())
+        return false;
+    int row;
+    if (m_link < 0 || !rows.contains(m_link)) {
+        row = forward ? rows.first() : rows.last();
+    } else {
+        const int at = int(rows.indexOf(m_link));
+        row = rows[(at + (forward ? 1 : -1) + rows.size()) % rows.size()];
+    }
+    setSelection({}, std::nullopt, row);
+    m_linkWalk = anchor;
+    return true;
+}
+
+QPointF EditorController::linkMiddle(int row) const {
+    if (!m_map || row < 0 || row >= m_map->edges.size())
+        return {};
+    const int from = indexOf(m_map->edges[row].from), to = indexOf(m_map->edges[row].to);
+    if (from < 0 || to < 0)
+        return {};
+    const MapNode &a = m_map->nodes[from], &b = m_map->nodes[to];
+    return LinkCurve::between({a.x, a.y}, {b.x, b.y}).pointAt(0.5);
+}
+
+void EditorController::deleteSelectedLink() {
+    if (!m_map || m_link < 0)
+        return;
+    Step step{Step::Kind::Unlink};
+    step.linkBefore = m_link;
+    step.edges.append({m_link, m_map->edges[m_link]});
+    m_map->edges.removeAt(m_link);
+    setSelection({}, std::nullopt, -1);
+    emit linksChanged();
+    record(std::move(step));
+    scheduleSave();
+}
+
+void EditorController::changeLink(const MapEdge &after) {
+    if (!m_map || m_link < 0 || m_map->edges[m_link] == after)
+        return;
+    Step step{Step::Kind::LinkLook, m_link};
+    step.linkBefore = m_link;
+    step.edge = m_map->edges[m_link];
+    step.edgeAfter = after;
+    m_map->edges[m_link] = after;
+    closeStep();
+    record(std::move(step));
+    emit selectedLinkChanged();
+    emit linksChanged();
+    scheduleSave();
+}
+
+void EditorController::setLinkLabel(const QString &label) {
+    if (!m_map || m_link < 0)
+        return;
+    QString line = label;
+    line.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+    line = line.trimmed().left(kMaxLabelChars);
+    MapEdge e = m_map->edges[m_link];
+    e.label = line;
+    changeLink(e);
+}
+
+void EditorController::setLinkEnds(bool arrowFrom, bool arrowTo) {
+    if (!m_map || m_link < 0)
+        return;
+    MapEdge e = m_map->edges[m_link];
+    // Only an end whose mark changes is written: an end read as "none" stays so.
+    if (e.arrowAtFrom() != arrowFrom)
+        e.fromEnd = arrowFrom ? MapEdge::kArrow : QString();
+    if (e.arrowAtTo() != arrowTo)
+        e.toEnd = arrowTo ? MapEdge::kArrow : QString();
+    changeLink(e);
+}
+
+void EditorController::setLinkColor(const QString &color) {
+    if (!m_map || m_link < 0)
+        return;
+    MapEdge e = m_map->edges[m_link];
+    e.color = color;
+    changeLink(e);
+}
+
+void EditorController::setSelectedColor(const QString &color) {
+    if (!m_map)
+        return;
+    Step group{Step::Kind::Group};
+    for (const int row : selectedRows()) {
+        MapNode &n = m_map->nodes[row];
+        if (n.color == color)
+            continue;
+        Step step{Step::Kind::Color, row, n};
+        n.color = color;
+        step.after = n;
+        m_nodes.colorChanged(row);
+        group.parts.append(std::move(step));
+    }
+    if (group.parts.isEmpty())
+        return;
+    closeStep();
+    record(group.parts.size() == 1 ? group.parts.takeFirst() : std::move(group));
+    closeStep();
+    emit selectedLinkChanged();
+    scheduleSave();
 }
 
 void EditorController::tapNode(const QString &id) {
@@ -375,7 +540,7 @@ void EditorController::addNode() {
     // Linked to the node it grows from, when there is exactly one.
     const QString from = selectedId();
     if (!from.isEmpty() && indexOf(from) >= 0) {
-        step.edges.append({int(m_map->edges.size()), MapEdge{from, node.id}});
+        step.edges.append({int(m_map->edges.size()), newLink(from, node.id)});
         m_map->edges.append(step.edges.last().second);
     }
     setSelection({node.id}, m_linkFrom);
@@ -443,7 +608,7 @@ QString EditorController::selectionAsText() const {
     return texts.join(QStringLiteral("\n\n"));
 }
 
-void EditorController::insertNodes(QList<MapNode> nodes, const QList<QPair<int, int>> &links, bool besideOthers) {
+void EditorController::insertNodes(QList<MapNode> nodes, const QList<NewLink> &links, bool besideOthers) {
     if (!m_map || nodes.isEmpty())
         return;
     if (besideOthers) {
@@ -466,10 +631,10 @@ void EditorController::insertNodes(QList<MapNode> nodes, const QList<QPair<int, 
         group.selectionAfter.append(n.id);
     }
     Step link{Step::Kind::Link};
-    for (const auto &[from, to] : links) {
+    for (const auto &[from, to, look] : links) {
         if (from < 0 || to < 0 || from >= nodes.size() || to >= nodes.size() || from == to)
             continue;
-        link.edges.append({int(m_map->edges.size()), MapEdge{nodes[from].id, nodes[to].id}});
+        link.edges.append({int(m_map->edges.size()), newLink(nodes[from].id, nodes[to].id, look)});
         m_map->edges.append(link.edges.last().second);
     }
     if (!link.edges.isEmpty())
@@ -510,9 +675,9 @@ bool EditorController::pasteJsonCanvas(const QString &text, const QPointF &centr
         n.x += shift.x();
         n.y += shift.y();
     }
-    QList<QPair<int, int>> links;
+    QList<NewLink> links;
     for (const MapEdge &e : std::as_const(pasted->edges))
-        links.append({index.value(e.from, -1), index.value(e.to, -1)});
+        links.append({index.value(e.from, -1), index.value(e.to, -1), e});
     insertNodes(nodes, links);
     return true;
 }
@@ -594,10 +759,10 @@ void EditorController::duplicateSelected() {
         n.x += offset;
         n.y += offset;
     }
-    QList<QPair<int, int>> links;
+    QList<NewLink> links;
     for (const MapEdge &e : std::as_const(m_map->edges))
         if (index.contains(e.from) && index.contains(e.to))
-            links.append({index.value(e.from), index.value(e.to)});
+            links.append({index.value(e.from), index.value(e.to), e});
     insertNodes(nodes, links, false);
 }
 
@@ -635,7 +800,7 @@ void EditorController::completeLink(const QString &id) {
     });
     if (!exists) {
         Step step{Step::Kind::Link};
-        step.edges.append({int(m_map->edges.size()), MapEdge{from, id}});
+        step.edges.append({int(m_map->edges.size()), newLink(from, id)});
         m_map->edges.append(step.edges.last().second);
         record(std::move(step));
     }
@@ -867,8 +1032,13 @@ qsizetype EditorController::Step::bytes() const {
     for (const QStringList *tags : {&tagsBefore, &tagsAfter})
         for (const QString &t : *tags)
             n += qsizetype(sizeof(QString)) + text(t);
-    for (const auto &[row, edge] : edges)
-        n += qsizetype(sizeof(QPair<int, MapEdge>)) + text(edge.from) + text(edge.to);
+    const auto edgeText = [&](const MapEdge &e) {
+        return text(e.from) + text(e.to) + text(e.id) + text(e.label) + text(e.fromEnd) + text(e.toEnd) +
+               text(e.color);
+    };
+    n += edgeText(edge) + edgeText(edgeAfter);
+    for (const auto &[row, e] : edges)
+        n += qsizetype(sizeof(QPair<int, MapEdge>)) + edgeText(e);
     for (const QStringList *ids : {&selectionBefore, &selectionAfter})
         for (const QString &id : *ids)
             n += qsizetype(sizeof(QString)) + text(id);
@@ -954,11 +1124,14 @@ void EditorController::redo() {
     emit historyChanged();
 }
 
-void EditorController::changeNode(int row, const MapNode &value, bool geometry) {
+void EditorController::changeNode(int row, const MapNode &value, Field field) {
     if (row < 0 || row >= m_map->nodes.size())
         return;
     MapNode &n = m_map->nodes[row];
-    if (geometry) {
+    if (field == Field::Color) {
+        n.color = value.color;
+        m_nodes.colorChanged(row);
+    } else if (field == Field::Geometry) {
         n.x = value.x;
         n.y = value.y;
         n.w = value.w;
@@ -993,9 +1166,21 @@ void EditorController::takeServerChange(const Corvala &before, const MapPtr &aft
     Step step(Step::Kind::Merge);
     step.maps = std::make_shared<const std::pair<Corvala, Corvala>>(*m_map, next);
     step.selectionBefore = m_selection;
+    const std::optional<MapEdge> link =
+        m_link >= 0 && m_link < m_map->edges.size() ? std::optional(m_map->edges[m_link]) : std::nullopt;
     replaceContent(next);
     record(std::move(step));
     closeStep();
+    // The selected link, wherever it is now in the list, if it is still there.
+    if (link) {
+        int row = -1;
+        for (int i = 0; i < m_map->edges.size() && row < 0; ++i) {
+            const MapEdge &e = m_map->edges[i];
+            if (link->id.isEmpty() ? e.id.isEmpty() && e.from == link->from && e.to == link->to : e.id == link->id)
+                row = i;
+        }
+        setSelection(m_selection, m_linkFrom, row);
+    }
     dropVanishedSelection();
     qCDebug(lcEditor) << "took another device's change of" << m_map->id;
 }
@@ -1021,8 +1206,10 @@ void EditorController::replaceContent(const Corvala &next) {
         nodes[i] = n;
         if (old.x != n.x || old.y != n.y || old.w != n.w || old.h != n.h)
             m_nodes.geometryChanged(int(i));
-        if (old.text != n.text)
+        if (old.text != n.text || old.conflictOf != n.conflictOf)
             m_nodes.textChanged(int(i));
+        if (old.color != n.color)
+            m_nodes.colorChanged(int(i));
     }
     for (qsizetype i = same; i < next.nodes.size(); ++i)
         m_nodes.insert(int(i), next.nodes[i]);
@@ -1074,8 +1261,14 @@ void EditorController::apply(const Step &step, bool forward, bool part) {
             setSelection(step.selectionBefore, m_linkFrom);
         break;
     case Step::Kind::Move:
-    case Step::Kind::Resize: changeNode(step.row, forward ? step.after : step.node, true); break;
-    case Step::Kind::Text: changeNode(step.row, forward ? step.after : step.node, false); break;
+    case Step::Kind::Resize: changeNode(step.row, forward ? step.after : step.node, Field::Geometry); break;
+    case Step::Kind::Text: changeNode(step.row, forward ? step.after : step.node, Field::Text); break;
+    case Step::Kind::Color: changeNode(step.row, forward ? step.after : step.node, Field::Color); break;
+    case Step::Kind::Unlink: forward ? removeEdges() : insertEdges(); break;
+    case Step::Kind::LinkLook:
+        if (step.row >= 0 && step.row < edges.size())
+            edges[step.row] = forward ? step.edgeAfter : step.edge;
+        break;
     case Step::Kind::Link: forward ? insertEdges() : removeEdges(); break;
     case Step::Kind::Tags:
         m_map->tags = forward ? step.tagsAfter : step.tagsBefore;
@@ -1100,9 +1293,17 @@ void EditorController::apply(const Step &step, bool forward, bool part) {
     }
     if (part)
         return;
+    // A link's change shows the link it changed; an undone removal, the link again.
+    if (step.kind == Step::Kind::LinkLook || (step.kind == Step::Kind::Unlink && !forward))
+        setSelection({}, std::nullopt, step.kind == Step::Kind::LinkLook ? step.row : step.edges.first().first);
+    else if (step.kind == Step::Kind::Unlink)
+        setSelection({}, std::nullopt);
+    else if (m_link >= 0 && step.kind != Step::Kind::Tags && step.kind != Step::Kind::Title)
+        setSelection(m_selection, m_linkFrom); // its row may name another link now
     dropVanishedSelection();
     if (step.kind != Step::Kind::Tags && step.kind != Step::Kind::Title)
         emit linksChanged();
+    emit selectedLinkChanged();
     scheduleSave();
 }
 
@@ -1113,5 +1314,5 @@ void EditorController::dropVanishedSelection() {
             kept.append(id);
     const std::optional<QString> from =
         m_linkFrom && indexOf(*m_linkFrom) >= 0 ? m_linkFrom : std::optional<QString>();
-    setSelection(kept, from);
+    setSelection(kept, from, m_link);
 }

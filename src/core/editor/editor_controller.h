@@ -39,6 +39,15 @@ class EditorController : public QObject {
     Q_PROPERTY(bool linking READ linking NOTIFY selectionChanged)
     // The node the keyboard has chosen for the link being drawn; "" when none.
     Q_PROPERTY(QString linkTarget READ linkTarget NOTIFY selectionChanged)
+    // The selected link: its row in the map's links, -1 when none. A link
+    // and nodes are never selected together.
+    Q_PROPERTY(int selectedLink READ selectedLink NOTIFY selectionChanged)
+    Q_PROPERTY(QString linkLabel READ linkLabel NOTIFY selectedLinkChanged)
+    Q_PROPERTY(bool linkArrowFrom READ linkArrowFrom NOTIFY selectedLinkChanged)
+    Q_PROPERTY(bool linkArrowTo READ linkArrowTo NOTIFY selectedLinkChanged)
+    Q_PROPERTY(QString linkColor READ linkColor NOTIFY selectedLinkChanged)
+    // The colour all selected nodes share, "" for the plain look or when they differ.
+    Q_PROPERTY(QString selectionColor READ selectionColor NOTIFY selectedLinkChanged)
     Q_PROPERTY(NodeListModel *nodes READ nodes CONSTANT)
     Q_PROPERTY(int saveDelay READ saveDelay WRITE setSaveDelay NOTIFY saveDelayChanged)
     Q_PROPERTY(bool canUndo READ canUndo NOTIFY historyChanged)
@@ -83,6 +92,12 @@ public:
     bool hasSelection() const { return !m_selection.isEmpty(); }
     bool linking() const { return m_linkFrom.has_value(); }
     QString linkTarget() const { return m_linkTarget; }
+    int selectedLink() const { return m_link; }
+    QString linkLabel() const { return m_link >= 0 ? m_map->edges[m_link].label : QString(); }
+    bool linkArrowFrom() const { return m_link >= 0 && m_map->edges[m_link].arrowAtFrom(); }
+    bool linkArrowTo() const { return m_link >= 0 && m_map->edges[m_link].arrowAtTo(); }
+    QString linkColor() const { return m_link >= 0 ? m_map->edges[m_link].color : QString(); }
+    QString selectionColor() const;
     NodeListModel *nodes() { return &m_nodes; }
     int saveDelay() const { return m_saveTimer.interval(); }
     void setSaveDelay(int ms);
@@ -108,6 +123,26 @@ public:
     Q_INVOKABLE void moveNode(const QString &id, double dx, double dy);
     Q_INVOKABLE void resizeNode(const QString &id, double dw, double dh);
     Q_INVOKABLE void setNodeText(const QString &id, const QString &text);
+
+    // Links. A click this close to a drawn link's curve (map units) takes
+    // it; of several, the nearest, and of those the one drawn last. -1 when none.
+    Q_INVOKABLE int linkAt(const QPointF &point, double tolerance) const;
+    Q_INVOKABLE void selectLink(int row);
+    Q_INVOKABLE int linkCount() const { return m_map ? int(m_map->edges.size()) : 0; }
+    // The keyboard's walk through the links of the selected node (or of the
+    // node the walk started from while one of its links is selected), in
+    // the map's order round the end; false when it has none.
+    Q_INVOKABLE bool selectNextLink(bool forward = true);
+    // The middle of the selected link's curve (map units), where its label is.
+    Q_INVOKABLE QPointF linkMiddle(int row) const;
+    Q_INVOKABLE void deleteSelectedLink();
+    // One line: line breaks become spaces, and blank is no label.
+    Q_INVOKABLE void setLinkLabel(const QString &label);
+    Q_INVOKABLE void setLinkEnds(bool arrowFrom, bool arrowTo);
+    Q_INVOKABLE void setLinkColor(const QString &color);
+    // Gives every selected node this colour ("" for the plain look), as one step.
+    Q_INVOKABLE void setSelectedColor(const QString &color);
+    static constexpr qsizetype kMaxLabelChars = 500;
 
     Q_INVOKABLE void addNode();
     QPointF suggestNewPos() const;
@@ -221,6 +256,7 @@ signals:
     void historyChanged();
     void findChanged();
     void conflictsChanged();
+    void selectedLinkChanged();
     // Nodes were added, removed, moved or resized, or a link was added: the
     // link layer draws again from the map.
     void linksChanged();
@@ -237,7 +273,24 @@ private:
     // and steps are undone in the reverse order; ids may repeat in a map.
     struct Step {
         // A Group is several steps undone and redone as one.
-        enum class Kind { AddNode, DeleteNode, Move, Resize, Text, Link, Tags, Title, Group, Merge };
+        // Unlink removes `edges`; LinkLook changes edge `row` from `edge` to
+        // `edgeAfter`; Color changes a node's colour; Merge replaces the map's
+        // content with another device's change merged in.
+        enum class Kind {
+            AddNode,
+            DeleteNode,
+            Move,
+            Resize,
+            Text,
+            Link,
+            Tags,
+            Title,
+            Group,
+            Unlink,
+            LinkLook,
+            Color,
+            Merge
+        };
         explicit Step(Kind kind, int row = -1, MapNode node = {}) : kind(kind), row(row), node(std::move(node)) {}
         Kind kind;
         int row = -1;
@@ -247,6 +300,9 @@ private:
         // Links added (AddNode, Link) or removed (DeleteNode), with their rows,
         // in ascending order.
         QList<QPair<int, MapEdge>> edges;
+        MapEdge edge, edgeAfter;
+        // The link selected before the change (Unlink, LinkLook).
+        int linkBefore = -1;
         QStringList tagsBefore, tagsAfter;
         QString titleBefore, titleAfter;
         // The selection before the change, given back when it is undone;
@@ -272,13 +328,22 @@ private:
     // Appends nodes (new ids) and the links among them by index, as one
     // step that selects them; `besideOthers` moves them together off the
     // nodes there.
-    void insertNodes(QList<MapNode> nodes, const QList<QPair<int, int>> &links, bool besideOthers = true);
+    // A link among new nodes by their index, with the look it takes.
+    struct NewLink {
+        int from, to;
+        MapEdge look;
+    };
+    void insertNodes(QList<MapNode> nodes, const QList<NewLink> &links, bool besideOthers = true);
+    // A link made here, with a fresh id.
+    MapEdge newLink(const QString &from, const QString &to, const MapEdge &look = {}) const;
+    void changeLink(const MapEdge &after);
     // The selected nodes' first rows, ascending.
     QList<int> selectedRows() const;
     void clearHistory();
     // Drops a selection or link source whose node is gone.
     void dropVanishedSelection();
-    void changeNode(int row, const MapNode &value, bool geometry);
+    enum class Field { Geometry, Text, Color };
+    void changeNode(int row, const MapNode &value, Field field);
     // Another device's change of the open map, merged into the editor's own
     // object as one undoable step.
     void takeServerChange(const Corvala &before, const MapPtr &after);
@@ -289,7 +354,8 @@ private:
     // Keeps indexOf's rows after a change of the node list.
     void rowsChanged(int first, bool appended);
     QCoro::Task<> reportFailure(QCoro::Task<> task);
-    void setSelection(QStringList selected, std::optional<QString> linkFrom);
+    // Selecting nodes, or none, clears the selected link.
+    void setSelection(QStringList selected, std::optional<QString> linkFrom, int link = -1);
     void setLinkTarget(const QString &id);
     // The rows a link from the source may go to.
     QList<int> linkCandidates() const;
@@ -303,6 +369,9 @@ private:
     QStringList m_selection;
     std::optional<QString> m_linkFrom;
     QString m_linkTarget;
+    int m_link = -1;
+    // The node whose links the keyboard walks.
+    QString m_linkWalk;
     QTimer m_saveTimer;
     NodeListModel m_nodes;
     bool m_left = false;

@@ -37,6 +37,11 @@ void NodeListModel::textChanged(int row) {
     emit dataChanged(i, i, {TextRole});
 }
 
+void NodeListModel::colorChanged(int row) {
+    const QModelIndex i = index(row);
+    emit dataChanged(i, i, {ColorRole});
+}
+
 int NodeListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : count(); }
 
 QVariant NodeListModel::data(const QModelIndex &index, int role) const {
@@ -50,11 +55,12 @@ QVariant NodeListModel::data(const QModelIndex &index, int role) const {
     case YRole: return n.y;
     case WidthRole: return n.w;
     case HeightRole: return n.h;
+    case ColorRole: return n.color;
     default: return {};
     }
 }
 
 QHash<int, QByteArray> NodeListModel::roleNames() const {
     return {{IdRole, "nodeId"}, {TextRole, "text"},   {XRole, "nodeX"},
-            {YRole, "nodeY"},   {WidthRole, "nodeW"}, {HeightRole, "nodeH"}};
+            {YRole, "nodeY"},   {WidthRole, "nodeW"}, {HeightRole, "nodeH"}, {ColorRole, "nodeColor"}};
 }

@@ -14,7 +14,7 @@ class NodeListModel : public QAbstractListModel {
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
-    enum Role { IdRole = Qt::UserRole + 1, TextRole, XRole, YRole, WidthRole, HeightRole };
+    enum Role { IdRole = Qt::UserRole + 1, TextRole, XRole, YRole, WidthRole, HeightRole, ColorRole };
     Q_ENUM(Role)
 
     explicit NodeListModel(QObject *parent = nullptr);
@@ -25,6 +25,7 @@ public:
     void removed(int row);
     void geometryChanged(int row);
     void textChanged(int row);
+    void colorChanged(int row);
 
     int count() const { return m_map ? int(m_map->nodes.size()) : 0; }
     int rowCount(const QModelIndex &parent = {}) const override;

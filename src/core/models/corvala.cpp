@@ -10,9 +10,50 @@
 #include <QDateTime>
 #include <QHash>
 #include <QRandomGenerator>
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace JsonReader;
+
+namespace {
+
+// A key this version reads as text. Another value there is left to the
+// unknown keys, as a version before it kept it, rather than refusing the map.
+QString textOrEmpty(const JsonValue &o, QLatin1StringView key) {
+    const JsonValue v = o.value(key);
+    return v.isString() ? v.toString() : QString();
+}
+
+void optionalText(JsonWriter &out, const char *key, const QString &value) {
+    if (value.isEmpty())
+        return;
+    out.key(key);
+    out.value(value);
+}
+
+struct SetKey {
+    const char *key;
+    const QString &value;
+};
+
+// The unknown keys, but none that a field now set writes: a value of another
+// type kept there gives way to the one the user chose.
+void writeExtras(JsonWriter &out, const JsonMembers &extras, std::initializer_list<SetKey> fields) {
+    if (extras.isEmpty())
+        return;
+    if (std::none_of(fields.begin(), fields.end(), [](const SetKey &f) { return !f.value.isEmpty(); })) {
+        out.members(extras);
+        return;
+    }
+    JsonMembers kept;
+    for (const JsonMember &m : extras)
+        if (std::none_of(fields.begin(), fields.end(),
+                         [&](const SetKey &f) { return !f.value.isEmpty() && m.key == f.key; }))
+            kept.append(m);
+    out.members(kept);
+}
+
+} // namespace
 
 MapNode MapNode::fromJson(const JsonValue &o) {
     MapNode n;
@@ -23,7 +64,9 @@ MapNode MapNode::fromJson(const JsonValue &o) {
     n.w = optionalNumber(o, "w"_L1, kDefaultWidth);
     n.h = optionalNumber(o, "h"_L1, kDefaultHeight);
     n.conflictOf = optionalString(o, "conflictOf"_L1);
-    n.extras = otherMembers(o, {"id"_L1, "text"_L1, "x"_L1, "y"_L1, "w"_L1, "h"_L1, "conflictOf"_L1});
+    n.color = textOrEmpty(o, "color"_L1);
+    n.extras = otherMembers(o, {"id"_L1, "text"_L1, "x"_L1, "y"_L1, "w"_L1, "h"_L1, "conflictOf"_L1},
+                            {"color"_L1});
     return n;
 }
 
@@ -45,7 +88,8 @@ void MapNode::writeJson(JsonWriter &out) const {
         out.key("conflictOf");
         out.value(conflictOf);
     }
-    out.members(extras);
+    optionalText(out, "color", color);
+    writeExtras(out, extras, {{"color", color}});
     out.endObject();
 }
 
@@ -56,7 +100,18 @@ QByteArray MapNode::toJson() const {
 }
 
 MapEdge MapEdge::fromJson(const JsonValue &o) {
-    return MapEdge{requiredString(o, "from"_L1), requiredString(o, "to"_L1), otherMembers(o, {"from"_L1, "to"_L1})};
+    MapEdge e{requiredString(o, "from"_L1), requiredString(o, "to"_L1)};
+    // Most links are the two ends alone.
+    if (o.size() > 2) {
+        e.id = textOrEmpty(o, "id"_L1);
+        e.label = textOrEmpty(o, "label"_L1);
+        e.fromEnd = textOrEmpty(o, "fromEnd"_L1);
+        e.toEnd = textOrEmpty(o, "toEnd"_L1);
+        e.color = textOrEmpty(o, "color"_L1);
+        e.extras = otherMembers(o, {"from"_L1, "to"_L1},
+                                {"id"_L1, "label"_L1, "fromEnd"_L1, "toEnd"_L1, "color"_L1});
+    }
+    return e;
 }
 
 void MapEdge::writeJson(JsonWriter &out) const {
@@ -65,8 +120,24 @@ void MapEdge::writeJson(JsonWriter &out) const {
     out.value(from);
     out.key("to");
     out.value(to);
-    out.members(extras);
+    optionalText(out, "id", id);
+    optionalText(out, "label", label);
+    optionalText(out, "fromEnd", fromEnd);
+    optionalText(out, "toEnd", toEnd);
+    optionalText(out, "color", color);
+    writeExtras(out, extras,
+                {{"id", id}, {"label", label}, {"fromEnd", fromEnd}, {"toEnd", toEnd}, {"color", color}});
     out.endObject();
+}
+
+MapEdge MapEdge::withLookOf(const MapEdge &look) const {
+    MapEdge e = *this;
+    e.id = look.id;
+    e.label = look.label;
+    e.fromEnd = look.fromEnd;
+    e.toEnd = look.toEnd;
+    e.color = look.color;
+    return e;
 }
 
 QByteArray MapEdge::toJson() const {
@@ -172,8 +243,12 @@ MapPtr Corvala::cloneAsNew(const QString &newTitle) const {
     for (const MapEdge &e : edges) {
         const auto from = newIds.constFind(e.from);
         const auto to = newIds.constFind(e.to);
-        if (from != newIds.cend() && to != newIds.cend())
-            copy->edges.append(MapEdge{*from, *to, e.extras});
+        if (from == newIds.cend() || to == newIds.cend())
+            continue;
+        copy->edges.append(MapEdge{*from, *to, e.extras}.withLookOf(e));
+        // A link of the copy is a new link, as its nodes are new nodes.
+        if (!e.id.isEmpty())
+            copy->edges.last().id = newId();
     }
 
     copy->id = newId();

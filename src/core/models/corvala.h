@@ -30,6 +30,9 @@ struct MapNode {
     // edit of the same node took its place: the id of that node. Written
     // only when set.
     QString conflictOf = {};
+    // One of JSON Canvas's colours: a preset "1" to "6" or "#rrggbb"; empty
+    // for the plain look. Written only when set.
+    QString color = {};
     // Keys a newer version wrote that this one does not read: written back
     // after the known ones, as they came, so that its data survives a save here.
     JsonMembers extras = {};
@@ -43,9 +46,26 @@ struct MapNode {
 
 // A directed link between two node ids; either end may name no node.
 struct MapEdge {
+    // What an end of a link shows: nothing (also when unset) or an arrowhead.
+    static inline const QString kArrow = QStringLiteral("arrow");
+    static inline const QString kNone = QStringLiteral("none");
+
     QString from;
     QString to;
     JsonMembers extras = {}; // as on a node
+    // Each written only when set (not empty). Links made since links have
+    // ids have one; older ones have none and are known by their ends.
+    QString id = {};
+    QString label = {};
+    // "arrow", "none" or what a newer version wrote; unset is no mark.
+    QString fromEnd = {};
+    QString toEnd = {};
+    QString color = {}; // as on a node
+
+    bool arrowAtFrom() const { return fromEnd == kArrow; }
+    bool arrowAtTo() const { return toEnd == kArrow; }
+    // The same link with its look (label, ends, colour, id) taken from `look`.
+    MapEdge withLookOf(const MapEdge &look) const;
 
     static MapEdge fromJson(const JsonTree::Value &object);
     QByteArray toJson() const;

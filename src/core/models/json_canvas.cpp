@@ -142,6 +142,10 @@ QByteArray write(const Corvala &map) {
         node.raw(QByteArray::number(w));
         node.key("height");
         node.raw(QByteArray::number(h));
+        if (!n.color.isEmpty()) {
+            node.key("color");
+            node.value(n.color);
+        }
         node.endObject();
         out += i ? ",\n\t" : "\n\t";
         out += node.text();
@@ -153,10 +157,11 @@ QByteArray write(const Corvala &map) {
         // Undrawn in the editor, and not allowed here: links to missing nodes.
         if (from.isNull() || to.isNull())
             continue;
-        QString id;
-        do
+        // The link's own id where it has one no other node or edge took.
+        QString id = e.id;
+        while (id.isEmpty() || used.contains(id))
             id = QStringLiteral("e%1").arg(++count);
-        while (used.contains(id));
+        used.insert(id);
         JsonWriter edge;
         edge.beginObject();
         edge.key("id");
@@ -165,9 +170,24 @@ QByteArray write(const Corvala &map) {
         edge.value(from);
         edge.key("toNode");
         edge.value(to);
-        // The editor draws no arrowheads; the format's default is one.
-        edge.key("toEnd");
-        edge.value(QStringLiteral("none"));
+        // The format's defaults: no mark at the start, an arrowhead at the
+        // end; the editor's are no marks at either.
+        if (!e.fromEnd.isEmpty() && e.fromEnd != MapEdge::kNone) {
+            edge.key("fromEnd");
+            edge.value(e.fromEnd);
+        }
+        if (e.toEnd != MapEdge::kArrow) {
+            edge.key("toEnd");
+            edge.value(e.toEnd.isEmpty() ? MapEdge::kNone : e.toEnd);
+        }
+        if (!e.color.isEmpty()) {
+            edge.key("color");
+            edge.value(e.color);
+        }
+        if (!e.label.isEmpty()) {
+            edge.key("label");
+            edge.value(e.label);
+        }
         edge.endObject();
         out += written++ ? ",\n\t" : "\n\t";
         out += edge.text();
@@ -224,6 +244,9 @@ MapPtr read(const QByteArray &fileText, const QString &title) {
         node.y = y + h / 2;
         node.w = std::clamp(w, MapNode::kMinWidth, MapNode::kMaxWidth);
         node.h = std::clamp(h, MapNode::kMinHeight, MapNode::kMaxHeight);
+        // A colour of another type is one this version cannot show: none.
+        if (const JsonTree::Value c = n.value(QLatin1StringView("color")); c.isString())
+            node.color = c.toString();
         if (!ids.contains(id.toString()))
             ids.insert(id.toString(), node.id);
         map->nodes.append(std::move(node));
@@ -231,6 +254,12 @@ MapPtr read(const QByteArray &fileText, const QString &title) {
     NodePlacement::separateCoinciding(map->nodes);
 
     QSet<QPair<QString, QString>> linked;
+    QSet<QString> edgeIds;
+    // A text member of an edge; another type is taken as missing.
+    const auto edgeText = [](const JsonTree::Value &e, const char *key) {
+        const JsonTree::Value v = e.value(QLatin1StringView(key));
+        return v.isString() ? v.toString() : QString();
+    };
     for (qsizetype i = 0; i < edges.size(); ++i) {
         const JsonTree::Value e = edges.at(i);
         if (!e.isObject())
@@ -245,7 +274,22 @@ MapPtr read(const QByteArray &fileText, const QString &title) {
         if (from.isNull() || to.isNull() || from == to || linked.contains({from, to}) || linked.contains({to, from}))
             continue;
         linked.insert({from, to});
-        map->edges.append(MapEdge{from, to});
+        MapEdge edge{from, to};
+        edge.id = edgeText(e, "id");
+        while (edge.id.isEmpty() || edgeIds.contains(edge.id))
+            edge.id = Corvala::newId();
+        edgeIds.insert(edge.id);
+        edge.label = edgeText(e, "label");
+        edge.color = edgeText(e, "color");
+        // Unset here is no mark; the format's unset "toEnd" is an arrowhead.
+        edge.fromEnd = edgeText(e, "fromEnd");
+        if (edge.fromEnd == MapEdge::kNone)
+            edge.fromEnd.clear();
+        const JsonTree::Value toEnd = e.value(QLatin1StringView("toEnd"));
+        edge.toEnd = toEnd.isString() ? toEnd.toString() : MapEdge::kArrow;
+        if (edge.toEnd == MapEdge::kNone)
+            edge.toEnd.clear();
+        map->edges.append(std::move(edge));
     }
     return map;
 }

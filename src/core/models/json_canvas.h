@@ -11,13 +11,14 @@
 // (jsoncanvas.org): nodes with an integer top-left corner and size, edges
 // by node id.
 //
-// Writing: every node becomes a text node and every link whose ends both
-// exist an edge from `fromNode` to `toNode` with no arrowhead, as the editor
-// draws it. The format has no place for a title or tags; the file's name
+// Writing: every node becomes a text node with its colour, and every link
+// whose ends both exist an edge from `fromNode` to `toNode` with its id,
+// label, colour and ends (the format's default ends are left unsaid). The format has no place for a title or tags; the file's name
 // carries the title (the save dialog proposes it, and reading takes it back).
 //
 // Reading: text nodes keep their text; file, link and group nodes become
-// text nodes carrying their file path, URL or label. A node keeps its centre
+// text nodes carrying their file path, URL or label. Colours, labels, ends
+// and edge ids are kept. A node keeps its centre
 // and has its size brought within the editor's limits. Edges become links
 // unless an end is missing, both ends are one node, or the pair is already
 // linked either way round. A node whose centre is an earlier node's goes

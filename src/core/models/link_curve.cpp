@@ -5,6 +5,7 @@
 #include <QHash>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 QPointF LinkCurve::controlPoint(QPointF from, QPointF to) {
     const QPointF d = to - from;
@@ -31,6 +32,50 @@ QRectF LinkCurve::bounds() const {
     const double top = std::min({from.y(), control.y(), to.y()});
     const double bottom = std::max({from.y(), control.y(), to.y()});
     return QRectF(QPointF(left, top), QPointF(right, bottom));
+}
+
+double LinkCurve::distanceTo(QPointF p) const {
+    constexpr int kPieces = 32;
+    double best = std::numeric_limits<double>::infinity();
+    QPointF a = from;
+    for (int i = 1; i <= kPieces; ++i) {
+        const QPointF b = pointAt(double(i) / kPieces);
+        const QPointF ab = b - a, ap = p - a;
+        const double len2 = ab.x() * ab.x() + ab.y() * ab.y();
+        const double t = len2 > 0 ? std::clamp((ap.x() * ab.x() + ap.y() * ab.y()) / len2, 0.0, 1.0) : 0.0;
+        const QPointF q = a + ab * t - p;
+        best = std::min(best, std::hypot(q.x(), q.y()));
+        a = b;
+    }
+    return best;
+}
+
+double LinkCurve::leavesBox(const QRectF &box, bool atTo) const {
+    const auto inside = [&](double t) { return box.contains(pointAt(t)); };
+    // Inside near the end, outside towards the other: halve the gap.
+    double in = atTo ? 1 : 0, out = atTo ? 0 : 1;
+    if (!inside(in))
+        return in;
+    if (inside(0.5))
+        return 0.5;
+    out = 0.5;
+    for (int i = 0; i < 24; ++i) {
+        const double mid = (in + out) / 2;
+        (inside(mid) ? in : out) = mid;
+    }
+    return out;
+}
+
+LinkCurve::Arrow LinkCurve::arrowAt(const QRectF &box, bool atTo) const {
+    const double t = leavesBox(box, atTo);
+    const QPointF tip = pointAt(t);
+    QPointF dir = tangentAt(t);
+    const double len = std::hypot(dir.x(), dir.y());
+    dir = len > 0 ? dir / len : QPointF(1, 0);
+    if (!atTo)
+        dir = -dir;
+    const QPointF back = tip - dir * kArrowLength, across(-dir.y(), dir.x());
+    return {tip, back + across * (kArrowWidth / 2), back - across * (kArrowWidth / 2)};
 }
 
 QList<LinkCurve::Ends> LinkCurve::linksOf(const Corvala &map) {

@@ -38,6 +38,24 @@ struct LinkCurve {
         return p;
     }
 
+    // The distance from `p` to the curve (a close approximation: the curve
+    // taken as short straight pieces).
+    double distanceTo(QPointF p) const;
+    // Where the curve crosses the edge of `box` around its `to` end (or its
+    // `from` end): the t of the last point (first) outside it; 1 (0) when
+    // the box holds no part of the curve, and 0.5 when it holds all of it.
+    double leavesBox(const QRectF &box, bool atTo) const;
+
+    // An arrowhead's size at zoom 1: from its tip back along the curve, and across.
+    static constexpr double kArrowLength = 13;
+    static constexpr double kArrowWidth = 11;
+    // The three corners of the arrowhead at an end whose node has `box`:
+    // the tip where the curve meets the box, pointing along the curve.
+    struct Arrow {
+        QPointF tip, left, right;
+    };
+    Arrow arrowAt(const QRectF &box, bool atTo) const;
+
     // A link the map draws: the rows of its two nodes in `map.nodes`.
     struct Ends {
         int from = -1, to = -1;

@@ -78,7 +78,15 @@ template <typename T> T pick(const T &base, const T &local, const T &remote) {
     return local == base ? remote : local == remote ? remote : remote == base ? local : remote;
 }
 
-QString edgeKey(const MapEdge &e) { return e.from + QChar(0x1f) + e.to; }
+// A link with an id is that link wherever its ends go; one from before links
+// had ids is known by its two ends.
+QString edgeKey(const MapEdge &e) { return e.id.isEmpty() ? e.from + QChar(0x1f) + e.to : QChar(0x1e) + e.id; }
+QString endsKey(const MapEdge &e) { return e.from + QChar(0x1f) + e.to; }
+
+bool hasLook(const MapEdge &e) {
+    return !e.extras.isEmpty() || !e.label.isEmpty() || !e.fromEnd.isEmpty() || !e.toEnd.isEmpty() ||
+           !e.color.isEmpty();
+}
 
 QStringList edgeKeys(const QList<MapEdge> &edges) {
     QStringList out;
@@ -170,6 +178,7 @@ MapMerge mergeMaps(const Corvala *basePtr, const Corvala &local, const Corvala &
         if (b && !sameSize(l, *b) && sameSize(r, *b))
             n.w = l.w, n.h = l.h;
         n.extras = pick(b ? b->extras : JsonMembers(), l.extras, r.extras);
+        n.color = pick(b ? b->color : QString(), l.color, r.color);
         const QString baseText = b ? b->text : QString();
         if (std::optional<QString> text = b ? mergeText(baseText, l.text, r.text)
                                             : (l.text == r.text ? std::optional<QString>(r.text) : std::nullopt)) {
@@ -259,12 +268,28 @@ MapMerge mergeMaps(const Corvala *basePtr, const Corvala &local, const Corvala &
                                           (known(e.to) && !kept.contains(e.to));
                                }),
                 edges.end());
-    // A link's own keys are merged like a node's: the lists above take each
-    // link from one side only.
-    const auto hasExtras = [](const QList<MapEdge> &list) {
-        return std::any_of(list.begin(), list.end(), [](const MapEdge &e) { return !e.extras.isEmpty(); });
-    };
-    if (hasExtras(base.edges) || hasExtras(local.edges) || hasExtras(remote.edges)) {
+    // Two links made on either side between the same nodes are one link:
+    // the editor never draws two.
+    {
+        QSet<QString> ends;
+        for (const MapEdge &e : std::as_const(edges))
+            if (baseKeys.contains(edgeKey(e)))
+                ends.insert(endsKey(e));
+        edges.erase(std::remove_if(edges.begin(), edges.end(),
+                                   [&](const MapEdge &e) {
+                                       if (baseKeys.contains(edgeKey(e)))
+                                           return false;
+                                       if (ends.contains(endsKey(e)))
+                                           return true;
+                                       ends.insert(endsKey(e));
+                                       return false;
+                                   }),
+                    edges.end());
+    }
+    // A link's label, ends, colour and own keys are merged field by field,
+    // like a node's: the lists above take each link from one side only.
+    const auto anyLook = [](const QList<MapEdge> &list) { return std::any_of(list.begin(), list.end(), hasLook); };
+    if (anyLook(base.edges) || anyLook(local.edges) || anyLook(remote.edges)) {
         QHash<QString, const MapEdge *> baseEdges, localEdges, remoteEdges;
         for (const MapEdge &e : base.edges)
             baseEdges.insert(edgeKey(e), &e);
@@ -272,13 +297,22 @@ MapMerge mergeMaps(const Corvala *basePtr, const Corvala &local, const Corvala &
             localEdges.insert(edgeKey(e), &e);
         for (const MapEdge &e : remote.edges)
             remoteEdges.insert(edgeKey(e), &e);
+        const MapEdge none;
         for (MapEdge &e : edges) {
             const QString key = edgeKey(e);
             const MapEdge *b = baseEdges.value(key), *l = localEdges.value(key), *r = remoteEdges.value(key);
-            if (l && r)
-                e.extras = pick(b ? b->extras : JsonMembers(), l->extras, r->extras);
-            else if (l || r)
+            if (l && r) {
+                // Without a base a side that has none keeps the other's, as for a node's keys.
+                const MapEdge &o = b ? *b : none;
+                e.label = pick(o.label, l->label, r->label);
+                e.fromEnd = pick(o.fromEnd, l->fromEnd, r->fromEnd);
+                e.toEnd = pick(o.toEnd, l->toEnd, r->toEnd);
+                e.color = pick(o.color, l->color, r->color);
+                e.extras = pick(o.extras, l->extras, r->extras);
+            } else if (l || r) {
+                e = e.withLookOf(l ? *l : *r);
                 e.extras = (l ? l : r)->extras;
+            }
         }
     }
     for (const MapNode &c : copies)

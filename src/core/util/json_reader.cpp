@@ -130,6 +130,11 @@ QStringList optionalStringList(const JsonValue &o, QLatin1StringView key) {
 }
 
 JsonMembers otherMembers(const JsonValue &o, std::initializer_list<QLatin1StringView> known) {
+    return otherMembers(o, known, {});
+}
+
+JsonMembers otherMembers(const JsonValue &o, std::initializer_list<QLatin1StringView> known,
+                         std::initializer_list<QLatin1StringView> knownIfText) {
     JsonMembers out;
     QSet<QString> seen;
     // From the end, so that of a repeated key the last one is kept.
@@ -140,6 +145,9 @@ JsonMembers otherMembers(const JsonValue &o, std::initializer_list<QLatin1String
         if (i < knownCount && o.keyIs(i, known.begin()[i]))
             continue;
         if (std::any_of(known.begin(), known.end(), [&](QLatin1StringView k) { return o.keyIs(i, k); }))
+            continue;
+        if (std::any_of(knownIfText.begin(), knownIfText.end(), [&](QLatin1StringView k) { return o.keyIs(i, k); })
+            && o.valueAt(i).isString())
             continue;
         const QString key = o.keyAt(i);
         if (seen.contains(key))

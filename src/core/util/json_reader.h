@@ -31,6 +31,10 @@ QStringList optionalStringList(const JsonValue &o, QLatin1StringView key);
 // The members of o whose keys are not among known, as written and in their
 // order; of a key written more than once only the last, where it stands.
 JsonMembers otherMembers(const JsonValue &o, std::initializer_list<QLatin1StringView> known);
+// The same where the keys of `knownIfText` count as known only when their
+// value is a string.
+JsonMembers otherMembers(const JsonValue &o, std::initializer_list<QLatin1StringView> known,
+                         std::initializer_list<QLatin1StringView> knownIfText);
 // The element must be an object.
 JsonValue objectElement(const JsonValue &v, QLatin1StringView arrayKey);
 

@@ -11,7 +11,29 @@ PanZoomView {
     // Its nodes, also those moved beyond the canvas, stay within reach.
     required editor
 
-    onTapped: editor.tapCanvas()
+    // A click a few pixels either side of a link's curve takes the link.
+    readonly property real linkReach: 6 / zoom
+    onTappedAt: p => {
+        const link = editor.linking ? -1 : editor.linkAt(p, linkReach)
+        if (link >= 0)
+            editor.selectLink(link)
+        else
+            editor.tapCanvas()
+    }
+    onDoubleTappedAt: p => {
+        const link = editor.linking ? -1 : editor.linkAt(p, linkReach)
+        if (link >= 0) {
+            editor.selectLink(link)
+            editLinkLabel()
+        }
+    }
+
+    // The selected link's label, typed where it is drawn.
+    function editLinkLabel() {
+        if (editor.selectedLink < 0)
+            return
+        labelEditor.open(editor.selectedLink)
+    }
     onBandSelected: rect => editor.selectInRect(rect)
 
     // A stop of the Tab walk, in which Tab and Shift+Tab go from node to
@@ -191,10 +213,43 @@ PanZoomView {
             zoom: panZoom.buildZoom
             lineColor: Qt.alpha(Theme.colors.primary, 0.85)
             glowColor: Qt.alpha(Theme.colors.primary, 0.35)
+            selectedColor: Theme.colors.primary
+            dark: Theme.dark
             viewRect: panZoom.buildRect
             exceptNode: panZoom.dragPictured
             // Set after the node's links have left: the picture keeps the rest.
             frozen: panZoom.dragPictured !== ""
+        }
+        // The links' labels at their curves' middles, on a backing of the
+        // canvas's colour; none while too small to read.
+        Repeater {
+            id: linkLabels
+            objectName: "linkLabels"
+            model: LinkLabelsModel {
+                editor: panZoom.editor
+                viewRect: panZoom.buildRect
+                enabled: panZoom.buildZoom >= 0.45
+            }
+            LinkLabel {
+                required property int link
+                required property string label
+                required property real labelX
+                required property real labelY
+                required property string linkColor
+                required property bool selected
+                objectName: "linkLabel:" + link
+                text: label
+                accent: selected ? Theme.colors.primary
+                                 : linkColor.length > 0 ? NodeStyle.borderOf(linkColor, Theme.dark, Theme.colors.primary)
+                                                        : Theme.colors.outline
+                x: MapCanvas.centre + labelX - width / 2
+                y: MapCanvas.centre + labelY - height / 2
+                visible: labelEditor.link !== link
+            }
+        }
+        LinkLabelEditor {
+            id: labelEditor
+            editor: panZoom.editor
         }
         // The nodes up to and including the selected one, whole and in the
         // map's order, in a few batches; they take taps, drags and hovering

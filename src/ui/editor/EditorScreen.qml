@@ -124,6 +124,10 @@ Item {
             return true
         case Qt.Key_Delete:
         case Qt.Key_Backspace:
+            if (controller.selectedLink >= 0) {
+                controller.deleteSelectedLink()
+                return true
+            }
             if (!controller.hasSelection)
                 return false
             controller.deleteSelected()
@@ -131,17 +135,24 @@ Item {
         case Qt.Key_Escape:
             if (controller.linking)
                 controller.toggleLinkMode()
-            else if (controller.hasSelection)
+            else if (controller.hasSelection || controller.selectedLink >= 0)
                 controller.tapCanvas()
             else
                 return false
             return true
+        // The links of the selected node, one after another (Shift: backwards).
+        case Qt.Key_K:
+            return controller.selectNextLink(!shift)
         case Qt.Key_Left: controller.nudgeSelected(-step, 0); return controller.hasSelection
         case Qt.Key_Right: controller.nudgeSelected(step, 0); return controller.hasSelection
         case Qt.Key_Up: controller.nudgeSelected(0, -step); return controller.hasSelection
         case Qt.Key_Down: controller.nudgeSelected(0, step); return controller.hasSelection
         case Qt.Key_Return:
         case Qt.Key_Enter: {
+            if (controller.selectedLink >= 0) {
+                canvas.editLinkLabel()
+                return true
+            }
             const v = controller.hasSelection ? canvas.nodeView(controller.selectedId) : null
             if (!v)
                 return false
@@ -403,6 +414,66 @@ Item {
                     if (controller.linking)
                         canvas.forceActiveFocus(visualFocus ? Qt.TabFocusReason : Qt.MouseFocusReason)
                 }
+            }
+            // What can be done with the selected link.
+            IconButton {
+                objectName: "linkLabelButton"
+                visible: controller.selectedLink >= 0
+                symbol: "label"
+                toolTip: qsTr("Etikett på länken")
+                onClicked: canvas.editLinkLabel()
+            }
+            IconButton {
+                objectName: "arrowFromButton"
+                visible: controller.selectedLink >= 0
+                symbol: "west"
+                symbolColor: controller.linkArrowFrom ? Theme.colors.primary : Theme.colors.onSurface
+                toolTip: controller.linkArrowFrom ? qsTr("Ta bort pilen i början") : qsTr("Pil i början")
+                Accessible.checkable: true
+                Accessible.checked: controller.linkArrowFrom
+                onClicked: controller.setLinkEnds(!controller.linkArrowFrom, controller.linkArrowTo)
+            }
+            IconButton {
+                objectName: "arrowToButton"
+                visible: controller.selectedLink >= 0
+                symbol: "east"
+                symbolColor: controller.linkArrowTo ? Theme.colors.primary : Theme.colors.onSurface
+                toolTip: controller.linkArrowTo ? qsTr("Ta bort pilen i slutet") : qsTr("Pil i slutet")
+                Accessible.checkable: true
+                Accessible.checked: controller.linkArrowTo
+                onClicked: controller.setLinkEnds(controller.linkArrowFrom, !controller.linkArrowTo)
+            }
+            IconButton {
+                id: colorButton
+                objectName: "colorButton"
+                visible: controller.hasSelection || controller.selectedLink >= 0
+                symbol: "palette"
+                symbolColor: {
+                    const c = controller.selectedLink >= 0 ? controller.linkColor : controller.selectionColor
+                    return c.length > 0 ? NodeStyle.borderOf(c, Theme.dark, Theme.colors.onSurface) : Theme.colors.onSurface
+                }
+                toolTip: controller.selectedLink >= 0 ? qsTr("Länkens färg") : qsTr("Färg")
+                onClicked: colorPicker.open()
+                ColorPicker {
+                    id: colorPicker
+                    objectName: "colorPicker"
+                    y: colorButton.height + 4
+                    x: colorButton.width - width
+                    current: controller.selectedLink >= 0 ? controller.linkColor : controller.selectionColor
+                    onChosen: color => {
+                        if (controller.selectedLink >= 0)
+                            controller.setLinkColor(color)
+                        else
+                            controller.setSelectedColor(color)
+                    }
+                }
+            }
+            IconButton {
+                objectName: "deleteLinkButton"
+                visible: controller.selectedLink >= 0
+                symbol: "delete_outline"
+                toolTip: qsTr("Ta bort länk")
+                onClicked: controller.deleteSelectedLink()
             }
             IconButton {
                 objectName: "deleteButton"

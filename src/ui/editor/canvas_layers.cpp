@@ -4,6 +4,7 @@
 
 #include "editor/editor_controller.h"
 #include "editor/map_canvas.h"
+#include "node_style.h"
 
 #include "vertex_colour_node.h"
 #include <QSGFlatColorMaterial>
@@ -162,6 +163,22 @@ void CanvasLinks::setGlowColor(const QColor &c) {
     rebuild();
 }
 
+void CanvasLinks::setSelectedColor(const QColor &c) {
+    if (c == m_selectedColor)
+        return;
+    m_selectedColor = c;
+    emit changed();
+    rebuild();
+}
+
+void CanvasLinks::setDark(bool d) {
+    if (d == m_dark)
+        return;
+    m_dark = d;
+    emit changed();
+    rebuild();
+}
+
 void CanvasLinks::setZoom(qreal z) {
     if (z == m_zoom || !(z > 0))
         return;
@@ -193,10 +210,26 @@ QList<CanvasLinks::Link> CanvasLinks::links(const Corvala &map) {
         const MapNode &n = map.nodes[row];
         return std::min(n.w, n.h) / 2 >= kGlowReach + 1;
     };
+    const auto box = [&](int row) {
+        const MapNode &n = map.nodes[row];
+        return QRectF(MapCanvas::kCentre + n.x - n.w / 2, MapCanvas::kCentre + n.y - n.h / 2, n.w, n.h);
+    };
     QList<Link> out;
-    for (const LinkCurve::Ends &e : LinkCurve::linksOf(map))
-        out.append({LinkCurve::between(centre(e.from), centre(e.to)), !hides(e.from), !hides(e.to),
-                    map.edges[e.edge].from, map.edges[e.edge].to});
+    for (const LinkCurve::Ends &e : LinkCurve::linksOf(map)) {
+        const MapEdge &edge = map.edges[e.edge];
+        Link link{LinkCurve::between(centre(e.from), centre(e.to)), !hides(e.from), !hides(e.to), edge.from, edge.to};
+        // Most links have no look of their own.
+        if (!edge.color.isEmpty() || !edge.fromEnd.isEmpty() || !edge.toEnd.isEmpty()) {
+            link.color = edge.color;
+            link.arrowFrom = edge.arrowAtFrom();
+            link.arrowTo = edge.arrowAtTo();
+            if (link.arrowFrom)
+                link.fromBox = box(e.from);
+            if (link.arrowTo)
+                link.toBox = box(e.to);
+        }
+        out.append(std::move(link));
+    }
     return out;
 }
 
@@ -252,6 +285,15 @@ void CanvasLinks::rebuild() {
         const double glow = kGlowReach;
         m_links.removeIf(
             [&](const Link &l) { return !l.curve.bounds().adjusted(-glow, -glow, glow, glow).intersects(m_covered); });
+    }
+    if (map && m_editor->selectedLink() >= 0) {
+        const MapEdge &selected = map->edges[m_editor->selectedLink()];
+        // The selected link by its ends: rows are not kept in the list above.
+        for (Link &l : m_links)
+            if (l.fromId == selected.from && l.toId == selected.to) {
+                l.selected = true;
+                break;
+            }
     }
     m_source.reset();
     if (map && m_editor->linking())
@@ -379,6 +421,10 @@ QSGNode *CanvasLinks::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
         const double s = LinkCurve::kGlowSigma * std::sqrt(2.0), h = LinkCurve::kGlowWidth / 2;
         return 0.5 * (std::erf((d + h) / s) - std::erf((d - h) / s));
     };
+    // The selected link: a line half as wide again, under a full glow.
+    QList<Lane> selectedLanes;
+    for (const Lane &lane : std::as_const(lineLanes))
+        selectedLanes.append({lane.offset * 1.6, lane.alpha});
     QList<Lane> glowLanes;
     // Lanes closer than about two pixels show nothing finer, only cost
     // triangles (thin ones, the dearest to a software rasteriser).
@@ -404,8 +450,33 @@ QSGNode *CanvasLinks::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
             const double len = std::hypot(tangent.x(), tangent.y());
             normals[i] = len > 0 ? QPointF(-tangent.y() / len, tangent.x() / len) : QPointF(0, 0);
         }
-        addStroke(vertices, indices, points, normals, glowLanes, m_glow, link.capFrom, link.capTo);
-        addStroke(vertices, indices, points, normals, lineLanes, m_line, link.capFrom, link.capTo);
+        QColor line = m_line, glow = m_glow;
+        if (link.selected) {
+            line = m_selectedColor.isValid() ? m_selectedColor : m_line;
+            glow = line;
+            glow.setAlphaF(glow.alphaF() * 0.8f);
+        } else if (!link.color.isEmpty()) {
+            line = NodeStyle::linkColor(link.color, m_line, m_dark);
+            glow = NodeStyle::linkColor(link.color, m_glow, m_dark);
+        }
+        addStroke(vertices, indices, points, normals, glowLanes, glow, link.capFrom, link.capTo);
+        addStroke(vertices, indices, points, normals, link.selected ? selectedLanes : lineLanes, line, link.capFrom,
+                  link.capTo);
+        // Arrowheads where the curve meets the boxes, solid in the line's colour.
+        for (const auto &[on, atTo] : {std::pair(link.arrowFrom, false), std::pair(link.arrowTo, true)}) {
+            if (!on)
+                continue;
+            const LinkCurve::Arrow a = curve.arrowAt(atTo ? link.toBox : link.fromBox, atTo);
+            QColor solid = line;
+            solid.setAlphaF(1);
+            const quint32 base = quint32(vertices.size());
+            for (const QPointF p : {a.tip, a.left, a.right}) {
+                CP v;
+                setPoint(&v, p, solid, 1);
+                vertices.append(v);
+            }
+            indices.append({base, base + 1, base + 2});
+        }
     }
     if (m_source) {
         const QPointF centre = *m_source;

@@ -64,6 +64,10 @@ class CanvasLinks : public QQuickItem {
     Q_PROPERTY(EditorController *editor READ editor WRITE setEditor NOTIFY editorChanged)
     Q_PROPERTY(QColor lineColor READ lineColor WRITE setLineColor NOTIFY changed)
     Q_PROPERTY(QColor glowColor READ glowColor WRITE setGlowColor NOTIFY changed)
+    // The selected link's line; its glow is the same, fainter.
+    Q_PROPERTY(QColor selectedColor READ selectedColor WRITE setSelectedColor NOTIFY changed)
+    // The theme, for links' own colours.
+    Q_PROPERTY(bool dark READ dark WRITE setDark NOTIFY changed)
     Q_PROPERTY(qreal zoom READ zoom WRITE setZoom NOTIFY changed)
     // What is on screen, in canvas units: only links near it are built.
     Q_PROPERTY(QRectF viewRect READ viewRect WRITE setViewRect NOTIFY changed)
@@ -89,6 +93,10 @@ public:
     void setLineColor(const QColor &c);
     QColor glowColor() const { return m_glow; }
     void setGlowColor(const QColor &c);
+    QColor selectedColor() const { return m_selectedColor; }
+    void setSelectedColor(const QColor &c);
+    bool dark() const { return m_dark; }
+    void setDark(bool d);
     qreal zoom() const { return m_zoom; }
     void setZoom(qreal z);
     int drawnLinks() const { return m_drawn; }
@@ -109,6 +117,12 @@ public:
         // hides is left out, which saves most of a link's triangles.
         bool capFrom = true, capTo = true;
         QString fromId, toId;
+        // Its own colour ("" for the theme's), whether it is the selected
+        // link, and the arrowheads with the boxes they stand on.
+        QString color;
+        bool selected = false;
+        bool arrowFrom = false, arrowTo = false;
+        QRectF fromBox, toBox;
     };
     static QList<Link> links(const Corvala &map);
     // The line's cross-section at `zoom`: (offset across the curve, share of
@@ -130,6 +144,8 @@ private:
     QMetaObject::Connection m_connection;
     QColor m_line;
     QColor m_glow;
+    QColor m_selectedColor;
+    bool m_dark = true;
     qreal m_zoom = 1;
     qreal m_builtZoom = 1; // the zoom the strokes were last built for
     int m_drawn = 0;

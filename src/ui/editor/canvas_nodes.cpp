@@ -726,7 +726,7 @@ QSGTexture *CanvasNodes::shadowTexture(QColor colour, double blur, int radius, i
 }
 
 CanvasNodes::Sprite *CanvasNodes::spriteFor(const MapNode &n, double scale, bool allowRender) {
-    const QString key = QStringLiteral("s|%1|%2|%3|%4").arg(n.w).arg(n.h).arg(scale).arg(m_look);
+    const QString key = QStringLiteral("s|%1|%2|%3|%4|%5").arg(n.w).arg(n.h).arg(scale).arg(m_look).arg(n.color);
     if (Picture *found = m_scene->pictures.value(key)) {
         found->used = m_scene->generation;
         return static_cast<Sprite *>(found);
@@ -734,7 +734,7 @@ CanvasNodes::Sprite *CanvasNodes::spriteFor(const MapNode &n, double scale, bool
     if (!allowRender)
         return nullptr;
     // The same shadow, box and border the triangles make, painted.
-    const NodeStyle st = style();
+    const NodeStyle st = style().tinted(n.color, m_dark);
     const QRectF box(0, 0, n.w, n.h);
     const double radius = NodeStyle::drawnRadius(n.w, n.h);
     const int r = patchRadius(box, 0);
@@ -915,12 +915,13 @@ void CanvasNodes::buildSpecial(const Corvala &map, qint64 now) {
         const MapNode &n = map.nodes[it.key()];
         Built &b = built[it->level];
         const NodeFades::Look look = m_fades->lookOf(n.id, now);
-        const DrawnLook drawn = drawnLook(st, look);
+        const NodeStyle nst = st.tinted(n.color, m_dark);
+        const DrawnLook drawn = drawnLook(nst, look);
         const QRectF box = boxOf(n);
         // The glows first, in the border's colour: one picture per colour,
         // their mix the fade between colours.
         const double towardsSource = look.source, towardsSelected = look.selected * (1 - look.source);
-        const std::pair<QColor, double> colours[3] = {{st.border, 1 - towardsSelected - towardsSource},
+        const std::pair<QColor, double> colours[3] = {{nst.border, 1 - towardsSelected - towardsSource},
                                                       {st.selected, towardsSelected},
                                                       {st.source, towardsSource}};
         for (const auto &[blur, opacity] : {std::pair(NodeStyle::kGlowBlur, look.glow),
@@ -939,8 +940,8 @@ void CanvasNodes::buildSpecial(const Corvala &map, qint64 now) {
             }
         }
         BoxLook boxLook;
-        boxLook.topLeft = st.fillTop;
-        boxLook.bottomRight = st.fillBottom;
+        boxLook.topLeft = nst.fillTop;
+        boxLook.bottomRight = nst.fillBottom;
         boxLook.border = drawn.border;
         boxLook.borderWidth = drawn.borderWidth;
         boxLook.radius = NodeStyle::radius(n.h);
@@ -1140,7 +1141,7 @@ void placePicture(QList<QSGSimpleTextureNode *> &nodes, QSGNode *parent, int i, 
 
 void CanvasNodes::buildNode(const MapNode &n, Placed &placed, LevelBuild &b, const QElapsedTimer &budget,
                             bool *waiting) {
-    const NodeStyle st = style();
+    const NodeStyle st = style().tinted(n.color, m_dark);
     const QRectF box = placed.box;
     Level &level = *m_scene->levels[placed.level];
     placed.boxFirst = int(b.boxVertices.size());

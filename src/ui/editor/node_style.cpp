@@ -2,6 +2,8 @@
 
 #include "node_style.h"
 
+#include <cmath>
+
 #include "models/corvala.h"
 #include "soft_shadow.h"
 
@@ -34,6 +36,66 @@ NodeStyle NodeStyle::of(bool dark, const QColor &outline, const QColor &primary,
     s.shadow = QColor(0, 0, 0, dark ? 89 : 18); // 35 % and 7 %
     s.shadow.setAlphaF(dark ? 0.35f : 0.07f);
     return s;
+}
+
+QColor NodeStyle::hue(const QString &c) {
+    static const QColor presets[6] = {QColor(0xE5, 0x48, 0x4D), QColor(0xF0, 0x8C, 0x2E), QColor(0xE0, 0xB4, 0x16),
+                                      QColor(0x3F, 0xB9, 0x50), QColor(0x1F, 0xB5, 0xCC), QColor(0x9B, 0x6B, 0xF2)};
+    if (c.size() == 1 && c[0] >= u'1' && c[0] <= u'6')
+        return presets[c[0].unicode() - u'1'];
+    if (c.size() == 7 && c[0] == u'#') {
+        const QColor parsed = QColor::fromString(c);
+        if (parsed.isValid())
+            return parsed;
+    }
+    return {};
+}
+
+namespace {
+QColor mix(const QColor &a, const QColor &b, double t) {
+    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
+                            float(a.blueF() + (b.blueF() - a.blueF()) * t), float(a.alphaF()));
+}
+} // namespace
+
+NodeStyle NodeStyle::tinted(const QString &canvasColor, bool dark) const {
+    const QColor h = hue(canvasColor);
+    if (!h.isValid())
+        return *this;
+    NodeStyle s = *this;
+    // Light: a pale wash under dark text; dark: a deep one under light text.
+    s.fillTop = mix(fillTop, h, dark ? 0.26 : 0.16);
+    s.fillBottom = mix(fillBottom, h, dark ? 0.20 : 0.22);
+    s.border = dark ? mix(h, QColor(Qt::white), 0.15) : mix(h, QColor(Qt::black), 0.15);
+    return s;
+}
+
+QColor NodeStyle::linkColor(const QString &canvasColor, const QColor &line, bool dark) {
+    const QColor h = hue(canvasColor);
+    if (!h.isValid())
+        return line;
+    QColor c = dark ? mix(h, QColor(Qt::white), 0.1) : mix(h, QColor(Qt::black), 0.1);
+    c.setAlphaF(line.alphaF());
+    return c;
+}
+
+double NodeStyle::contrast(const QColor &a, const QColor &b) {
+    const auto lum = [](const QColor &c) {
+        const auto ch = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * ch(c.redF()) + 0.7152 * ch(c.greenF()) + 0.0722 * ch(c.blueF());
+    };
+    const double x = lum(a), y = lum(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+QColor NodeStyleInfo::fillOf(const QString &canvasColor, bool dark, bool top) {
+    const NodeStyle s = NodeStyle::of(dark, {}, {}, {}, {}).tinted(canvasColor, dark);
+    return top ? s.fillTop : s.fillBottom;
+}
+
+QColor NodeStyleInfo::borderOf(const QString &canvasColor, bool dark, const QColor &plain) {
+    const QColor h = NodeStyle::hue(canvasColor);
+    return h.isValid() ? NodeStyle::of(dark, plain, {}, {}, {}).tinted(canvasColor, dark).border : plain;
 }
 
 double NodeStyle::reach() {

@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 #include <QtQml/qqml.h>
 
 class QPainter;
@@ -29,6 +30,19 @@ struct NodeStyle {
     // The look in a theme, from the theme's roles.
     static NodeStyle of(bool dark, const QColor &outline, const QColor &primary, const QColor &tertiary,
                         const QColor &onSurface);
+
+    // A JSON Canvas colour: the presets "1" red, "2" orange, "3" yellow,
+    // "4" green, "5" cyan, "6" purple, or "#rrggbb"; invalid for the plain
+    // look and for anything else.
+    static QColor hue(const QString &canvasColor);
+    static inline const QStringList kPresets = {"1", "2", "3", "4", "5", "6"};
+    // This look with a node's colour: the fill tinted and the border in the
+    // hue, light enough (or dark enough) that the text keeps its contrast.
+    NodeStyle tinted(const QString &canvasColor, bool dark) const;
+    // A link's line in its colour (the plain `line` when it has none).
+    static QColor linkColor(const QString &canvasColor, const QColor &line, bool dark);
+    // WCAG contrast ratio of two opaque colours.
+    static double contrast(const QColor &a, const QColor &b);
 
     static constexpr double kBorderWidth = 1.1, kStrongBorderWidth = 1.6;
     static constexpr double kGlowAlpha = 0.45, kGlowBlur = 14, kSelectedGlowBlur = 22, kGlowSpread = 0.5;
@@ -114,4 +128,8 @@ public:
     static qreal hintAlpha() { return NodeStyle::kHintAlpha; }
     static QString hintText() { return NodeLabel::hintText(); }
     Q_INVOKABLE static qreal radius(qreal height) { return NodeStyle::radius(height); }
+    // A colour's swatch for menus and the selected node's view.
+    Q_INVOKABLE static QColor hue(const QString &canvasColor) { return NodeStyle::hue(canvasColor); }
+    Q_INVOKABLE static QColor fillOf(const QString &canvasColor, bool dark, bool top);
+    Q_INVOKABLE static QColor borderOf(const QString &canvasColor, bool dark, const QColor &plain);
 };

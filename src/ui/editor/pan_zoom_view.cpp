@@ -143,6 +143,7 @@ void PanZoomView::mouseReleaseEvent(QMouseEvent *event) {
     m_pressed = false;
     if (!m_panning) {
         emit tapped();
+        emit tappedAt(toCanvas(m_pressPos) - QPointF(MapCanvas::kCentre, MapCanvas::kCentre));
         return;
     }
     m_panning = false;
@@ -163,6 +164,11 @@ void PanZoomView::mouseReleaseEvent(QMouseEvent *event) {
         if (seconds > 0)
             fling((event->position() - first.pos) / seconds);
     }
+}
+
+void PanZoomView::mouseDoubleClickEvent(QMouseEvent *event) {
+    event->accept();
+    emit doubleTappedAt(toCanvas(event->position()) - QPointF(MapCanvas::kCentre, MapCanvas::kCentre));
 }
 
 void PanZoomView::mouseUngrabEvent() {

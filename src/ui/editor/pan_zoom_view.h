@@ -59,6 +59,9 @@ signals:
     void editorChanged();
     // A click on the canvas that no node took, and that did not pan.
     void tapped();
+    // The same, and a double click there, with the point in map units.
+    void tappedAt(QPointF mapPoint);
+    void doubleTappedAt(QPointF mapPoint);
     void bandChanged();
     // A selection rectangle was let go; `mapRect` in map units.
     void bandSelected(QRectF mapRect);
@@ -70,6 +73,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseUngrabEvent() override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
 
 private:

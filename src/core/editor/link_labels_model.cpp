@@ -1,0 +1,105 @@
+// SPDX-License-Identifier: Apache-2.0
+
+#include "link_labels_model.h"
+
+#include "editor/map_canvas.h"
+#include "models/link_curve.h"
+
+LinkLabelsModel::LinkLabelsModel(QObject *parent) : QAbstractListModel(parent) {}
+
+void LinkLabelsModel::setEditor(EditorController *editor) {
+    if (editor == m_editor)
+        return;
+    for (const auto &c : std::as_const(m_connections))
+        disconnect(c);
+    m_connections.clear();
+    m_editor = editor;
+    if (editor)
+        m_connections = {connect(editor, &EditorController::linksChanged, this, &LinkLabelsModel::refresh),
+                         connect(editor, &EditorController::mapChanged, this, &LinkLabelsModel::refresh)};
+    emit editorChanged();
+    refresh();
+}
+
+void LinkLabelsModel::setViewRect(const QRectF &rect) {
+    if (rect == m_view)
+        return;
+    m_view = rect;
+    emit viewRectChanged();
+    if (!m_covered.contains(rect))
+        refresh();
+}
+
+void LinkLabelsModel::setEnabled(bool on) {
+    if (on == m_enabled)
+        return;
+    m_enabled = on;
+    emit enabledChanged();
+    refresh();
+}
+
+void LinkLabelsModel::refresh() {
+    QList<Row> rows;
+    const MapPtr map = m_editor ? m_editor->map() : nullptr;
+    m_covered = m_view.adjusted(-m_view.width() * kReach, -m_view.height() * kReach, m_view.width() * kReach,
+                                m_view.height() * kReach);
+    if (map && m_enabled) {
+        const QPointF centre(MapCanvas::kCentre, MapCanvas::kCentre);
+        for (const LinkCurve::Ends &e : LinkCurve::linksOf(*map)) {
+            const MapEdge &edge = map->edges[e.edge];
+            if (edge.label.isEmpty())
+                continue;
+            const MapNode &a = map->nodes[e.from], &b = map->nodes[e.to];
+            const QPointF mid = LinkCurve::between({a.x, a.y}, {b.x, b.y}).pointAt(0.5);
+            if (!m_view.isEmpty() && !m_covered.contains(mid + centre))
+                continue;
+            rows.append({int(e.edge), Corvala::shown(edge.label), edge.color, mid});
+            if (rows.size() > kMaxShown) {
+                rows.clear();
+                break;
+            }
+        }
+    }
+    const int selected = m_editor ? m_editor->selectedLink() : -1;
+    const bool sameSet = rows.size() == m_rows.size()
+                         && std::equal(rows.cbegin(), rows.cend(), m_rows.cbegin(),
+                                       [](const Row &x, const Row &y) { return x.link == y.link; });
+    if (!sameSet) {
+        beginResetModel();
+        m_rows = rows;
+        m_selected = selected;
+        endResetModel();
+        emit countChanged();
+        return;
+    }
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const bool selectionMoved = (rows[i].link == selected) != (rows[i].link == m_selected);
+        if (!(rows[i] == m_rows[i]) || selectionMoved) {
+            m_rows[i] = rows[i];
+            emit dataChanged(index(int(i)), index(int(i)));
+        }
+    }
+    m_selected = selected;
+}
+
+int LinkLabelsModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
+
+QVariant LinkLabelsModel::data(const QModelIndex &index, int role) const {
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const Row &r = m_rows[index.row()];
+    switch (role) {
+    case LinkRole: return r.link;
+    case LabelRole: return r.label;
+    case XRole: return r.at.x();
+    case YRole: return r.at.y();
+    case ColorRole: return r.color;
+    case SelectedRole: return r.link == m_selected;
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> LinkLabelsModel::roleNames() const {
+    return {{LinkRole, "link"}, {LabelRole, "label"},     {XRole, "labelX"},
+            {YRole, "labelY"},  {ColorRole, "linkColor"}, {SelectedRole, "selected"}};
+}

@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: Apache-2.0
+
+#pragma once
+
+#include "editor/editor_controller.h"
+
+#include <QAbstractListModel>
+#include <QPointer>
+#include <QRectF>
+
+// The labelled links whose middle lies in the part of the canvas around what
+// is on screen, for the canvas's label views: each label stands at the
+// middle of its curve. Positions follow every change of the map; rows are
+// made again only when the set of labels in view changes, so a drag moves
+// labels without making their views again.
+class LinkLabelsModel : public QAbstractListModel {
+    Q_OBJECT
+    Q_PROPERTY(EditorController *editor READ editor WRITE setEditor NOTIFY editorChanged)
+    // Canvas units, as the canvas's items get it.
+    Q_PROPERTY(QRectF viewRect READ viewRect WRITE setViewRect NOTIFY viewRectChanged)
+    // Nothing is listed while off (labels too small to read).
+    Q_PROPERTY(bool enabled READ enabled WRITE setEnabled NOTIFY enabledChanged)
+    Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
+
+public:
+    enum Role { LinkRole = Qt::UserRole + 1, LabelRole, XRole, YRole, ColorRole, SelectedRole };
+    Q_ENUM(Role)
+    static constexpr double kReach = 0.15;
+    // Past this many labels in view, none is shown: they would cover the map.
+    static constexpr int kMaxShown = 400;
+
+    explicit LinkLabelsModel(QObject *parent = nullptr);
+
+    EditorController *editor() const { return m_editor; }
+    void setEditor(EditorController *editor);
+    QRectF viewRect() const { return m_view; }
+    void setViewRect(const QRectF &rect);
+    bool enabled() const { return m_enabled; }
+    void setEnabled(bool on);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+signals:
+    void editorChanged();
+    void viewRectChanged();
+    void enabledChanged();
+    void countChanged();
+
+private:
+    struct Row {
+        int link;
+        QString label, color;
+        QPointF at; // map units
+        bool operator==(const Row &o) const {
+            return link == o.link && label == o.label && color == o.color && at == o.at;
+        }
+    };
+    void refresh();
+
+    QPointer<EditorController> m_editor;
+    QList<QMetaObject::Connection> m_connections;
+    QRectF m_view;
+    QRectF m_covered;
+    bool m_enabled = true;
+    QList<Row> m_rows;
+    int m_selected = -1;
+};
