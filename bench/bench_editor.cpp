@@ -135,7 +135,6 @@ struct Phase {
     PictureFloor floor;
 };
 
-constexpr int kSizes[] = {200, 2000, 20000};
 
 // The floor is timed for as long as the shortest phase.
 constexpr double kFloorSeconds = 3;
@@ -175,10 +174,17 @@ int main(int argc, char *argv[]) {
     const QCommandLineOption selectAll(QStringLiteral("select-all"), QStringLiteral("Select every node."));
     const QCommandLineOption find(QStringLiteral("find"), QStringLiteral("Open the find field with this text."),
                                   QStringLiteral("text"));
+    const QCommandLineOption sizesOption(QStringLiteral("sizes"),
+                                         QStringLiteral("The map sizes timed (default 200,2000,20000)."),
+                                         QStringLiteral("counts"), QStringLiteral("200,2000,20000"));
     parser.addOptions(
-        {shot, light, select, link, menu, tags, rename, tpl, big, zoom, hide, mapFile, exportTo, selectAll, find});
+        {sizesOption, shot, light, select, link, menu, tags, rename, tpl, big, zoom, hide, mapFile, exportTo, selectAll, find});
     parser.process(app);
     const bool shooting = parser.isSet(shot);
+    QList<int> kSizes;
+    for (const QString &size : parser.value(sizesOption).split(u',', Qt::SkipEmptyParts))
+        if (size.toInt() > 0)
+            kSizes.append(size.toInt());
 
     // The maps, written before the repositories read the directory.
     const QString mapsDir = data.path() + QStringLiteral("/corvala/maps");
@@ -344,7 +350,7 @@ int main(int argc, char *argv[]) {
     const char *worstPhase = "", *worstPicturePhase = "", *worstStepsPhase = "";
     int worstStepsNodes = 0;
     bool loopPrinted = false;
-    for (int which = 0; which < int(std::size(kSizes)); ++which) {
+    for (int which = 0; which < int(kSizes.size()); ++which) {
         QQuickItem *canvas = openEditor(ids[which]);
         if (!canvas) {
             std::fprintf(stderr, "the editor did not open\n");
@@ -472,7 +478,7 @@ int main(int argc, char *argv[]) {
         settle(300);
     }
     qint64 openMs[2] = {};
-    constexpr int kOthers = int(std::size(kSizes));
+    const int kOthers = int(kSizes.size());
     for (int which : {kOthers, kOthers + 1}) {
         if (!openEditor(ids[which])) {
             std::fprintf(stderr, "the editor did not open\n");
