@@ -32,16 +32,24 @@ create table if not exists public.user_templates (
 alter table public.maps add column if not exists rev bigint not null default 1;
 alter table public.user_templates add column if not exists rev bigint not null default 1;
 
+-- A row made again after a removal goes on from the removed version, so that
+-- a deletion replayed later never passes for a newer one. The change time is
+-- the server's, not the clock of whichever device wrote.
 create or replace function public.corvala_next_rev() returns trigger
-  language plpgsql as $$
+  language plpgsql security definer set search_path = public as $$
 begin
   if tg_op = 'INSERT' then
-    new.rev := 1;
+    delete from public.removed_rows r
+      where r.tbl = tg_table_name and r.id = new.id and r.user_id = new.user_id
+      returning r.rev into new.rev;
+    new.rev := coalesce(new.rev, 0) + 1;
   else
     new.rev := old.rev + 1;
   end if;
+  new.updated_at := now();
   return new;
 end $$;
+revoke all on function public.corvala_next_rev() from public;
 
 drop trigger if exists corvala_maps_rev on public.maps;
 create trigger corvala_maps_rev before insert or update on public.maps

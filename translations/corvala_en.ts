@@ -1477,6 +1477,30 @@
         <source>och %L1 till</source>
         <translation>and %L1 more</translation>
     </message>
+    <message>
+        <source>”%1” togs bort på en annan enhet men hade ändringar här. Den finns kvar.</source>
+        <translation>“%1” was deleted on another device but had changes here. It has been kept.</translation>
+    </message>
+    <message>
+        <source>”%1” ändrades på två enheter. Båda versionerna finns kvar.</source>
+        <translation>“%1” was changed on two devices. Both versions have been kept.</translation>
+    </message>
+    <message>
+        <source>Namnet här var ”%1”.</source>
+        <translation>The name here was “%1”.</translation>
+    </message>
+    <message>
+        <source>Servern tog inte emot ”%1”: id:t används redan.</source>
+        <translation>The server did not accept “%1”: the id is already in use.</translation>
+    </message>
+    <message>
+        <source>”%1” ändrades hela tiden på en annan enhet; försöker igen.</source>
+        <translation>“%1” kept changing on another device; trying again.</translation>
+    </message>
+    <message>
+        <source>”%1” ändrades på en annan enhet och togs därför inte bort.</source>
+        <translation>“%1” was changed on another device and was therefore not deleted.</translation>
+    </message>
 </context>
 <context>
     <name>SystemError</name>

@@ -103,4 +103,12 @@ QByteArray Db::quoteIdent(const QString &name) const {
     return out;
 }
 
+QByteArray Db::quoteLiteral(const QString &text) const {
+    const QByteArray t = text.toUtf8();
+    char *q = PQescapeLiteral(m_conn, t.constData(), size_t(t.size()));
+    QByteArray out(q);
+    PQfreemem(q);
+    return out;
+}
+
 QString describe(const DbError &e) { return QString::fromLatin1(e.sqlState) + QStringLiteral(": ") + e.message; }

@@ -54,6 +54,7 @@ public:
     bool execScript(const QByteArray &sql, DbError *error);
 
     QByteArray quoteIdent(const QString &name) const;
+    QByteArray quoteLiteral(const QString &text) const;
 
 private:
     PGconn *m_conn = nullptr;

@@ -607,15 +607,19 @@ HttpResponse Localbase::handleRest(const HttpRequest &req, const QString &table)
     const QByteArray whereSql = where.isEmpty() ? QByteArray() : " where " + where.join(" and ");
 
     QByteArray columns = "*";
+    // What a write with return=representation answers with for each row.
+    QByteArray written;
     if (!selectText.isEmpty() && selectText.trimmed() != QLatin1String("*")) {
-        QByteArrayList quoted;
+        QByteArrayList quoted, pairs;
         for (const QString &c : columnList(selectText)) {
             if (!isIdentifier(c))
                 return restError(400, "PGRST100",
                                  QStringLiteral("failed to parse select parameter (%1)").arg(selectText));
             quoted << m_api.quoteIdent(c);
+            pairs << m_api.quoteLiteral(c) + ", _w." + m_api.quoteIdent(c);
         }
         columns = quoted.join(", ");
+        written = "json_build_object(" + pairs.join(", ") + ")";
     }
 
     QByteArray sql;
@@ -689,7 +693,8 @@ HttpResponse Localbase::handleRest(const HttpRequest &req, const QString &table)
             "with _w as (insert into " + target + " (" + quoted.join(", ") + ") select " + quoted.join(", ")
             + " from json_populate_recordset(null::" + target + ", $" + n + "::json)" + conflict
             + " returning *, (xmax = 0) as _lb_inserted)"
-            + " select coalesce(json_agg(to_jsonb(_w) - '_lb_inserted'), '[]')::text, count(*) filter (where _lb_inserted) from _w";
+            + " select coalesce(json_agg(" + (written.isEmpty() ? QByteArray("to_jsonb(_w) - '_lb_inserted'") : written)
+            + "), '[]')::text, count(*) filter (where _lb_inserted) from _w";
     } else if (req.method == "PATCH") {
         const QJsonObject changes = QJsonDocument::fromJson(req.body).object();
         if (changes.isEmpty())
@@ -707,11 +712,13 @@ HttpResponse Localbase::handleRest(const HttpRequest &req, const QString &table)
         }
         sql = "with _w as (update " + target + " set " + assignments.join(", ") + whereSql
               + " returning *)"
-                " select coalesce(json_agg(_w), '[]')::text, count(*) from _w";
+                " select coalesce(json_agg("
+              + (written.isEmpty() ? QByteArray("_w") : written) + "), '[]')::text, count(*) from _w";
     } else if (req.method == "DELETE") {
         sql = "with _w as (delete from " + target + whereSql
               + " returning *)"
-                " select coalesce(json_agg(_w), '[]')::text, count(*) from _w";
+                " select coalesce(json_agg("
+              + (written.isEmpty() ? QByteArray("_w") : written) + "), '[]')::text, count(*) from _w";
     } else {
         return restError(405, "PGRST117",
                          QStringLiteral("Unsupported HTTP method: %1").arg(QString::fromLatin1(req.method)));

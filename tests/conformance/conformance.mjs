@@ -132,7 +132,8 @@ try {
   assert.equal(r.data[0].id, id);
   assert.equal(r.data[0].title, 'Ändrad');
   assert.deepEqual(r.data[0].data, mapData(id, 'Ändrad'));
-  assert.equal(new Date(r.data[0].updated_at).toISOString(), '2025-03-07T08:05:04.000Z');
+  // The server's clock, not the one the row was sent with.
+  assert.ok(Math.abs(new Date(r.data[0].updated_at).getTime() - Date.now()) < 300_000, 'updated_at is the server time');
 
   // The keyset pages Corvala's pull reads, as the official client writes them.
   const page = () =>

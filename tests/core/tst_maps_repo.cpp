@@ -561,27 +561,27 @@ private slots:
     // What was changed here is kept until the server takes it, across
     // restarts; the answer to an older upload does not clear a newer change.
     void outboxKeepsChangesAcrossRestarts() {
-        const DateTime rowTime = *DateTime::parse(u"2025-01-01T00:00:00.000Z");
         {
             MapsRepo repo(base());
             await(repo.init());
             const MapPtr synced = mapAt("synced", "2025-01-01T00:00:00.000Z");
             await(repo.save(synced, {.silent = true}));
+            await(repo.syncBase().store("synced", "user", 7, {{"id", "synced"}, {"rev", 7}}));
             QCOMPARE(repo.outbox().size(), 0);
             await(repo.save(synced));
             await(repo.save(mapAt("fresh", "2025-01-01T00:00:00.000")));
             await(repo.save(mapAt("gone", "2025-01-01T00:00:00.000"), {.silent = true}));
             await(repo.remove("gone"));
-            QCOMPARE(repo.outbox().entry("synced")->base, std::optional(rowTime));
-            QCOMPARE(repo.outbox().entry("fresh")->base, std::nullopt);
+            QCOMPARE(repo.outbox().entry("synced")->baseRev, std::optional<qint64>(7));
+            QCOMPARE(repo.outbox().entry("fresh")->baseRev, std::nullopt);
             QCOMPARE(repo.outbox().entry("gone")->op, Outbox::Op::Remove);
 
             // Two changes; the first one's upload is answered after the second.
             const quint64 first = repo.outbox().entry("synced")->change;
             await(repo.save(synced));
-            repo.outbox().accepted("synced", first, synced->updatedAt);
+            repo.outbox().accepted("synced", first, 8);
             QVERIFY(repo.outbox().contains("synced"));
-            repo.outbox().accepted("fresh", repo.outbox().entry("fresh")->change, DateTime::nowUtc());
+            repo.outbox().accepted("fresh", repo.outbox().entry("fresh")->change, 1);
             QVERIFY(!repo.outbox().contains("fresh"));
             // The outbox's own writes end on the worker and resume from the event loop.
             repo.waitForFiles();
@@ -593,7 +593,11 @@ private slots:
         QCOMPARE(QSet<QString>(waiting.cbegin(), waiting.cend()), (QSet<QString>{"synced", "gone"}));
         QCOMPARE(again.outbox().entry("gone")->op, Outbox::Op::Remove);
         // Now made on the copy the first upload left on the server.
-        QVERIFY(again.outbox().entry("synced")->base != std::optional(rowTime));
+        QCOMPARE(again.outbox().entry("synced")->baseRev, std::optional<qint64>(8));
+        // The base copy is the user's and outlives the restart.
+        QCOMPARE(again.syncBase().rev("synced", "user"), std::optional<qint64>(7));
+        QCOMPARE(again.syncBase().rev("synced", "someone else"), std::nullopt);
+        QCOMPARE(again.syncBase().copy("synced", "user")->row.value("id").toString(), QString("synced"));
         // Nothing of the outbox is taken for a map.
         QCOMPARE(again.all().size(), 2);
         QTest::qWait(50);

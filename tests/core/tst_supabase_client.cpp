@@ -391,8 +391,9 @@ private slots:
         QCOMPARE(row.keys(), (QStringList{"data", "id", "title", "updated_at"}));
         QCOMPARE(row.value(QLatin1String("title")).toString(), QStringLiteral("Ändrad"));
         QCOMPARE(row.value(QLatin1String("data")).toObject(), mapJson(id, QStringLiteral("Ändrad")));
-        QCOMPARE(QDateTime::fromString(row.value(QLatin1String("updated_at")).toString(), Qt::ISODateWithMs),
-                 QDateTime::fromString(QStringLiteral("2025-03-07T08:05:03.000Z"), Qt::ISODateWithMs));
+        // The server's time, not the one the row was sent with.
+        const QDateTime at = QDateTime::fromString(row.value(QLatin1String("updated_at")).toString(), Qt::ISODateWithMs);
+        QVERIFY(qAbs(at.secsTo(QDateTime::currentDateTimeUtc())) < 300);
 
         const QJsonArray byId =
             await(c->select(QStringLiteral("maps"), QStringLiteral("id"), {{QStringLiteral("id"), id}}));

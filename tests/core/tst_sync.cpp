@@ -24,12 +24,18 @@ public:
             std::exchange(m_fetched, nullptr)();
         return m_inner->held();
     }
-    std::optional<DateTime> heldTime(const QString &id) const override { return m_inner->heldTime(id); }
+    bool holds(const QString &id) const override { return m_inner->holds(id); }
+    bool sameAsHeld(const std::any &record) const override { return m_inner->sameAsHeld(record); }
+    SyncBase &base() override { return m_inner->base(); }
     std::any read(const QJsonObject &row) const override { return m_inner->read(row); }
+    std::optional<MergeOutcome> merge(const std::optional<QJsonObject> &baseRow,
+                                      const std::any &remote) const override {
+        return m_inner->merge(baseRow, remote);
+    }
     QCoro::Task<> saveMany(QList<std::any> records) override { return m_inner->saveMany(std::move(records)); }
     QCoro::Task<> save(std::any record) override { return m_inner->save(std::move(record)); }
     QCoro::Task<> remove(QString id) override { return m_inner->remove(std::move(id)); }
-    std::optional<std::pair<QJsonObject, DateTime>> upload(const QString &id, const QString &userId) const override {
+    std::optional<QJsonObject> upload(const QString &id, const QString &userId) const override {
         return m_inner->upload(id, userId);
     }
 
@@ -78,6 +84,14 @@ class TstSync : public QObject {
     }
 
     static MapPtr newMap(const QString &title) { return Corvala::empty(title); }
+
+    // The map as another device holds it: the same but for the change time,
+    // which is the server's.
+    static Corvala asSynced(const Corvala &m, const Corvala &other) {
+        Corvala c = m;
+        c.updatedAt = other.updatedAt;
+        return c;
+    }
 
     // SQL straight into the database, past localbase and its change feed;
     // what it prints, without headers, or nothing on failure.
@@ -190,16 +204,17 @@ private slots:
         const QJsonObject up = row(a, "maps", trashed->id);
         QCOMPARE(up.value("data").toObject().value("trashed").toBool(), true);
         QCOMPARE(up.value("title").toString(), QStringLiteral("Slängd"));
-        QCOMPARE(DateTime::parse(up.value("updated_at").toString()), std::optional(trashed->updatedAt));
+        QCOMPARE(up.value("rev").toInt(), 1);
         QCOMPARE(row(a, "user_templates", tpl->id).value("description").toString(), QString());
 
         Device b(m_server);
         signIn(b, email);
         QCOMPARE(b.state->allMaps().size(), 2);
         QCOMPARE(b.maps->byId(trashed->id)->trashed, true);
-        QCOMPARE(*b.maps->byId(kept->id), *kept);
+        QCOMPARE(*b.maps->byId(kept->id), asSynced(*kept, *b.maps->byId(kept->id)));
         QCOMPARE(b.templates->byId(tpl->id)->name, QStringLiteral("Mall"));
-        QCOMPARE(b.templates->byId(tpl->id)->updatedAt, tpl->updatedAt);
+        QCOMPARE(b.templates->byId(tpl->id)->updatedAt,
+                 *DateTime::parse(row(a, "user_templates", tpl->id).value("updated_at").toString()));
         QVERIFY(QFile::exists(b.mapFile(kept->id)));
 
         // A new map, an edit, a trash, a restore, a delete for good.
@@ -210,7 +225,7 @@ private slots:
         fresh->nodes.append(MapNode{fresh->newNodeId(), QStringLiteral("Hej \"du\""), 10, 20, 140, 64});
         await(a.state->save(fresh));
         QTRY_VERIFY_WITH_TIMEOUT(b.maps->byId(fresh->id)->title == QStringLiteral("Ändrad"), kEventGuardMs);
-        QCOMPARE(*b.maps->byId(fresh->id), *fresh);
+        QCOMPARE(*b.maps->byId(fresh->id), asSynced(*fresh, *b.maps->byId(fresh->id)));
         await(a.state->sendToTrash(fresh->id));
         QTRY_VERIFY_WITH_TIMEOUT(b.maps->byId(fresh->id)->trashed, kEventGuardMs);
         await(a.state->restoreFromTrash(fresh->id));
@@ -255,11 +270,12 @@ private slots:
         QCOMPARE(rows(a, "maps", "id").size(), before);
     }
 
-    // The merge: the server's copy is taken wherever nothing changed here; a
-    // change made here goes up when the row is as it was when the change was
-    // made, and when both changed, the later change wins. A local copy whose
-    // time merely reads as later is not sent.
-    void mergeByOutbox() {
+    // A first sign-in with copies from before versions were kept: the
+    // server's copy is taken wherever nothing changed here, whatever the
+    // copies' times say; a change made here is merged with the server's as
+    // made on nothing (so a title changed on both sides is the server's, and
+    // the user is told). Copies equal to the server's are left as they are.
+    void firstPullMergesWithoutBase() {
         const QString email = QStringLiteral("gun@example.com");
         Device a(m_server);
         signIn(a, email);
@@ -281,7 +297,9 @@ private slots:
             c->updatedAt = DateTime::fromLocalMicros(m->updatedAt.microsSinceEpoch() + shift);
             return c;
         };
-        await(b.maps->save(localCopy(same, 0), {.silent = true}));
+        MapPtr sameHere = Corvala::fromJson(same->toJson());
+        sameHere->updatedAt = DateTime::fromLocalMicros(same->updatedAt.microsSinceEpoch() + 5'000'000);
+        await(b.maps->save(sameHere, {.silent = true}));
         // Reads as an hour later (a copy from a device in another zone), never edited here.
         await(b.maps->save(localCopy(stale, 3'600'000'000LL), {.silent = true}));
         // The row's own copy, then edited here.
@@ -301,29 +319,20 @@ private slots:
         QCOMPARE(b.maps->outbox().size(), 3);
 
         const QByteArray sameFile = readFile(b.mapFile(same->id));
+        QSignalSpy told(b.sync.get(), &SyncService::told);
         signIn(b, email);
         QCOMPARE(b.uid(), uid);
 
-        struct Case {
-            const char *name;
-            MapPtr map;
-            const char *expected; // on both sides
-        };
-        for (const Case &c :
-             {Case{"same", same, "Lokal"}, Case{"stale", stale, "Servern"}, Case{"edited", edited, "Lokal"},
-              Case{"both, later here", bothLater, "Lokal"}, Case{"both, earlier here", bothEarlier, "Servern"}}) {
-            QVERIFY2(b.maps->byId(c.map->id)->title == QLatin1String(c.expected), c.name);
-            const QJsonObject r = row(b, "maps", c.map->id);
-            if (c.map != same)
-                QVERIFY2(r.value("title").toString() == QLatin1String(c.expected), c.name);
-            // The local copy has the row's instant, so that the next pull finds them equal.
-            QVERIFY2(DateTime::parse(r.value("updated_at").toString())
-                             == std::optional(b.maps->byId(c.map->id)->updatedAt)
-                         || c.map == same,
-                     c.name);
+        for (const MapPtr &m : {same, stale, edited, bothLater, bothEarlier}) {
+            QCOMPARE(b.maps->byId(m->id)->title, QStringLiteral("Servern"));
+            const QJsonObject r = row(b, "maps", m->id);
+            QCOMPARE(r.value("title").toString(), QStringLiteral("Servern"));
+            QCOMPARE(b.maps->syncBase().rev(m->id, uid), std::optional(SyncRows::rowRev(r)));
         }
         QCOMPARE(readFile(b.mapFile(same->id)), sameFile);
-        QCOMPARE(row(b, "maps", same->id).value("title").toString(), QStringLiteral("Servern"));
+        // The three maps changed here, told of by name.
+        QCOMPARE(told.size(), 3);
+        QVERIFY(told.first().first().toString().contains(QStringLiteral("Båda versionerna finns kvar")));
         QCOMPARE(b.maps->outbox().size(), 0);
         QCOMPARE(b.sync->unsent(), QStringList());
     }
@@ -754,7 +763,8 @@ private slots:
         await(a.backend->upsert("user_templates", tplRow));
         QTRY_VERIFY_WITH_TIMEOUT(b.templates->byId("tplnull1"), kEventGuardMs);
         QCOMPARE(b.templates->byId("tplnull1")->description, QString());
-        QCOMPARE(b.templates->byId("tplnull1")->updatedAt, *DateTime::parse(u"2025-03-07T08:05:03.5Z"));
+        QCOMPARE(b.templates->byId("tplnull1")->updatedAt,
+                 *DateTime::parse(row(a, "user_templates", "tplnull1").value("updated_at").toString()));
         // An older row for it is taken too: nothing changed here, so the
         // server's copy is the truth, whatever the clocks say.
         QJsonObject older = tplRow;
@@ -821,7 +831,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(b.maps->byId(meanwhile->id), kEventGuardMs);
         // Stored with the row's instant as its change time.
         meanwhile->updatedAt = b.maps->byId(meanwhile->id)->updatedAt;
-        QCOMPARE(*b.maps->byId(meanwhile->id), *meanwhile);
+        QCOMPARE(*b.maps->byId(meanwhile->id), asSynced(*meanwhile, *b.maps->byId(meanwhile->id)));
         QVERIFY(DateTime::nowLocal().microsSinceEpoch() - meanwhile->updatedAt.microsSinceEpoch() < 600'000'000LL);
         waitIdle(b);
     }

@@ -608,6 +608,38 @@ QCoro::Task<> SupabaseClient::remove(QString table, QList<Filter> eq) {
         raise(r);
 }
 
+// Prefer return=representation with a select: the server answers with the
+// columns asked for of the rows written, and only those rows, so that an
+// unmet condition (ignore-duplicates, or a filter on the version) comes back
+// as an empty list rather than an error.
+namespace {
+const QList<QPair<QByteArray, QByteArray>> kReturnRows{{"Prefer", "return=representation"}};
+}
+
+QCoro::Task<QJsonArray> SupabaseClient::insertNew(QString table, QJsonObject row, QString returning) {
+    const QList<QPair<QByteArray, QByteArray>> headers{{"Prefer", "resolution=ignore-duplicates,return=representation"}};
+    const QString query = QStringLiteral("on_conflict=id&") + selectQuery(returning, {});
+    const Response r = co_await rest("POST", table, query, compact(row), headers);
+    if (r.status / 100 != 2)
+        raise(r);
+    co_return readRows(r.body);
+}
+
+QCoro::Task<QJsonArray> SupabaseClient::updateWhere(QString table, QList<Filter> eq, QJsonObject changes,
+                                                    QString returning) {
+    const Response r = co_await rest("PATCH", table, selectQuery(returning, eq), compact(changes), kReturnRows);
+    if (r.status / 100 != 2)
+        raise(r);
+    co_return readRows(r.body);
+}
+
+QCoro::Task<QJsonArray> SupabaseClient::removeWhere(QString table, QList<Filter> eq, QString returning) {
+    const Response r = co_await rest("DELETE", table, selectQuery(returning, eq), {}, kReturnRows);
+    if (r.status / 100 != 2)
+        raise(r);
+    co_return readRows(r.body);
+}
+
 RealtimeChannel *SupabaseClient::channel(const QString &name) {
     requireConfigured();
     if (!m_realtime) {

@@ -97,6 +97,14 @@ public:
     // Inserts the row, or merges it into the row with the same id.
     QCoro::Task<> upsert(QString table, QJsonObject row);
     QCoro::Task<> remove(QString table, QList<Filter> eq);
+    // Writes that take effect only on the row as the caller last saw it. Each
+    // answers with the `returning` columns of the rows it wrote; an empty
+    // list means the condition did not hold and nothing was written.
+    // insertNew: only when no row has the id. updateWhere: the rows matching
+    // every filter (an id and its version). removeWhere: likewise.
+    QCoro::Task<QJsonArray> insertNew(QString table, QJsonObject row, QString returning);
+    QCoro::Task<QJsonArray> updateWhere(QString table, QList<Filter> eq, QJsonObject changes, QString returning);
+    QCoro::Task<QJsonArray> removeWhere(QString table, QList<Filter> eq, QString returning);
 
     // ---- realtime
     RealtimeChannel *channel(const QString &name);

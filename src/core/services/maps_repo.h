@@ -17,6 +17,10 @@ signals:
     // A snapshot after every load, save and delete; delivered from the event
     // loop, never from inside the operation.
     void changes(const MapList &maps);
+    // The server's copy (after) took the place of the held map (before: a
+    // copy of it as it was then); an editor holding that map's object takes
+    // the change into it. Delivered at once, from inside the sync.
+    void replacedFromServer(const Corvala &before, const MapPtr &after);
 
 protected:
     void sortRecords(List &records) const override;

@@ -15,7 +15,9 @@
 #include <QJsonObject>
 
 namespace {
-const QLatin1String kOp("op"), kBase("base"), kSave("save"), kRemove("remove");
+// "base" (a change time) was written by versions that compared clocks; such
+// an entry counts as made on no known version.
+const QLatin1String kOp("op"), kBaseRev("baseRev"), kSave("save"), kRemove("remove");
 
 // Every record id that reaches here passed the repository's plain-name check;
 // anything else read from the folder is ignored.
@@ -63,8 +65,8 @@ void Outbox::open(QString dir, FileQueue *files) {
             qCWarning(lcFiles) << "skipped" << path << "- no \"op\" of \"save\" or \"remove\"";
             continue;
         }
-        if (o.value(kBase).isString())
-            e.base = DateTime::parse(o.value(kBase).toString());
+        if (o.value(kBaseRev).isDouble())
+            e.baseRev = qint64(o.value(kBaseRev).toDouble());
         e.change = ++m_changes;
         m_entries.insert(name, e);
     }
@@ -81,8 +83,8 @@ QString Outbox::pathFor(const QString &id) const { return m_dir + u'/' + id; }
 
 QByteArray Outbox::encode(const Entry &e) const {
     QJsonObject o{{kOp, e.op == Op::Save ? kSave : kRemove}};
-    if (e.base)
-        o.insert(kBase, e.base->toUtc().toString());
+    if (e.baseRev)
+        o.insert(kBaseRev, double(*e.baseRev));
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
@@ -96,10 +98,10 @@ void Outbox::persist(const QString &id) {
         startDetached(quietly(m_files->write(pathFor(id), encode(*it))));
 }
 
-void Outbox::record(const QString &id, Op op, std::optional<DateTime> base) {
+void Outbox::record(const QString &id, Op op, std::optional<qint64> baseRev) {
     auto it = m_entries.find(id);
     if (it == m_entries.end())
-        it = m_entries.insert(id, Entry{.op = op, .base = base});
+        it = m_entries.insert(id, Entry{.op = op, .baseRev = baseRev});
     it->op = op;
     it->change = ++m_changes;
     persist(id);
@@ -110,7 +112,7 @@ void Outbox::recordMany(const QStringList &ids) {
     for (const QString &id : ids) {
         if (m_entries.contains(id))
             continue;
-        const Entry e{.op = Op::Save, .base = std::nullopt, .change = ++m_changes};
+        const Entry e{.op = Op::Save, .baseRev = std::nullopt, .change = ++m_changes};
         m_entries.insert(id, e);
         if (plainName(id))
             files.append({pathFor(id), encode(e)});
@@ -121,15 +123,23 @@ void Outbox::recordMany(const QStringList &ids) {
     startDetached(quietly(ignore(m_files->writeMany(std::move(files)))));
 }
 
-void Outbox::accepted(const QString &id, quint64 change, std::optional<DateTime> rowTime) {
+void Outbox::accepted(const QString &id, quint64 change, std::optional<qint64> rev) {
     const auto it = m_entries.find(id);
     if (it == m_entries.end())
         return;
     if (it->change == change) {
         m_entries.erase(it);
     } else {
-        it->base = rowTime;
+        it->baseRev = rev;
     }
+    persist(id);
+}
+
+void Outbox::rebase(const QString &id, std::optional<qint64> rev) {
+    const auto it = m_entries.find(id);
+    if (it == m_entries.end() || it->baseRev == rev)
+        return;
+    it->baseRev = rev;
     persist(id);
 }
 

@@ -2,8 +2,6 @@
 
 #pragma once
 
-#include "util/date_time.h"
-
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -21,10 +19,9 @@ public:
     enum class Op { Save, Remove };
     struct Entry {
         Op op = Op::Save;
-        // The change time of the copy the change was made on, as the server
-        // had it: when the server's row still has this time, nobody else
-        // changed the record meanwhile. None for a record new here.
-        std::optional<DateTime> base;
+        // The server's version of the copy the change was made on; none for
+        // a record new here (or kept by an older version of the program).
+        std::optional<qint64> baseRev;
         // Counts the changes of this record, so that the answer to an older
         // upload does not clear a newer change.
         quint64 change = 0;
@@ -38,15 +35,16 @@ public:
     QStringList ids() const { return m_entries.keys(); }
     qsizetype size() const { return m_entries.size(); }
 
-    // A change made here. base: the change time of the copy before it; an
-    // entry already waiting keeps its own base, since the server has not
-    // seen anything newer from here.
-    void record(const QString &id, Op op, std::optional<DateTime> base);
+    // A change made here, on the server's version baseRev. An entry already
+    // waiting keeps its own base: the server has seen nothing newer from here.
+    void record(const QString &id, Op op, std::optional<qint64> baseRev);
     // Records a save of each record that has no entry yet, in one write.
     void recordMany(const QStringList &ids);
-    // The server took the change numbered `change`; its row now has rowTime
-    // (none once removed). A later change stays, now made on that row.
-    void accepted(const QString &id, quint64 change, std::optional<DateTime> rowTime);
+    // The server took the change numbered `change` as version rev (none once
+    // removed). A later change stays, now made on that version.
+    void accepted(const QString &id, quint64 change, std::optional<qint64> rev);
+    // The change now stands on version rev: the server's copy was merged in.
+    void rebase(const QString &id, std::optional<qint64> rev);
     // Forgets the change: the server's copy was taken instead.
     void drop(const QString &id);
 

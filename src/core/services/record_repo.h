@@ -4,6 +4,7 @@
 
 #include "services/file_queue.h"
 #include "services/outbox.h"
+#include "services/sync_base.h"
 #include "util/corvala_error.h"
 #include "util/data_file.h"
 #include "util/json_tree.h"
@@ -63,6 +64,7 @@ public:
                                    .arg(QDir::toNativeSeparators(dir)));
         m_dir = dir;
         m_outbox.open(QDir(base).filePath(QStringLiteral("outbox/") + m_subdir), &m_files);
+        m_base.open(QDir(base).filePath(QStringLiteral("sync-base/") + m_subdir), &m_files);
         _loadAll();
         co_return;
     }
@@ -85,8 +87,6 @@ public:
         const QString path = fileFor(record->id);
         QByteArray json;
         if (!options.silent) {
-            const Ptr held = byId(record->id);
-            const std::optional<DateTime> base = held ? std::optional<DateTime>(held->updatedAt) : std::nullopt;
             const DateTime before = record->updatedAt;
             record->updatedAt = DateTime::nowLocal();
             try {
@@ -97,7 +97,7 @@ public:
             }
             // Queued before the record's own write, so that no crash can
             // leave a change on disk that the outbox does not know of.
-            m_outbox.record(record->id, Outbox::Op::Save, base);
+            m_outbox.record(record->id, Outbox::Op::Save, m_base.anyRev(record->id));
         } else {
             json = checkedJson(*record);
         }
@@ -163,10 +163,8 @@ public:
 
     QCoro::Task<> remove(QString id, SaveOptions options = {}) {
         const QString path = fileFor(id);
-        if (!options.silent) {
-            const Ptr held = byId(id);
-            m_outbox.record(id, Outbox::Op::Remove, held ? std::optional<DateTime>(held->updatedAt) : std::nullopt);
-        }
+        if (!options.silent)
+            m_outbox.record(id, Outbox::Op::Remove, m_base.anyRev(id));
         const std::shared_ptr<bool> alive = m_alive;
         co_await m_files.remove(path);
         if (!*alive)
@@ -200,6 +198,9 @@ public:
     // What was changed here and not yet accepted by the server.
     Outbox &outbox() { return m_outbox; }
     const Outbox &outbox() const { return m_outbox; }
+    // The server's copy of each record that changes are made on.
+    SyncBase &syncBase() { return m_base; }
+    const SyncBase &syncBase() const { return m_base; }
 
     // Blocks until every file operation already asked for has reached the disk.
     void waitForFiles() { m_files.waitForIdle(); }
@@ -322,6 +323,7 @@ private:
     }
 
     Outbox m_outbox;
+    SyncBase m_base;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     QString m_subdir;
     QString m_baseDir;

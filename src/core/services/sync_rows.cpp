@@ -41,6 +41,16 @@ DateTime rowTime(const QJsonObject &row) {
     return *t;
 }
 
+qint64 rowRev(const QJsonObject &row) {
+    const QJsonValue v = row.value(QLatin1String("rev"));
+    const double n = v.toDouble(-1);
+    // Exact in a double up to 2^53; a server counting further is not ours.
+    if (!v.isDouble() || n < 1 || n > 9007199254740992.0 || n != double(qint64(n)))
+        throw CorvalaError(QCoreApplication::translate("SyncRows", "Raden från servern saknar \"%1\".")
+                               .arg(QStringLiteral("rev")));
+    return qint64(n);
+}
+
 MapPtr mapFromRow(const QJsonObject &row) {
     const QString id = rowId(row);
     const QJsonObject data = requireObject(row, QStringLiteral("data"));

@@ -19,6 +19,8 @@ QString utcText(const DateTime &t);
 
 QString rowId(const QJsonObject &row);
 DateTime rowTime(const QJsonObject &row);
+// The server's version of the row: a whole number from 1 up.
+qint64 rowRev(const QJsonObject &row);
 
 // A map is rebuilt from its `data`, with the row's `updated_at` as its change
 // time: the time inside `data` is a local time of an unknown zone. A row

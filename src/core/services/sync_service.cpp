@@ -4,6 +4,7 @@
 
 #include "backend/supabase_client.h"
 #include "services/auth_service.h"
+#include "models/map_merge.h"
 #include "services/sync_rows.h"
 #include "util/corvala_error.h"
 #include "util/failure.h"
@@ -34,23 +35,75 @@ QString templateUnreadable(const QString &title, const QString &reason) {
 QString mapTitle(const Corvala &map) { return map.title; }
 QString templateTitle(const UserTemplate &tpl) { return tpl.name; }
 
+Merged<Corvala> mergeMapRecords(const Corvala *base, const Corvala &local, const Corvala &remote) {
+    MapMerge m = mergeMaps(base, local, remote);
+    return {std::make_shared<Corvala>(std::move(m.map)), m.equalsRemote, m.conflicted(), m.localTitle};
+}
+
+// Name and description as three-way values (both changed: the server's),
+// the snapshot as a map.
+Merged<UserTemplate> mergeTemplateRecords(const UserTemplate *base, const UserTemplate &local,
+                                          const UserTemplate &remote) {
+    bool conflicted = false;
+    std::optional<QString> localName;
+    auto value = [&](const QString *b, const QString &l, const QString &r) {
+        if (l == r || (b && l == *b))
+            return r;
+        if (b && r == *b)
+            return l;
+        conflicted = true;
+        return r;
+    };
+    const QString name = value(base ? &base->name : nullptr, local.name, remote.name);
+    if (name != local.name)
+        localName = local.name;
+    const QString description = value(base ? &base->description : nullptr, local.description, remote.description);
+    MapPtr snapshot;
+    bool snapshotIsRemote = false;
+    if (local.snapshot->id == remote.snapshot->id) {
+        const Corvala *b = base && base->snapshot->id == remote.snapshot->id ? base->snapshot.get() : nullptr;
+        MapMerge m = mergeMaps(b, *local.snapshot, *remote.snapshot);
+        conflicted = conflicted || m.conflicted();
+        snapshotIsRemote = m.equalsRemote;
+        snapshot = std::make_shared<Corvala>(std::move(m.map));
+    } else {
+        // Another map altogether: the server's, unless only this side changed it.
+        const bool localChanged = !base || !(*local.snapshot == *base->snapshot);
+        const bool remoteChanged = !base || !(*remote.snapshot == *base->snapshot);
+        snapshot = localChanged && !remoteChanged ? local.snapshot : remote.snapshot;
+        snapshotIsRemote = snapshot == remote.snapshot;
+        conflicted = conflicted || (localChanged && remoteChanged);
+    }
+    auto merged = std::make_shared<UserTemplate>(remote.id, name, description, snapshot, local.updatedAt);
+    const bool equalsRemote = snapshotIsRemote && name == remote.name && description == remote.description;
+    return {merged, equalsRemote, conflicted, conflicted && name != local.name ? localName : std::nullopt};
+}
+
+void mapReplaced(RecordRepo<Corvala> &repo, const Corvala &before, const MapPtr &after) {
+    emit static_cast<MapsRepo &>(repo).replacedFromServer(before, after);
+}
+
 } // namespace
 
 std::vector<std::unique_ptr<SyncedTable>> syncedTables(MapsRepo &maps, UserTemplatesRepo &templates) {
     std::vector<std::unique_ptr<SyncedTable>> tables;
     tables.push_back(std::make_unique<SyncTable<Corvala>>(
         SyncTableInfo{.name = QStringLiteral("maps"),
-                      .columns = QStringLiteral("id, title, data, updated_at"),
+                      .columns = QStringLiteral("id, title, data, updated_at, rev"),
                       .channelPrefix = QStringLiteral("public:maps:user="),
                       .titleColumn = QStringLiteral("title"),
                       .countText = &mapsCount,
                       .unreadableText = &mapUnreadable,
                       .readChangeFirst = false},
-        SyncRecords<Corvala>{
-            .repo = maps, .fromRow = &SyncRows::mapFromRow, .toRow = &SyncRows::mapRow, .titleOf = &mapTitle}));
+        SyncRecords<Corvala>{.repo = maps,
+                             .fromRow = &SyncRows::mapFromRow,
+                             .toRow = &SyncRows::mapRow,
+                             .titleOf = &mapTitle,
+                             .merge = &mergeMapRecords,
+                             .replaced = &mapReplaced}));
     tables.push_back(std::make_unique<SyncTable<UserTemplate>>(
         SyncTableInfo{.name = QStringLiteral("user_templates"),
-                      .columns = QStringLiteral("id, name, description, snapshot, updated_at"),
+                      .columns = QStringLiteral("id, name, description, snapshot, updated_at, rev"),
                       .channelPrefix = QStringLiteral("public:templates:user="),
                       .titleColumn = QStringLiteral("name"),
                       .countText = &templatesCount,
@@ -59,7 +112,8 @@ std::vector<std::unique_ptr<SyncedTable>> syncedTables(MapsRepo &maps, UserTempl
         SyncRecords<UserTemplate>{.repo = templates,
                                   .fromRow = &SyncRows::templateFromRow,
                                   .toRow = &SyncRows::templateRow,
-                                  .titleOf = &templateTitle}));
+                                  .titleOf = &templateTitle,
+                                  .merge = &mergeTemplateRecords}));
     return tables;
 }
 
@@ -365,11 +419,13 @@ QCoro::Task<> SyncService::initialPull() {
     }
 }
 
-// One table's part of the pull. The server's copy is taken wherever nothing
-// changed here since the last agreement; a change made here and not yet taken
-// goes up, unless the server's copy changed meanwhile too, and later. Local
-// records the server has no row of go up as well (a first sign-in sends
-// everything). A row that cannot be read is told of once and passed over.
+// One table's part of the pull. The server numbers each row's versions; a
+// row at another version than the one last agreed on changed elsewhere. It is
+// taken where nothing changed here, merged where something did, and what is
+// left goes up conditional on the version it was merged with. Local records
+// the server has no row of go up as well (a first sign-in sends everything),
+// unless the server says they were removed. A row that cannot be read is told
+// of once and passed over.
 QCoro::Task<> SyncService::pullTable(SyncedTable &table, QString uid, std::function<bool()> current) {
     QPointer<SyncService> self(this);
     const QList<SupabaseClient::Filter> byUser{{kUserId, uid}};
@@ -379,65 +435,117 @@ QCoro::Task<> SyncService::pullTable(SyncedTable &table, QString uid, std::funct
         co_return;
 
     Outbox &outbox = table.outbox();
-    const QList<SyncedTable::Held> held = table.held();
-    QHash<QString, DateTime> local;
-    // Backwards: of repeated ids the first counts, as byId() has it.
-    for (auto it = held.crbegin(); it != held.crend(); ++it)
-        local.insert(it->id, it->updatedAt);
-
+    SyncBase &base = table.base();
     QSet<QString> onServer;
     QList<std::any> incoming;
+    QList<std::pair<QString, QJsonObject>> incomingRows;
+    QList<std::pair<std::any, QJsonObject>> toMerge;
     for (const QJsonValue &v : rows) {
         const QJsonObject row = v.toObject();
         QString id;
-        DateTime at;
         std::any record;
+        qint64 rev = 0;
         try {
             id = SyncRows::rowId(row);
             onServer.insert(id);
-            at = SyncRows::rowTime(row);
             const QJsonValue unreadable = row.value(SupabaseClient::kUnreadableColumn);
             if (!unreadable.isUndefined())
                 throw CorvalaError(unreadable.toString());
+            rev = SyncRows::rowRev(row);
             record = table.read(row);
         } catch (const CorvalaError &e) {
             reportUnreadable(table, row, id, e.message());
             continue;
         }
+        const std::optional<qint64> known = base.rev(id, uid);
         const std::optional<Outbox::Entry> pending = outbox.entry(id);
-        const auto held = local.constFind(id);
-        const std::optional<DateTime> mine =
-            held != local.cend() ? std::optional<DateTime>(*held) : std::nullopt;
-        if (pending) {
-            // Nobody else changed it since: the change made here goes up below.
-            if (pending->base && *pending->base == at)
-                continue;
-            // Changed on both sides: the later change wins, and an edit made
-            // elsewhere wins over a removal here, so that no text is lost.
-            if (pending->op == Outbox::Op::Save && mine && !(*mine < at))
-                continue;
-            outbox.drop(id);
-            table.failed.remove(id);
-            incoming.append(record);
+        if (known == rev && (pending || table.holds(id)))
+            continue; // nobody else changed it: what changed here goes up below
+        if (pending && pending->op == Outbox::Op::Save && table.holds(id)) {
+            toMerge.append({record, row});
             continue;
         }
-        if (!mine || *mine != at)
+        if (pending) {
+            // Removed here, changed elsewhere since: the edit is kept.
+            outbox.drop(id);
+            table.failed.remove(id);
+        }
+        // The same content (as after an upgrade, or a lost answer) only
+        // becomes the base: the file and its place in the list stay.
+        if (!table.sameAsHeld(record))
             incoming.append(record);
+        incomingRows.append({id, row});
     }
     auto saving = table.saveMany(incoming);
     co_await saving;
     if (!current())
         co_return;
+    auto storing = base.storeMany(uid, incomingRows);
+    co_await storing;
+    if (!current())
+        co_return;
+    for (const auto &[record, row] : toMerge) {
+        auto merging = mergeIn(table, uid, record, row);
+        co_await merging;
+        if (!current())
+            co_return;
+    }
 
-    QStringList missing;
-    for (const SyncedTable::Held &record : table.held())
-        if (!onServer.contains(record.id) && !outbox.contains(record.id))
+    // Held here, not on the server.
+    QStringList missing, gone;
+    for (const SyncedTable::Held &record : table.held()) {
+        if (onServer.contains(record.id))
+            continue;
+        const std::optional<Outbox::Entry> pending = outbox.entry(record.id);
+        const bool synced = base.rev(record.id, uid).has_value();
+        if (pending) {
+            if (pending->op == Outbox::Op::Save && synced) {
+                // Removed elsewhere while it was changed here: kept, and sent again.
+                auto forgetting = base.forget(record.id);
+                co_await forgetting;
+                if (!current())
+                    co_return;
+                m_notice = tr("”%1” togs bort på en annan enhet men hade ändringar här. Den finns kvar.")
+                               .arg(record.title);
+            }
+        } else if (synced) {
+            gone.append(record.id);
+        } else {
             missing.append(record.id);
+        }
+    }
+    // Never synced from here: sent, unless the server says it removed it.
+    if (!missing.isEmpty()) {
+        auto asking = removedIds(table, uid);
+        const QSet<QString> removed = co_await asking;
+        if (!current())
+            co_return;
+        for (auto it = missing.begin(); it != missing.end();) {
+            if (removed.contains(*it)) {
+                gone.append(*it);
+                it = missing.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (const QString &id : gone) {
+        auto removing = table.remove(id);
+        co_await removing;
+        auto forgetting = base.forget(id);
+        co_await forgetting;
+        if (!current())
+            co_return;
+    }
     outbox.recordMany(missing);
     for (const QString &id : outbox.ids()) {
         if (outbox.entry(id)->op == Outbox::Op::Remove && !onServer.contains(id)) {
             outbox.drop(id); // nothing left to remove
             table.failed.remove(id);
+            auto forgetting = base.forget(id);
+            co_await forgetting;
+            if (!current())
+                co_return;
         }
     }
     // One at a time; a failure that may pass stops the rest until the retry.
@@ -450,6 +558,65 @@ QCoro::Task<> SyncService::pullTable(SyncedTable &table, QString uid, std::funct
         if (!goOn)
             break;
     }
+}
+
+// The ids the server keeps as removed for good. A project whose schema has
+// no such table yet answers with none.
+QCoro::Task<QSet<QString>> SyncService::removedIds(SyncedTable &table, QString uid) {
+    QSet<QString> ids;
+    QJsonArray rows;
+    try {
+        auto fetching = client().selectAll(QStringLiteral("removed_rows"), QStringLiteral("id"),
+                                           {{QStringLiteral("tbl"), table.info.name}, {kUserId, uid}});
+        rows = co_await fetching;
+    } catch (const BackendError &e) {
+        if (e.httpStatus() != 404)
+            throw;
+        qCDebug(lcSync) << "the project keeps no removed rows; its schema is older";
+    }
+    for (const QJsonValue &v : rows)
+        ids.insert(v.toObject().value(QLatin1String("id")).toString());
+    co_return ids;
+}
+
+// The server's row joined with what changed here; the result is kept here,
+// the row becomes the base, and what is left to send is now made on it.
+// False when nothing is held to merge with.
+QCoro::Task<bool> SyncService::mergeIn(SyncedTable &table, QString uid, std::any remote, QJsonObject row) {
+    QPointer<SyncService> self(this);
+    const QString id = SyncRows::rowId(row);
+    const qint64 rev = SyncRows::rowRev(row);
+    const std::optional<SyncBase::Copy> baseCopy = table.base().copy(id, uid);
+    const std::optional<MergeOutcome> merged =
+        table.merge(baseCopy ? std::optional<QJsonObject>(baseCopy->row) : std::nullopt, remote);
+    if (!merged)
+        co_return false;
+    if (!merged->equalsLocal) {
+        auto saving = table.save(merged->equalsRemote ? remote : merged->record);
+        co_await saving;
+        if (!self)
+            co_return true;
+    }
+    auto storing = table.base().store(id, uid, rev, row);
+    co_await storing;
+    if (!self)
+        co_return true;
+    Outbox &outbox = table.outbox();
+    if (merged->equalsRemote) {
+        outbox.drop(id);
+        table.failed.remove(id);
+    } else {
+        outbox.rebase(id, rev);
+    }
+    if (merged->conflicted) {
+        const QString title = merged->title.isEmpty() ? tr("Namnlös") : merged->title;
+        QString text = tr("”%1” ändrades på två enheter. Båda versionerna finns kvar.").arg(title);
+        if (merged->localTitle && *merged->localTitle != merged->title)
+            text += u' ' + tr("Namnet här var ”%1”.").arg(*merged->localTitle);
+        qCInfo(lcSync) << "merged" << id << "of" << table.info.name << "with a conflict";
+        emit told(text);
+    }
+    co_return true;
 }
 
 void SyncService::reportUnreadable(SyncedTable &table, const QJsonObject &row, const QString &id,
@@ -480,7 +647,7 @@ RealtimeChannel *SyncService::openChannel(SyncedTable &table, const QString &uid
     channel->onPostgresChanges(QStringLiteral("*"), QStringLiteral("public"), table.info.name,
                                QStringLiteral("user_id=eq.") + uid, [self, &table](const RowChange &c) {
                                    if (self)
-                                       startDetached(self->applyChange(table, c));
+                                       self->takeChange(table, c);
                                });
     watchRejoin(channel);
     channel->subscribe();
@@ -551,27 +718,9 @@ QCoro::Task<bool> SyncService::sendOnce(SyncedTable &table, QString id) {
     qint64 serverAskedMs = -1;
     try {
         const QString uid = userId();
-        if (pending->op == Outbox::Op::Save) {
-            // Built before the first wait: the row is the record as it was saved.
-            auto upload = table.upload(id, uid);
-            if (!upload) {
-                outbox.drop(id);
-                co_return true;
-            }
-            const DateTime at = upload->second;
-            auto upserting = client().upsert(table.info.name, std::move(upload->first));
-            co_await upserting;
-            if (!self)
-                co_return false;
-            outbox.accepted(id, pending->change, at);
-        } else {
-            const QList<SupabaseClient::Filter> filters{{QStringLiteral("id"), id}, {kUserId, uid}};
-            auto removal = client().remove(table.info.name, filters);
-            co_await removal;
-            if (!self)
-                co_return false;
-            outbox.accepted(id, pending->change, std::nullopt);
-        }
+        auto writing = pending->op == Outbox::Op::Save ? upload(table, uid, id, pending->change)
+                                                       : removeRemote(table, uid, id, pending->change);
+        co_await writing;
     } catch (const BackendError &e) {
         failure = describeFailure(std::current_exception());
         mayPass = !e.isRefusal();
@@ -603,41 +752,222 @@ QCoro::Task<bool> SyncService::sendOnce(SyncedTable &table, QString id) {
     co_return !mayPass;
 }
 
+namespace {
+// How often one upload fetches, merges and tries again before it waits for
+// the next retry: another device writing as fast each time.
+constexpr int kWriteAttempts = 5;
+const QString kWritten = QStringLiteral("rev,updated_at");
+} // namespace
+
+// Written only on the version merged last: an update names it, an insert
+// needs the id free. When another device wrote first, its row is fetched,
+// merged and the write tried again on it.
+QCoro::Task<> SyncService::upload(SyncedTable &table, QString uid, QString id, quint64 change) {
+    QPointer<SyncService> self(this);
+    SyncBase &base = table.base();
+    for (int attempt = 0; attempt < kWriteAttempts; ++attempt) {
+        // Built before the first wait: the row is the record as it is now.
+        std::optional<QJsonObject> row = table.upload(id, uid);
+        if (!row) {
+            table.outbox().drop(id);
+            co_return;
+        }
+        const std::optional<qint64> known = base.rev(id, uid);
+        QJsonArray written;
+        if (known) {
+            QJsonObject changes = *row;
+            changes.remove(QStringLiteral("id"));
+            auto updating = client().updateWhere(
+                table.info.name,
+                {{QStringLiteral("id"), id}, {kUserId, uid}, {QStringLiteral("rev"), QString::number(*known)}},
+                changes, kWritten);
+            written = co_await updating;
+        } else {
+            auto inserting = client().insertNew(table.info.name, *row, kWritten);
+            written = co_await inserting;
+        }
+        if (!self)
+            co_return;
+        if (written.size() == 1) {
+            const QJsonObject answer = written.first().toObject();
+            QJsonObject accepted = *row;
+            accepted.insert(QStringLiteral("rev"), answer.value(QLatin1String("rev")));
+            accepted.insert(QStringLiteral("updated_at"), answer.value(QLatin1String("updated_at")));
+            const qint64 rev = SyncRows::rowRev(accepted);
+            auto storing = base.store(id, uid, rev, accepted);
+            co_await storing;
+            if (!self)
+                co_return;
+            table.outbox().accepted(id, change, rev);
+            co_return;
+        }
+        // Another device wrote first, or removed it.
+        auto fetching = client().select(table.info.name, table.info.columns, {{QStringLiteral("id"), id}});
+        const QJsonArray remote = co_await fetching;
+        if (!self)
+            co_return;
+        if (remote.isEmpty()) {
+            if (!known)
+                throw BackendError(tr("Servern tog inte emot ”%1”: id:t används redan.").arg(id), 409);
+            // Removed elsewhere while it was changed here: kept, and sent again.
+            auto forgetting = base.forget(id);
+            co_await forgetting;
+            if (!self)
+                co_return;
+            m_notice = tr("”%1” togs bort på en annan enhet men hade ändringar här. Den finns kvar.")
+                           .arg(row->value(table.info.titleColumn).toString());
+            continue;
+        }
+        const QJsonObject remoteRow = remote.first().toObject();
+        const QJsonValue unreadable = remoteRow.value(SupabaseClient::kUnreadableColumn);
+        if (!unreadable.isUndefined())
+            throw BackendError(table.info.unreadableText(remoteRow.value(table.info.titleColumn).toString(),
+                                                         unreadable.toString()),
+                               422);
+        std::any record = table.read(remoteRow);
+        auto merging = mergeIn(table, uid, record, remoteRow);
+        const bool held = co_await merging;
+        if (!self)
+            co_return;
+        if (!held || !table.outbox().contains(id))
+            co_return; // the server's copy was the whole result
+    }
+    throw BackendError(tr("”%1” ändrades hela tiden på en annan enhet; försöker igen.").arg(id), 503);
+}
+
+// Removed only at the version this device knows: a change made elsewhere
+// since then is kept, here too.
+QCoro::Task<> SyncService::removeRemote(SyncedTable &table, QString uid, QString id, quint64 change) {
+    QPointer<SyncService> self(this);
+    SyncBase &base = table.base();
+    const std::optional<qint64> known = base.rev(id, uid);
+    QList<SupabaseClient::Filter> filters{{QStringLiteral("id"), id}, {kUserId, uid}};
+    if (known)
+        filters.append({QStringLiteral("rev"), QString::number(*known)});
+    auto removing = client().removeWhere(table.info.name, filters, QStringLiteral("id"));
+    const QJsonArray removed = co_await removing;
+    if (!self)
+        co_return;
+    if (removed.isEmpty() && known) {
+        auto fetching = client().select(table.info.name, table.info.columns, {{QStringLiteral("id"), id}});
+        const QJsonArray remote = co_await fetching;
+        if (!self)
+            co_return;
+        if (!remote.isEmpty()) {
+            const QJsonObject row = remote.first().toObject();
+            std::any record = table.read(row);
+            auto saving = table.save(record);
+            co_await saving;
+            auto storing = base.store(id, uid, SyncRows::rowRev(row), row);
+            co_await storing;
+            if (!self)
+                co_return;
+            table.outbox().drop(id);
+            m_notice = tr("”%1” ändrades på en annan enhet och togs därför inte bort.")
+                           .arg(row.value(table.info.titleColumn).toString());
+            co_return;
+        }
+    }
+    auto forgetting = base.forget(id);
+    co_await forgetting;
+    if (!self)
+        co_return;
+    table.outbox().accepted(id, change, std::nullopt);
+}
+
 // ---- realtime ----------------------------------------------------------------
 
-// What changed here and is on its way up is kept: its upload comes later than
-// the change reported, so it is what every device ends with.
+// Changes are taken one at a time, so that no later one is stored before an
+// earlier one has been; their order is then decided by version alone.
+void SyncService::takeChange(SyncedTable &table, RowChange change) {
+    table.feed.append(std::move(change));
+    if (!table.feeding)
+        startDetached(drainFeed(table));
+}
+
+QCoro::Task<> SyncService::drainFeed(SyncedTable &table) {
+    QPointer<SyncService> self(this);
+    table.feeding = true;
+    while (!table.feed.isEmpty()) {
+        RowChange change = table.feed.takeFirst();
+        auto applying = applyChange(table, std::move(change));
+        co_await applying;
+        if (!self)
+            co_return;
+    }
+    table.feeding = false;
+}
+
+// A row at a version this device already has (its own write coming back, or
+// an older change arriving late) changes nothing. A newer one is taken, or
+// merged with what is waiting to go up. A removal is taken only once the
+// server confirms the row is gone, and only for a version known here.
 QCoro::Task<> SyncService::applyChange(SyncedTable &table, RowChange change) {
     QPointer<SyncService> self(this);
     QString failure;
     try {
+        if (!m_auth.isLoggedIn())
+            co_return;
+        const QString uid = userId();
         Outbox &outbox = table.outbox();
+        SyncBase &base = table.base();
         if (change.kind == RowChange::Kind::Delete) {
             const QString id = change.oldRow.value(QLatin1String("id")).toString();
-            if (!id.isEmpty()) {
+            const std::optional<qint64> known = id.isEmpty() ? std::nullopt : base.rev(id, uid);
+            if (!known)
+                co_return;
+            const QJsonValue oldRev = change.oldRow.value(QLatin1String("rev"));
+            if (oldRev.isDouble() && oldRev.toDouble() < double(*known))
+                co_return;
+            auto fetching = client().select(table.info.name, table.info.columns, {{QStringLiteral("id"), id}});
+            const QJsonArray still = co_await fetching;
+            if (!self)
+                co_return;
+            if (!still.isEmpty()) {
+                // Not removed after all: the row is news like any other.
+                change = RowChange{.kind = RowChange::Kind::Update, .newRow = still.first().toObject()};
+            } else {
                 const auto pending = outbox.entry(id);
-                if (pending && pending->op == Outbox::Op::Save)
+                if (pending && pending->op == Outbox::Op::Save) {
+                    // Changed here: kept, and sent again.
+                    auto forgetting = base.forget(id);
+                    co_await forgetting;
+                    if (self)
+                        startDetached(push(table, id));
                     co_return;
+                }
                 if (pending)
                     outbox.drop(id);
                 auto removing = table.remove(id);
                 co_await removing;
-            }
-        } else {
-            const QJsonObject &row = change.newRow;
-            std::any record = table.info.readChangeFirst ? table.read(row) : std::any();
-            const QString id = SyncRows::rowId(row);
-            const DateTime at = SyncRows::rowTime(row);
-            if (outbox.contains(id))
+                auto forgetting = base.forget(id);
+                co_await forgetting;
                 co_return;
-            const std::optional<DateTime> local = table.heldTime(id);
-            if (!local || *local != at) {
-                if (!record.has_value())
-                    record = table.read(row);
-                auto saving = table.save(std::move(record));
-                co_await saving;
             }
         }
+        const QJsonObject row = change.newRow;
+        const QString id = SyncRows::rowId(row);
+        const qint64 rev = SyncRows::rowRev(row);
+        const std::optional<qint64> known = base.rev(id, uid);
+        if (known && rev <= *known)
+            co_return;
+        std::any record = table.read(row);
+        const auto pending = outbox.entry(id);
+        if (pending && pending->op == Outbox::Op::Remove)
+            co_return; // the removal is conditional on the version before; it learns of this one
+        if (pending) {
+            auto merging = mergeIn(table, uid, record, row);
+            co_await merging;
+            if (self && outbox.contains(id))
+                startDetached(push(table, id));
+            co_return;
+        }
+        auto saving = table.save(std::move(record));
+        co_await saving;
+        if (!self)
+            co_return;
+        auto storing = base.store(id, uid, rev, row);
+        co_await storing;
     } catch (...) {
         failure = describeFailure(std::current_exception());
         qCWarning(lcSync) << "a change from" << table.info.name << "was not stored:" << failure;

@@ -62,6 +62,8 @@ public:
 
 signals:
     void changed();
+    // Something the user is to know of, once: both devices changed one map.
+    void told(const QString &text);
 
 private:
     // What a queued reconnect is to do.
@@ -82,6 +84,12 @@ private:
     QCoro::Task<> push(SyncedTable &table, QString id);
     QCoro::Task<bool> send(SyncedTable &table, QString id);
     QCoro::Task<bool> sendOnce(SyncedTable &table, QString id);
+    QCoro::Task<> upload(SyncedTable &table, QString uid, QString id, quint64 change);
+    QCoro::Task<> removeRemote(SyncedTable &table, QString uid, QString id, quint64 change);
+    QCoro::Task<bool> mergeIn(SyncedTable &table, QString uid, std::any remote, QJsonObject row);
+    QCoro::Task<QSet<QString>> removedIds(SyncedTable &table, QString uid);
+    void takeChange(SyncedTable &table, RowChange change);
+    QCoro::Task<> drainFeed(SyncedTable &table);
     QCoro::Task<> applyChange(SyncedTable &table, RowChange change);
     void reportUnreadable(SyncedTable &table, const QJsonObject &row, const QString &id, const QString &reason);
 

@@ -4,6 +4,7 @@
 
 #include "backend/realtime.h"
 #include "services/record_repo.h"
+#include "util/corvala_error.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -31,13 +32,40 @@ struct SyncTableInfo {
     bool readChangeFirst = false;
 };
 
-// How a table's rows become records of its local repository and back.
+// Both sides' changes of one record, made on the same base, joined.
+template <typename Record>
+struct Merged {
+    std::shared_ptr<Record> record;
+    bool equalsRemote = false; // nothing to send
+    bool conflicted = false;   // both changed one thing: the user is told
+    // This device's name for it, when the server's took its place.
+    std::optional<QString> localTitle;
+};
+
+// How a table's rows become records of its local repository and back, and
+// how two edits of one record are joined.
 template <typename Record>
 struct SyncRecords {
     RecordRepo<Record> &repo;
     std::shared_ptr<Record> (*fromRow)(const QJsonObject &row);
     QJsonObject (*toRow)(const Record &record, const QString &userId);
     QString (*titleOf)(const Record &record);
+    // base: none when both sides are new.
+    Merged<Record> (*merge)(const Record *base, const Record &local, const Record &remote);
+    // Told after a copy from the server took the place of the held record
+    // (before: as it was then), so that whoever edits that record's object
+    // can take the change into it.
+    void (*replaced)(RecordRepo<Record> &repo, const Record &before, const std::shared_ptr<Record> &after) = nullptr;
+};
+
+// What the sync service sees of a merge.
+struct MergeOutcome {
+    std::any record;
+    bool equalsRemote = false;
+    bool equalsLocal = false; // the server's copy brought nothing new
+    bool conflicted = false;
+    QString title;
+    std::optional<QString> localTitle;
 };
 
 // One backend table and the local repository it mirrors: everything the sync
@@ -49,7 +77,6 @@ class SyncedTable {
 public:
     struct Held {
         QString id;
-        DateTime updatedAt;
         QString title;
     };
 
@@ -64,19 +91,25 @@ public:
     virtual Outbox &outbox() = 0;
     // Every record held, in the repository's order.
     virtual QList<Held> held() const = 0;
-    // The change time of the held record (of repeated ids the first), if held.
-    virtual std::optional<DateTime> heldTime(const QString &id) const = 0;
+    virtual bool holds(const QString &id) const = 0;
+    // Whether what read() gave holds what the held record does, its change
+    // time aside.
+    virtual bool sameAsHeld(const std::any &record) const = 0;
+    virtual SyncBase &base() = 0;
     // The row read into a record of the table's own type. Raises CorvalaError
     // naming what is wrong, also when its id cannot name a file.
     virtual std::any read(const QJsonObject &row) const = 0;
-    // What read() gave, stored as it came (silent saves, their own times).
+    // The held record joined with the server's (what read() gave), on the
+    // base row (none: merged as new on both sides). None when nothing is held.
+    virtual std::optional<MergeOutcome> merge(const std::optional<QJsonObject> &baseRow,
+                                              const std::any &remote) const = 0;
+    // What read() or merge() gave, stored as it came (silent saves, their own
+    // times); whoever holds the record it replaces is told.
     virtual QCoro::Task<> saveMany(QList<std::any> records) = 0;
     virtual QCoro::Task<> save(std::any record) = 0;
     virtual QCoro::Task<> remove(QString id) = 0;
-    // The row a held record goes up as, with its change time; none when it is
-    // no longer held.
-    virtual std::optional<std::pair<QJsonObject, DateTime>> upload(const QString &id,
-                                                                   const QString &userId) const = 0;
+    // The row a held record goes up as; none when it is no longer held.
+    virtual std::optional<QJsonObject> upload(const QString &id, const QString &userId) const = 0;
 
     const SyncTableInfo info;
 
@@ -87,6 +120,9 @@ public:
     QSet<QString> sendAgain;
     // Rows already reported as unreadable, with their `updated_at`: each is told once.
     QHash<QString, QString> unreadable;
+    // Changes from the feed, taken one at a time in the order they came.
+    QList<RowChange> feed;
+    bool feeding = false;
     // The realtime channel while one is open.
     QPointer<RealtimeChannel> channel;
 };
@@ -116,14 +152,21 @@ public:
         const auto all = m_records.repo.all();
         out.reserve(all.size());
         for (const Ptr &r : all)
-            out.append({r->id, r->updatedAt, m_records.titleOf(*r)});
+            out.append({r->id, m_records.titleOf(*r)});
         return out;
     }
 
-    std::optional<DateTime> heldTime(const QString &id) const override {
-        const Ptr r = m_records.repo.byId(id);
-        return r ? std::optional<DateTime>(r->updatedAt) : std::nullopt;
+    bool holds(const QString &id) const override { return bool(m_records.repo.byId(id)); }
+    bool sameAsHeld(const std::any &record) const override {
+        const Ptr theirs = std::any_cast<Ptr>(record);
+        const Ptr mine = m_records.repo.byId(theirs->id);
+        if (!mine)
+            return false;
+        Record same = *theirs;
+        same.updatedAt = mine->updatedAt;
+        return same == *mine;
     }
+    SyncBase &base() override { return m_records.repo.syncBase(); }
 
     std::any read(const QJsonObject &row) const override {
         Ptr record = m_records.fromRow(row);
@@ -131,20 +174,60 @@ public:
         return record;
     }
 
+    std::optional<MergeOutcome> merge(const std::optional<QJsonObject> &baseRow,
+                                      const std::any &remote) const override {
+        const Ptr theirs = std::any_cast<Ptr>(remote);
+        const Ptr mine = m_records.repo.byId(theirs->id);
+        if (!mine)
+            return std::nullopt;
+        Ptr base;
+        if (baseRow) {
+            try {
+                base = m_records.fromRow(*baseRow);
+            } catch (const CorvalaError &) {
+                base = nullptr; // merged as new on both sides, which keeps everything
+            }
+        }
+        Merged<Record> m = m_records.merge(base.get(), *mine, *theirs);
+        // The change time is not a change.
+        Record same = *m.record;
+        same.updatedAt = mine->updatedAt;
+        MergeOutcome out{.record = m.record,
+                         .equalsRemote = m.equalsRemote,
+                         .equalsLocal = same == *mine,
+                         .conflicted = m.conflicted,
+                         .title = m_records.titleOf(*m.record),
+                         .localTitle = m.localTitle};
+        return out;
+    }
+
     QCoro::Task<> saveMany(QList<std::any> records) override {
         QList<Ptr> typed;
         typed.reserve(records.size());
-        for (const std::any &r : records)
-            typed.append(std::any_cast<Ptr>(r));
+        QList<std::pair<Record, Ptr>> replacing;
+        for (const std::any &r : records) {
+            const Ptr record = std::any_cast<Ptr>(r);
+            typed.append(record);
+            if (m_records.replaced)
+                if (const Ptr held = m_records.repo.byId(record->id); held && held != record)
+                    replacing.append({*held, record});
+        }
         // Made before it is awaited: g++ 12 mishandles temporaries inside a
         // co_await expression.
         auto saving = m_records.repo.saveMany(std::move(typed));
         co_await saving;
+        tell(replacing);
     }
 
     QCoro::Task<> save(std::any record) override {
-        auto saving = m_records.repo.save(std::any_cast<Ptr>(record), SaveOptions{.silent = true});
+        const Ptr typed = std::any_cast<Ptr>(record);
+        QList<std::pair<Record, Ptr>> replacing;
+        if (m_records.replaced)
+            if (const Ptr held = m_records.repo.byId(typed->id); held && held != typed)
+                replacing.append({*held, typed});
+        auto saving = m_records.repo.save(typed, SaveOptions{.silent = true});
         co_await saving;
+        tell(replacing);
     }
 
     QCoro::Task<> remove(QString id) override {
@@ -152,13 +235,19 @@ public:
         co_await removing;
     }
 
-    std::optional<std::pair<QJsonObject, DateTime>> upload(const QString &id, const QString &userId) const override {
+    std::optional<QJsonObject> upload(const QString &id, const QString &userId) const override {
         const Ptr record = m_records.repo.byId(id);
         if (!record)
             return std::nullopt;
-        return std::pair{m_records.toRow(*record, userId), record->updatedAt};
+        return m_records.toRow(*record, userId);
     }
 
 private:
+    void tell(const QList<std::pair<Record, Ptr>> &replacing) {
+        for (const auto &[before, after] : replacing)
+            if (m_records.repo.byId(after->id) == after)
+                m_records.replaced(m_records.repo, before, after);
+    }
+
     SyncRecords<Record> m_records;
 };

@@ -28,6 +28,12 @@ public:
     static TemplatePtr fromJson(const QByteArray &json);
     QByteArray toJson() const;
     void writeJson(JsonWriter &out) const;
+
+    // By content: the snapshots compared as maps.
+    friend bool operator==(const UserTemplate &a, const UserTemplate &b) {
+        return a.id == b.id && a.name == b.name && a.description == b.description && a.updatedAt == b.updatedAt
+               && *a.snapshot == *b.snapshot;
+    }
 };
 
 // The local store of user templates: `<data>/templates/<id>.json`, listed by
