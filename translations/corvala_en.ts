@@ -70,6 +70,10 @@
         <source>Konto</source>
         <translation>Account</translation>
     </message>
+    <message>
+        <source>Kartor med konfliktkopior</source>
+        <translation>Maps with conflict copies</translation>
+    </message>
 </context>
 <context>
     <name>AppDialog</name>
@@ -220,6 +224,10 @@
     <message>
         <source>Länka från %1 till %2: Enter länkar, Esc avbryter.</source>
         <translation>Linking from %1 to %2: Enter links, Esc cancels.</translation>
+    </message>
+    <message>
+        <source>Konfliktkopia: texten från den här enheten, bredvid den andra enhetens</source>
+        <translation>Conflict copy: the text from this device, beside the other device's</translation>
     </message>
 </context>
 <context>

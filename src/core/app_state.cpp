@@ -29,6 +29,7 @@ AppState::AppState(AuthService &auth, MapsRepo &maps, SyncService &sync, UserTem
     // The repositories already deliver their snapshots from the event loop.
     m_announcedTags = allTags();
     connect(&m_mapsRepo, &MapsRepo::changes, this, &AppState::mapsChanged);
+    connect(&m_mapsRepo, &MapsRepo::replacedFromServer, this, &AppState::mapReplacedFromServer);
     connect(&m_templatesRepo, &UserTemplatesRepo::changes, this, &AppState::changed);
     connect(&m_auth, &AuthService::changed, this, &AppState::changed);
     connect(&m_sync, &SyncService::changed, this, &AppState::changed);
@@ -68,6 +69,17 @@ void AppState::mapsChanged() {
         emit tagsChanged();
     }
     emit changed();
+}
+
+QStringList AppState::conflictedMaps() const {
+    if (m_conflictsRevision != m_mapsRepo.revision()) {
+        m_conflicted.clear();
+        for (const MapPtr &m : m_mapsRepo.all())
+            if (std::any_of(m->nodes.cbegin(), m->nodes.cend(), [](const MapNode &n) { return !n.conflictOf.isEmpty(); }))
+                m_conflicted.append(m->title.isEmpty() ? Corvala::defaultTitle() : m->title);
+        m_conflictsRevision = m_mapsRepo.revision();
+    }
+    return m_conflicted;
 }
 
 QStringList AppState::allTags() const {

@@ -27,6 +27,8 @@ class AppState : public QObject {
     Q_PROPERTY(int trashCount READ trashCount NOTIFY changed)
     Q_PROPERTY(int activeCount READ activeCount NOTIFY changed)
     Q_PROPERTY(QStringList allTags READ allTags NOTIFY tagsChanged)
+    // The titles of the maps that hold conflict copies not yet gone through.
+    Q_PROPERTY(QStringList conflictedMaps READ conflictedMaps NOTIFY changed)
     Q_PROPERTY(AuthService *auth READ authService CONSTANT)
     Q_PROPERTY(SyncService *sync READ syncService CONSTANT)
 
@@ -53,6 +55,7 @@ public:
     // Kept until the maps change: QML reads a list property once per
     // element, so computing it on every read would cost n² sorts.
     QStringList allTags() const;
+    QStringList conflictedMaps() const;
     // What the gallery shows: the trash, or the active maps under the tag filter.
     MapList maps() const;
     TemplateList userTemplates() const;
@@ -95,6 +98,9 @@ signals:
     // Why an import made nothing.
     void importFailed(const QString &message);
     void importCancelled();
+    // The server's copy took the place of a held map; before: that map as it
+    // was then. The editor holding the map takes the change into its object.
+    void mapReplacedFromServer(const Corvala &before, const MapPtr &after);
 
 private:
     // Counts imports begun and cancelled: an import goes on while it is the last.
@@ -118,6 +124,8 @@ private:
     std::optional<QString> m_filterTag;
     mutable QStringList m_allTags;
     mutable quint64 m_tagsRevision = ~quint64(0);
+    mutable QStringList m_conflicted;
+    mutable quint64 m_conflictsRevision = ~quint64(0);
     QStringList m_announcedTags;
 };
 

@@ -161,6 +161,73 @@ private slots:
         QVERIFY(!f.editor.hasMap());
     }
 
+    // Another device's change reaches the open map: it goes into the
+    // editor's own object (so its next save keeps it) beside what was
+    // changed here and not yet saved, keeps the selection, and is one step
+    // of undo.
+    void serverChangeIsMergedIntoTheOpenMap() {
+        LinkedFixture f;
+        f.editor.tapNode(f.id(1));
+        f.editor.setNodeText(f.id(2), QStringLiteral("här"));
+        f.editor.endTextRun();
+        QVERIFY(f.editor.saveTimer().isActive());
+        const int stepsBefore = f.editor.undoCount();
+
+        // As the sync does: a copy of the held map, then the server's own.
+        Corvala before = *f.map;
+        before.nodes[2].text.clear();
+        auto after = std::make_shared<Corvala>(before);
+        after->nodes[0].text = QStringLiteral("där");
+        after->nodes[3].x = 900;
+        after->nodes.append(MapNode{QStringLiteral("ny"), QStringLiteral("ny nod"), 50, 50, 140, 64});
+        after->edges.removeAt(0);
+        after->title = QStringLiteral("Ny titel");
+        QSignalSpy titles(&f.editor, &EditorController::titleChanged);
+        emit f.services.maps->replacedFromServer(before, after);
+
+        QCOMPARE(f.editor.map().get(), f.map.get());
+        QCOMPARE(f.map->nodes[0].text, QStringLiteral("där"));
+        QCOMPARE(f.map->nodes[2].text, QStringLiteral("här"));
+        QCOMPARE(f.map->nodes[3].x, 900.0);
+        QCOMPARE(f.map->nodes.last().id, QStringLiteral("ny"));
+        QCOMPARE(f.map->edges.size(), 3);
+        QCOMPARE(f.editor.title(), QStringLiteral("Ny titel"));
+        QCOMPARE(titles.size(), 1);
+        QCOMPARE(f.editor.selectedIds(), QStringList{f.id(1)});
+        QCOMPARE(f.editor.undoCount(), stepsBefore + 1);
+        checkConsistent(f);
+        const QByteArray merged = content(*f.map);
+
+        f.editor.undo();
+        QCOMPARE(f.map->nodes[0].text, QString());
+        QCOMPARE(f.map->nodes[2].text, QStringLiteral("här"));
+        QCOMPARE(f.map->nodes.size(), 4);
+        QCOMPARE(f.editor.title(), before.title);
+        checkConsistent(f);
+        f.editor.redo();
+        QCOMPARE(content(*f.map), merged);
+        checkConsistent(f);
+
+        // The save that follows writes the merged map.
+        f.editor.leave();
+        QTRY_COMPARE(f.editor.pendingSaves(), 0);
+        QCOMPARE(content(*f.services.maps->byId(f.map->id)), merged);
+    }
+
+    // The same change arriving again, or one for another map, changes nothing.
+    void serverChangeThatBringsNothingIsNotAStep() {
+        LinkedFixture f;
+        const int steps = f.editor.undoCount();
+        auto same = std::make_shared<Corvala>(*f.map);
+        emit f.services.maps->replacedFromServer(*f.map, same);
+        auto other = std::make_shared<Corvala>(*f.map);
+        other->id = QStringLiteral("annan");
+        other->title = QStringLiteral("Annan");
+        emit f.services.maps->replacedFromServer(*f.map, other);
+        QCOMPARE(f.editor.undoCount(), steps);
+        QVERIFY(f.editor.title() != QStringLiteral("Annan"));
+    }
+
     void addingToAnEmptyMapPutsTheNodeAtTheOrigin() {
         Fixture f;
         f.editor.addNode();

@@ -32,7 +32,12 @@ public:
 
     // The answer after "ok ", or none (and a warning) on anything else.
     std::optional<QString> ask(const QString &command) {
-        m_process.write((command + u'\n').toUtf8());
+        post(command);
+        return answer(command);
+    }
+    // Sent without waiting: two devices doing something at the same moment.
+    void post(const QString &command) { m_process.write((command + u'\n').toUtf8()); }
+    std::optional<QString> answer(const QString &command) {
         const QString line = readLine();
         if (line != QStringLiteral("ok") && !line.startsWith(QStringLiteral("ok "))) {
             qWarning() << command << "->" << line;
@@ -194,6 +199,197 @@ private slots:
         for (Peer *p : {&a, &b}) {
             QCOMPARE(p->ask(QStringLiteral("title ") + mapId), std::optional(expected));
             QCOMPARE(p->ask(QStringLiteral("unsent")), std::optional(QStringLiteral("0")));
+        }
+    }
+
+    // Both devices change one map while the server is away (or at the same
+    // moment), then come back in either order: both edits are on every
+    // device, and where both changed one thing the other side's is kept too.
+    void conflictingEditsAreMerged_data() {
+        QTest::addColumn<QString>("zoneA");
+        QTest::addColumn<QString>("zoneB");
+        QTest::addColumn<double>("skewB");
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QString>("expected");
+
+        const QString west = QStringLiteral("America/New_York"), utc = QStringLiteral("UTC"),
+                      east = QStringLiteral("Asia/Tokyo");
+        struct Clocks {
+            QString a, b;
+            double skewB;
+        };
+        const QList<Clocks> clocks{{utc, east, 0}, {west, utc, 600}, {east, west, -600}};
+        struct Case {
+            const char *name;
+            QString editA, editB;
+            QString firstA, firstB; // expected when A, or B, is back first
+        };
+        const QString link = QStringLiteral("|n1>n2");
+        const QList<Case> cases{
+            {"two nodes", "text n1 A-text", "text n2 B-text",
+             "Resplan||active|n1=A-text@0,0;n2=B-text@300,0" + link, {}},
+            {"moved vs renamed", "move n1 50 60", "text n1 B-text",
+             "Resplan||active|n1=B-text@50,60;n2=två@300,0" + link, {}},
+            {"title vs tags", "title Semester", "tag jobb",
+             "Semester|jobb|active|n1=ett@0,0;n2=två@300,0" + link, {}},
+            {"node deleted vs edited", "delnode n2", "text n2 B-text",
+             "Resplan||active|n1=ett@0,0;n2=B-text@300,0" + link, {}},
+            {"trash vs edit", "trash", "text n1 B-text",
+             "Resplan||trashed|n1=B-text@0,0;n2=två@300,0" + link, {}},
+            {"one text both ways", "text n1 A-text", "text n1 B-text",
+             "Resplan||active|copy-of-n1=B-text;n1=A-text@0,0;n2=två@300,0|n1>copy-of-n1;n1>n2",
+             "Resplan||active|copy-of-n1=A-text;n1=B-text@0,0;n2=två@300,0|n1>copy-of-n1;n1>n2"},
+            {"one text, different lines", "text n1 ett\\nA", "text n1 B\\nett", {}, {}},
+        };
+        int row = 0;
+        for (const Case &c : cases) {
+            for (const bool aFirst : {true, false}) {
+                const Clocks &k = clocks[row++ % clocks.size()];
+                const QString first = aFirst ? QStringLiteral("A") : QStringLiteral("B");
+                const QString second = aFirst ? QStringLiteral("B") : QStringLiteral("A");
+                QString expected = aFirst || c.firstB.isEmpty() ? c.firstA : c.firstB;
+                if (expected.isEmpty()) // the line-wise join, whoever is first
+                    expected = QStringLiteral("Resplan||active|n1=B\\nett\\nA@0,0;n2=två@300,0") + link;
+                // Both away; each edits offline; back one after the other, then
+                // the first restarts and finds the second's edit.
+                const QString steps = QStringLiteral("A two; B start; A stop; B stop; A offline; A %1; A stop; "
+                                                     "B offline; B %2; B stop; %3 start; %4 start; %3 restart")
+                                          .arg(c.editA, c.editB, first, second);
+                QTest::addRow("%s, %s back first, %s", c.name, qPrintable(first), qPrintable(k.b))
+                    << k.a << k.b << k.skewB << steps << expected;
+            }
+        }
+        QTest::newRow("online, saved at the same moment")
+            << utc << east << 600.0 << "A two; B start; AB text n1 A-text | text n2 B-text"
+            << "Resplan||active|n1=A-text@0,0;n2=B-text@300,0" + link;
+        QTest::newRow("open in B's editor, left untouched")
+            << utc << west << 0.0 << "A two; B start; B edit; A text n1 A-text; B eleave; B restart"
+            << "Resplan||active|n1=A-text@0,0;n2=två@300,0" + link;
+        QTest::newRow("open in B's editor, edited there")
+            << east << utc << -600.0 << "A two; B start; B edit; A text n1 A-text; B etext n2 B-text; B eleave; A restart"
+            << "Resplan||active|n1=A-text@0,0;n2=B-text@300,0" + link;
+        QTest::newRow("three devices")
+            << utc << west << 600.0
+            << "A two; B start; C start; A stop; B stop; C stop; A offline; A text n1 A-text; A stop; "
+               "B offline; B text n2 B-text; B stop; C offline; C tag C-tag; C stop; C start; A start; B start; "
+               "A restart; C restart"
+            << "Resplan|C-tag|active|n1=A-text@0,0;n2=B-text@300,0" + link;
+        QTest::newRow("template: name vs text")
+            << west << east << 0.0
+            << "A tpl Mall; B start; A stop; B stop; A offline; A tplname Ny mall; A stop; B offline; "
+               "B tpltext t1 B-text; B stop; B start; A start; B restart"
+            << "Ny mall||Mall||active|t1=B-text@0,0|";
+    }
+
+    void conflictingEditsAreMerged() {
+        QFETCH(QString, zoneA);
+        QFETCH(QString, zoneB);
+        QFETCH(double, skewB);
+        QFETCH(QString, steps);
+        QFETCH(QString, expected);
+
+        const QString email = QStringLiteral("merge%1@example.com").arg(++m_users);
+        Peer a(zoneA, 0), b(zoneB, skewB), c(QStringLiteral("Europe/Stockholm"), -30);
+        QMap<QString, Peer *> peers{{"A", &a}, {"B", &b}, {"C", &c}};
+        QSet<QString> signedIn, offline, used;
+        QString id;
+        bool isTemplate = false;
+        auto show = [&](Peer &p) { return p.ask((isTemplate ? QStringLiteral("showtpl ") : QStringLiteral("show ")) + id); };
+        auto settle = [&](Peer &p) { QVERIFY(p.ask(QStringLiteral("settle")).has_value()); };
+        auto startOn = [&](const QString &name, const QString &url) {
+            Peer &p = *peers[name];
+            used.insert(name);
+            QVERIFY(p.start(url, m_server.key()));
+            if (url == m_server.url())
+                offline.remove(name);
+            else
+                offline.insert(name);
+            if (!signedIn.contains(name)) {
+                QVERIFY(p.ask(QStringLiteral("request ") + email).has_value());
+                QVERIFY(p.ask(QStringLiteral("verify %1 %2").arg(email, m_server.lastCode(email))).has_value());
+                signedIn.insert(name);
+            }
+            if (!offline.contains(name))
+                settle(p);
+        };
+        // Whoever else is online has what `from` has before the next step.
+        auto spread = [&](const QString &from) {
+            const std::optional<QString> want = show(*peers[from]);
+            QVERIFY(want.has_value());
+            for (auto it = peers.cbegin(); it != peers.cend(); ++it) {
+                if (it.key() == from || !it.value()->running() || offline.contains(it.key()))
+                    continue;
+                QTRY_COMPARE_WITH_TIMEOUT(show(*it.value()), want, kEventGuardMs);
+                settle(*it.value());
+            }
+        };
+
+        for (const QString &rawStep : steps.split(u';')) {
+            const QString step = rawStep.trimmed();
+            const QString who = step.section(u' ', 0, 0), what = step.section(u' ', 1, 1);
+            const QString args = step.section(u' ', 2);
+            if (who == u"AB") {
+                // Two commands written before either is answered.
+                const QStringList both = step.section(u' ', 1).split(QStringLiteral(" | "));
+                const QString forA = both[0].section(u' ', 0, 0) + u' ' + id + u' ' + both[0].section(u' ', 1);
+                const QString forB = both[1].section(u' ', 0, 0) + u' ' + id + u' ' + both[1].section(u' ', 1);
+                a.post(forA);
+                b.post(forB);
+                QVERIFY(a.answer(forA).has_value());
+                QVERIFY(b.answer(forB).has_value());
+                settle(a);
+                settle(b);
+                settle(a);
+                continue;
+            }
+            Peer &p = *peers[who];
+            if (what == u"two" || what == u"tpl") {
+                if (!p.running())
+                    startOn(who, m_server.url());
+                isTemplate = what == u"tpl";
+                id = p.ask(what == u"two" ? QStringLiteral("two Resplan") : QStringLiteral("tpl ") + args)
+                         .value_or(QString());
+                QVERIFY(!id.isEmpty());
+                settle(p);
+            } else if (what == u"start") {
+                startOn(who, m_server.url());
+            } else if (what == u"offline") {
+                // Signed in (the session is on disk), but nobody answers there.
+                startOn(who, QStringLiteral("http://127.0.0.1:9"));
+            } else if (what == u"stop") {
+                p.stop();
+            } else if (what == u"restart") {
+                p.stop();
+                startOn(who, m_server.url());
+            } else {
+                QString command;
+                if (what == u"title")
+                    command = QStringLiteral("rename %1 %2").arg(id, args);
+                else if (what == u"trash" || what == u"edit")
+                    command = what + u' ' + id;
+                else if (what == u"etext" || what == u"eleave")
+                    command = what + (args.isEmpty() ? QString() : u' ' + args);
+                else
+                    command = what + u' ' + id + (args.isEmpty() ? QString() : u' ' + args);
+                QVERIFY(p.ask(command).has_value());
+                if (!offline.contains(who)) {
+                    settle(p);
+                    if (what != u"edit" && what != u"etext")
+                        spread(who);
+                }
+            }
+        }
+        // Everyone back and settled: the same map everywhere, nothing left to send.
+        for (const QString &name : used)
+            if (!peers[name]->running() || offline.contains(name)) {
+                peers[name]->stop();
+                startOn(name, m_server.url());
+            }
+        for (const QString &name : used) {
+            Peer &p = *peers[name];
+            QTRY_COMPARE_WITH_TIMEOUT(show(p), std::optional(expected), kEventGuardMs);
+            settle(p);
+            QCOMPARE(p.ask(QStringLiteral("unsent")), std::optional(QStringLiteral("0")));
         }
     }
 };

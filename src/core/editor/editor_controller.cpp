@@ -4,6 +4,7 @@
 
 #include "app_state.h"
 #include "models/json_canvas.h"
+#include "models/map_merge.h"
 #include "models/node_placement.h"
 #include "services/user_templates_repo.h"
 #include "util/corvala_error.h"
@@ -35,6 +36,22 @@ EditorController::EditorController(QObject *parent) : QObject(parent) {
         connect(&m_nodes, signal, this, &EditorController::updateMatches);
     connect(&m_nodes, &QAbstractItemModel::modelReset, this, &EditorController::updateMatches);
     connect(&m_nodes, &QAbstractItemModel::dataChanged, this, &EditorController::updateMatches);
+    for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(&m_nodes, signal, this, &EditorController::updateConflicts);
+    connect(&m_nodes, &QAbstractItemModel::modelReset, this, &EditorController::updateConflicts);
+    connect(&m_nodes, &QAbstractItemModel::dataChanged, this, &EditorController::updateConflicts);
+}
+
+void EditorController::updateConflicts() {
+    QStringList copies;
+    if (m_map)
+        for (const MapNode &n : m_map->nodes)
+            if (!n.conflictOf.isEmpty())
+                copies.append(n.id);
+    if (copies == m_conflicts)
+        return;
+    m_conflicts = copies;
+    emit conflictsChanged();
 }
 
 void EditorController::setFindText(const QString &text) {
@@ -81,7 +98,11 @@ EditorController::~EditorController() { leave(); }
 void EditorController::setState(AppState *state) {
     if (m_state == state)
         return;
+    if (m_state)
+        disconnect(m_state, &AppState::mapReplacedFromServer, this, nullptr);
     m_state = state;
+    if (m_state)
+        connect(m_state, &AppState::mapReplacedFromServer, this, &EditorController::takeServerChange);
     emit stateChanged();
     if (!m_mapId.isEmpty() && !m_map)
         open(m_mapId);
@@ -300,6 +321,8 @@ void EditorController::setNodeText(const QString &id, const QString &text) {
     if (m_map->nodes[i].text != text) {
         Step step{Step::Kind::Text, i, m_map->nodes[i]};
         m_map->nodes[i].text = text;
+        // Edited, a conflict copy is the user's own node.
+        m_map->nodes[i].conflictOf.clear();
         step.after = m_map->nodes[i];
         m_nodes.textChanged(i);
         record(std::move(step));
@@ -851,6 +874,13 @@ qsizetype EditorController::Step::bytes() const {
             n += qsizetype(sizeof(QString)) + text(id);
     for (const Step &p : parts)
         n += p.bytes();
+    if (maps)
+        for (const Corvala *m : {&maps->first, &maps->second}) {
+            n += qsizetype(sizeof(Corvala));
+            for (const MapNode &each : m->nodes)
+                n += qsizetype(sizeof(MapNode)) + node(each);
+            n += m->edges.size() * qsizetype(sizeof(MapEdge) + 64);
+        }
     return n;
 }
 
@@ -936,8 +966,78 @@ void EditorController::changeNode(int row, const MapNode &value, bool geometry) 
         m_nodes.geometryChanged(row);
     } else {
         n.text = value.text;
+        n.conflictOf = value.conflictOf;
         m_nodes.textChanged(row);
     }
+}
+
+// The editor's object was the one the server's copy replaced, and may have
+// changed since that copy was taken (edits not yet saved): joined three ways
+// on it, nothing of either is lost, and its next save carries both.
+void EditorController::takeServerChange(const Corvala &before, const MapPtr &after) {
+    if (!m_map || !after || after == m_map || after->id != m_map->id)
+        return;
+    Corvala next = mergeMaps(&before, *m_map, *after).map;
+    // The rows keep their order here: what is new comes after them.
+    QHash<QString, qsizetype> rowOf;
+    for (qsizetype i = m_map->nodes.size() - 1; i >= 0; --i)
+        rowOf.insert(m_map->nodes[i].id, i);
+    std::stable_sort(next.nodes.begin(), next.nodes.end(), [&](const MapNode &a, const MapNode &b) {
+        return rowOf.value(a.id, std::numeric_limits<qsizetype>::max())
+               < rowOf.value(b.id, std::numeric_limits<qsizetype>::max());
+    });
+    next.updatedAt = m_map->updatedAt;
+    if (next == *m_map)
+        return;
+    closeStep();
+    Step step(Step::Kind::Merge);
+    step.maps = std::make_shared<const std::pair<Corvala, Corvala>>(*m_map, next);
+    step.selectionBefore = m_selection;
+    replaceContent(next);
+    record(std::move(step));
+    closeStep();
+    dropVanishedSelection();
+    qCDebug(lcEditor) << "took another device's change of" << m_map->id;
+}
+
+void EditorController::replaceContent(const Corvala &next) {
+    QList<MapNode> &nodes = m_map->nodes;
+    QSet<QString> wanted;
+    for (const MapNode &n : next.nodes)
+        wanted.insert(n.id);
+    for (qsizetype i = nodes.size() - 1; i >= 0; --i)
+        if (!wanted.contains(nodes[i].id))
+            m_nodes.removed(int(i));
+    // Rows whose id no longer matches (a repeated id, say): the rest is
+    // shown anew.
+    qsizetype same = 0;
+    while (same < nodes.size() && same < next.nodes.size() && nodes[same].id == next.nodes[same].id)
+        ++same;
+    while (nodes.size() > same)
+        m_nodes.removed(int(nodes.size() - 1));
+    for (qsizetype i = 0; i < same; ++i) {
+        const MapNode &n = next.nodes[i];
+        const MapNode old = nodes[i];
+        nodes[i] = n;
+        if (old.x != n.x || old.y != n.y || old.w != n.w || old.h != n.h)
+            m_nodes.geometryChanged(int(i));
+        if (old.text != n.text)
+            m_nodes.textChanged(int(i));
+    }
+    for (qsizetype i = same; i < next.nodes.size(); ++i)
+        m_nodes.insert(int(i), next.nodes[i]);
+    const bool titleChanges = m_map->title != next.title, tagsChange = m_map->tags != next.tags;
+    m_map->edges = next.edges;
+    m_map->title = next.title;
+    m_map->tags = next.tags;
+    m_map->trashed = next.trashed;
+    m_map->createdAt = next.createdAt;
+    m_map->extras = next.extras;
+    if (titleChanges)
+        emit titleChanged();
+    if (tagsChange)
+        emit tagsChanged();
+    emit linksChanged();
 }
 
 void EditorController::apply(const Step &step, bool forward, bool part) {
@@ -985,6 +1085,7 @@ void EditorController::apply(const Step &step, bool forward, bool part) {
         m_map->title = forward ? step.titleAfter : step.titleBefore;
         emit titleChanged();
         break;
+    case Step::Kind::Merge: replaceContent(forward ? step.maps->second : step.maps->first); break;
     case Step::Kind::Group:
         if (forward)
             for (const Step &p : step.parts)

@@ -48,6 +48,9 @@ class EditorController : public QObject {
     Q_PROPERTY(QString findText READ findText WRITE setFindText NOTIFY findChanged)
     Q_PROPERTY(QStringList findMatches READ findMatches NOTIFY findChanged)
     Q_PROPERTY(int findIndex READ findIndex NOTIFY findChanged)
+    // Nodes holding this device's text where another device's took the node
+    // itself; marked until edited or deleted.
+    Q_PROPERTY(QStringList conflictCopies READ conflictCopies NOTIFY conflictsChanged)
 
 public:
     // A step of the arrow keys.
@@ -199,6 +202,7 @@ public:
     QString findText() const { return m_findText; }
     void setFindText(const QString &text);
     const QStringList &findMatches() const { return m_findMatches; }
+    const QStringList &conflictCopies() const { return m_conflicts; }
     int findIndex() const { return m_findIndex; }
     // Selects the next (or previous) match, round the end; its id, or "".
     Q_INVOKABLE QString findNext();
@@ -216,6 +220,7 @@ signals:
     void saveDelayChanged();
     void historyChanged();
     void findChanged();
+    void conflictsChanged();
     // Nodes were added, removed, moved or resized, or a link was added: the
     // link layer draws again from the map.
     void linksChanged();
@@ -232,7 +237,7 @@ private:
     // and steps are undone in the reverse order; ids may repeat in a map.
     struct Step {
         // A Group is several steps undone and redone as one.
-        enum class Kind { AddNode, DeleteNode, Move, Resize, Text, Link, Tags, Title, Group };
+        enum class Kind { AddNode, DeleteNode, Move, Resize, Text, Link, Tags, Title, Group, Merge };
         explicit Step(Kind kind, int row = -1, MapNode node = {}) : kind(kind), row(row), node(std::move(node)) {}
         Kind kind;
         int row = -1;
@@ -249,6 +254,8 @@ private:
         QStringList selectionBefore;
         QStringList selectionAfter;
         QList<Step> parts;
+        // Merge: the whole map before and after another device's change.
+        std::shared_ptr<const std::pair<Corvala, Corvala>> maps;
 
         // About what it holds in memory.
         qsizetype bytes() const;
@@ -272,6 +279,11 @@ private:
     // Drops a selection or link source whose node is gone.
     void dropVanishedSelection();
     void changeNode(int row, const MapNode &value, bool geometry);
+    // Another device's change of the open map, merged into the editor's own
+    // object as one undoable step.
+    void takeServerChange(const Corvala &before, const MapPtr &after);
+    // The map's content made `next`, row by row where the rows stay.
+    void replaceContent(const Corvala &next);
 
     int indexOf(const QString &id) const;
     // Keeps indexOf's rows after a change of the node list.
@@ -282,6 +294,7 @@ private:
     // The rows a link from the source may go to.
     QList<int> linkCandidates() const;
     void updateMatches();
+    void updateConflicts();
     QString goToMatch(int step);
 
     QPointer<AppState> m_state;
@@ -304,5 +317,6 @@ private:
     bool m_stepOpen = false;
     QString m_findText;
     QStringList m_findMatches;
+    QStringList m_conflicts;
     int m_findIndex = -1;
 };

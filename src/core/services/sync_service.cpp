@@ -205,7 +205,30 @@ void SyncService::refreshStatus() {
         setStatus(Status::Error, m_notice);
         return;
     }
+    // Never "synced" while a change made here waits: whatever left it
+    // behind, it is sent now.
+    bool waiting = false;
+    for (const auto &table : m_tables)
+        waiting = waiting || table->outbox().size() > 0;
+    if (waiting) {
+        if (m_pullDone && !m_kickQueued) {
+            m_kickQueued = true;
+            QMetaObject::invokeMethod(this, &SyncService::sendWaiting, Qt::QueuedConnection);
+        }
+        setStatus(Status::Syncing);
+        return;
+    }
     setStatus(Status::Idle);
+}
+
+void SyncService::sendWaiting() {
+    m_kickQueued = false;
+    if (!m_auth.isLoggedIn() || !m_pullDone || retryPending() || m_reconnecting)
+        return;
+    for (const auto &table : m_tables)
+        for (const QString &id : table->outbox().ids())
+            if (!table->sending.contains(id) && !table->failed.contains(id))
+                startDetached(push(*table, id));
 }
 
 QStringList SyncService::unsent() const {
@@ -281,6 +304,7 @@ QCoro::Task<> SyncService::runReconnects() {
             co_return;
     }
     m_reconnecting = false;
+    refreshStatus();
 }
 
 QCoro::Task<> SyncService::reconnect() {

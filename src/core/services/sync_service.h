@@ -95,6 +95,7 @@ private:
 
     // The status from what is going on and what failed; notifies.
     void refreshStatus();
+    void sendWaiting();
     void setStatus(Status status, const QString &error = {}, const QString &detail = {});
     void scheduleRetry(qint64 serverAskedMs = -1);
     void forgetFailures();
@@ -108,6 +109,7 @@ private:
     QString m_lastError;
     QString m_errorDetail;
     bool m_pullDone = false;
+    bool m_kickQueued = false;
     QString m_connectedUser; // whom the last reconnect was for; null while signed out
 
     bool m_reconnecting = false;

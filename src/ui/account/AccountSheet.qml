@@ -110,6 +110,29 @@ BottomSheet {
             }
         }
 
+        // Where both devices changed the same text: the copies to go through.
+        ColumnLayout {
+            objectName: "conflictList"
+            Layout.fillWidth: true
+            visible: AppState.conflictedMaps.length > 0
+            spacing: 4
+            Text {
+                Layout.fillWidth: true
+                text: qsTr("Kartor med konfliktkopior")
+                font: Qt.font({ pixelSize: 13, weight: Font.DemiBold })
+                color: Theme.colors.onSurface
+            }
+            Repeater {
+                model: AppState.conflictedMaps
+                MutedText {
+                    required property string modelData
+                    Layout.fillWidth: true
+                    text: "• " + modelData
+                    elide: Text.ElideRight
+                }
+            }
+        }
+
         AppButton {
             objectName: "logoutButton"
             Layout.fillWidth: true

@@ -280,6 +280,9 @@ PanZoomView {
                 height: nodeH
                 Accessible.role: Accessible.ListItem
                 Accessible.name: text.trim().length > 0 ? text : qsTr("Tom nod")
+                Accessible.description: panZoom.editor.conflictCopies.indexOf(nodeId) >= 0
+                                        ? qsTr("Konfliktkopia: texten från den här enheten, bredvid den andra enhetens")
+                                        : ""
                 Accessible.focusable: true
                 // While a link is drawn, its target is where the keys are.
                 Accessible.focused: (panZoom.editor.linking ? panZoom.editor.linkTarget === nodeId : selected)

@@ -244,8 +244,14 @@ QSet<QString> selectedSet(const EditorController *e) {
     return e ? QSet<QString>(e->selectedIds().cbegin(), e->selectedIds().cend()) : QSet<QString>();
 }
 
+// Find matches, and conflict copies until they are resolved.
 QSet<QString> markedSet(const EditorController *e) {
-    return e ? QSet<QString>(e->findMatches().cbegin(), e->findMatches().cend()) : QSet<QString>();
+    if (!e)
+        return {};
+    QSet<QString> marked(e->findMatches().cbegin(), e->findMatches().cend());
+    for (const QString &id : e->conflictCopies())
+        marked.insert(id);
+    return marked;
 }
 
 } // namespace
@@ -433,6 +439,11 @@ void CanvasNodes::setEditor(EditorController *e) {
                         rebuildAll();
                     }),
             connect(e, &EditorController::findChanged, this,
+                    [this] {
+                        syncFades();
+                        rebuildAll();
+                    }),
+            connect(e, &EditorController::conflictsChanged, this,
                     [this] {
                         syncFades();
                         rebuildAll();

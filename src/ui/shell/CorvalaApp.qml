@@ -72,6 +72,11 @@ ApplicationWindow {
         target: AppState
         function onChanged() { DesktopSettings.theme = AppState.theme }
     }
+    // Both devices changed one map: said once, whichever screen is open.
+    Connections {
+        target: AppState.sync
+        function onTold(text) { Messages.showFailure(text) }
+    }
 
     // Closing the window, by its button or Ctrl+Q, leaves the open screen as
     // its back control would: the editor saves its map.
