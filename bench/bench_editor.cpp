@@ -1,13 +1,20 @@
 // SPDX-License-Identifier: Apache-2.0
 
-// How long the editor takes to produce each frame with a big map: a map of
-// 2,000 nodes and 2,000 links (and one of 200) in the real application shell
-// at 1280×800, while (a) one node is dragged in a circle and then to and fro
-// over its neighbours, (b) the view pans
-// and (c) it zooms out to 0.25 and back. First it times the floor: a plain
-// window of the same size that changes all over every frame. Prints median,
-// 95th percentile and its ratio to the floor's per phase, the peak memory,
-// and last `editor_ratio <worst phase at 2,000 / floor>`. Then it times how
+// How long the editor takes to produce each frame with a big map: maps of
+// 200, 2,000 and 20,000 nodes and as many links in the real application shell
+// at 1280×800, in the render loop the program runs (printed), while (a) one
+// node is dragged in a circle and then to and fro over its neighbours, (b)
+// the view pans and (c) it zooms out to 0.25 and back. First it times the
+// flat floor: a plain window of the same size that changes all over every
+// frame. Before each phase it times that phase's picture floor: the window's
+// own picture, grabbed then, shown as one texture and moved, scaled or (for
+// a drag) with the node's part moved as the phase moves the view. Prints per
+// phase the median, 95th percentile and its ratio to both floors, frames per
+// input step, the process's CPU time per second and the CPU time per shown
+// frame (all threads and the X server's), the peak memory, and last
+// `editor_ratio <worst phase at 2,000 / flat floor>`, `editor_picture_ratio
+// <worst phase at 2,000 / its picture floor>`, `editor_frames_per_step <worst
+// phase>` and `editor_cpu_ms_per_frame <2,000-node pan>`. Then it times how
 // long a map of three nodes holding 10 MB of text each takes to open, against
 // an empty map (`open_huge_ms`, `open_empty_ms`). With 2,000 nodes it also
 // exports the map to PNG as the menu does and prints the longest frame
@@ -41,6 +48,7 @@
 #include <QTimer>
 #include <cmath>
 #include <numbers>
+#include <string_view>
 
 Q_IMPORT_QML_PLUGIN(CorvalaPlugin)
 
@@ -53,7 +61,9 @@ constexpr int kTickMs = 16;
 MapPtr localMap(int nodes, QRandomGenerator &rng) {
     MapPtr map = Corvala::empty(QStringLiteral("Stor karta %1").arg(nodes));
     const int cols = int(std::ceil(std::sqrt(nodes * 1.25)));
-    const double dx = 5800.0 / cols, dy = 5800.0 / std::ceil(double(nodes) / cols);
+    // Past 2,000 nodes the map grows beyond the canvas at the same density.
+    const double extent = 5800.0 * std::sqrt(std::max(1.0, nodes / 2000.0));
+    const double dx = extent / cols, dy = extent / std::ceil(double(nodes) / cols);
     for (int i = 0; i < nodes; ++i) {
         MapNode n;
         n.id = map->newNodeId();
@@ -121,7 +131,10 @@ bool exportPhase(QQuickItem *screen, FrameClock &clock, double floorMs) {
 struct Phase {
     const char *name;
     std::vector<double> frames;
+    PhaseCost cost;
+    PictureFloor floor;
 };
+
 
 // The floor is timed for as long as the shortest phase.
 constexpr double kFloorSeconds = 3;
@@ -161,10 +174,17 @@ int main(int argc, char *argv[]) {
     const QCommandLineOption selectAll(QStringLiteral("select-all"), QStringLiteral("Select every node."));
     const QCommandLineOption find(QStringLiteral("find"), QStringLiteral("Open the find field with this text."),
                                   QStringLiteral("text"));
+    const QCommandLineOption sizesOption(QStringLiteral("sizes"),
+                                         QStringLiteral("The map sizes timed (default 200,2000,20000)."),
+                                         QStringLiteral("counts"), QStringLiteral("200,2000,20000"));
     parser.addOptions(
-        {shot, light, select, link, menu, tags, rename, tpl, big, zoom, hide, mapFile, exportTo, selectAll, find});
+        {sizesOption, shot, light, select, link, menu, tags, rename, tpl, big, zoom, hide, mapFile, exportTo, selectAll, find});
     parser.process(app);
     const bool shooting = parser.isSet(shot);
+    QList<int> kSizes;
+    for (const QString &size : parser.value(sizesOption).split(u',', Qt::SkipEmptyParts))
+        if (size.toInt() > 0)
+            kSizes.append(size.toInt());
 
     // The maps, written before the repositories read the directory.
     const QString mapsDir = data.path() + QStringLiteral("/corvala/maps");
@@ -194,7 +214,7 @@ int main(int argc, char *argv[]) {
         write(map);
     } else {
         QRandomGenerator rng(11);
-        for (int n : {200, 2000}) {
+        for (int n : kSizes) {
             MapPtr map = localMap(n, rng);
             // The node dragged in the first phase, at the origin.
             map->nodes[0].x = 0;
@@ -326,67 +346,124 @@ int main(int argc, char *argv[]) {
         return 0;
     }
 
-    double worst = 0;
-    const char *worstPhase = "";
-    for (int which = 0; which < 2; ++which) {
+    double worst = 0, worstPicture = 0, worstSteps = 0, panCpuPerFrame = 0;
+    const char *worstPhase = "", *worstPicturePhase = "", *worstStepsPhase = "";
+    int worstStepsNodes = 0;
+    bool loopPrinted = false;
+    for (int which = 0; which < int(kSizes.size()); ++which) {
         QQuickItem *canvas = openEditor(ids[which]);
         if (!canvas) {
             std::fprintf(stderr, "the editor did not open\n");
             return 1;
         }
-        const int nodes = which == 0 ? 200 : 2000;
-        // (a) the first node, at the origin, dragged by its body in a circle.
+        if (!loopPrinted) {
+            std::printf("render loop: %s (%s)\n", renderLoopName(window, clock),
+                        qPrintable(QQuickWindow::sceneGraphBackend().isEmpty() ? QStringLiteral("default backend")
+                                                                               : QQuickWindow::sceneGraphBackend()));
+            loopPrinted = true;
+        }
+        const int nodes = kSizes[which];
         QQuickItem *surface = findItem(canvas, QStringLiteral("canvas"));
         const QPointF centre = surface->mapToScene(QPointF(MapCanvas::kCentre, MapCanvas::kCentre));
-        const double radius = 120;
-        sendMouse(window, QEvent::MouseButtonPress, centre, Qt::LeftButton);
+        // The first node's box and shadow: what moves in the drag's floor.
+        const QRect nodeRect = QRectF(centre - QPointF(90, 50), QSizeF(180, 100)).toAlignedRect();
+        const auto picturedDrag = [&](const std::function<QPointF(double)> &at) {
+            return [&, at](QQuickItem *, QQuickItem *detail, double t) {
+                const QPointF d = at(t) - centre;
+                detail->setPosition(QPointF(nodeRect.topLeft()) + d);
+            };
+        };
         std::vector<Phase> phases;
-        phases.push_back({"drag", measureFrames(clock, 3, kTickMs, [&](double t) {
-                              const double a = t * 2 * std::numbers::pi / 1.5;
-                              const QPointF p =
-                                  centre + QPointF(radius * std::sin(a), radius * (1 - std::cos(a)) * 0.6);
-                              sendMouse(window, QEvent::MouseMove, p, Qt::LeftButton);
-                          })});
-        sendMouse(window, QEvent::MouseButtonRelease, centre, Qt::NoButton);
+        // Each phase, and then its picture floor moved the same way.
+        const auto run = [&](const char *name, double seconds, const std::function<void(double)> &step,
+                             const std::function<void(QQuickItem *, QQuickItem *, double)> &floorMove,
+                             bool drag) {
+            Phase phase{name, {}, {}, {}};
+            phase.floor = measurePictureFloor(window, clock, seconds, kTickMs, floorMove, drag ? nodeRect : QRect());
+            if (drag)
+                sendMouse(window, QEvent::MouseButtonPress, centre, Qt::LeftButton);
+            phase.frames = measureFrames(clock, seconds, kTickMs, step, &phase.cost);
+            if (drag)
+                sendMouse(window, QEvent::MouseButtonRelease, centre, Qt::NoButton);
+            settle(300);
+            phases.push_back(std::move(phase));
+        };
+        // (a) the first node, at the origin, dragged by its body in a circle.
+        const double radius = 120;
+        const auto circle = [&](double t) {
+            const double a = t * 2 * std::numbers::pi / 1.5;
+            return centre + QPointF(radius * std::sin(a), radius * (1 - std::cos(a)) * 0.6);
+        };
+        run(
+            "drag", 3, [&](double t) { sendMouse(window, QEvent::MouseMove, circle(t), Qt::LeftButton); },
+            picturedDrag(circle), true);
         // (a2) the same node dragged to and fro along its row, over and under
         // the nodes it meets, which lie above or below it by their order.
-        sendMouse(window, QEvent::MouseButtonPress, centre, Qt::LeftButton);
-        phases.push_back({"over", measureFrames(clock, 3, kTickMs, [&](double t) {
-                              const QPointF p = centre + QPointF(350 * std::sin(t * 2 * std::numbers::pi / 1.5), 0);
-                              sendMouse(window, QEvent::MouseMove, p, Qt::LeftButton);
-                          })});
-        sendMouse(window, QEvent::MouseButtonRelease, centre, Qt::NoButton);
+        const auto row = [&](double t) { return centre + QPointF(350 * std::sin(t * 2 * std::numbers::pi / 1.5), 0); };
+        run(
+            "over", 3, [&](double t) { sendMouse(window, QEvent::MouseMove, row(t), Qt::LeftButton); },
+            picturedDrag(row), true);
         // (b) panning back and forth and round.
+        const auto panned = [](double t) { return QPointF(400 * std::sin(t * 2.1), 250 * std::sin(t * 1.3)); };
         QPointF last(0, 0);
-        phases.push_back({"pan", measureFrames(clock, 3, kTickMs, [&](double t) {
-                              const QPointF p(400 * std::sin(t * 2.1), 250 * std::sin(t * 1.3));
-                              QMetaObject::invokeMethod(canvas, "panBy", Q_ARG(qreal, p.x() - last.x()),
-                                                        Q_ARG(qreal, p.y() - last.y()));
-                              last = p;
-                          })});
+        run(
+            "pan", 3,
+            [&](double t) {
+                const QPointF p = panned(t);
+                QMetaObject::invokeMethod(canvas, "panBy", Q_ARG(qreal, p.x() - last.x()),
+                                          Q_ARG(qreal, p.y() - last.y()));
+                last = p;
+            },
+            [&](QQuickItem *picture, QQuickItem *, double t) {
+                const QPointF p = panned(t);
+                picture->setPosition(QPointF(-2 * window->width() + p.x(), -2 * window->height() + p.y()));
+            },
+            false);
         // (c) out to 0.25 and back to 1 about the window's middle.
+        const auto zoomed = [](double t) { return t < 2 ? std::pow(0.25, t / 2) : std::pow(0.25, (4 - t) / 2); };
         double zoom = 1;
-        phases.push_back({"zoom", measureFrames(clock, 4, kTickMs, [&](double t) {
-                              const double wanted = t < 2 ? std::pow(0.25, t / 2) : std::pow(0.25, (4 - t) / 2);
-                              QMetaObject::invokeMethod(canvas, "zoomAbout", Q_ARG(QPointF, QPointF(640, 400)),
-                                                        Q_ARG(qreal, wanted / zoom));
-                              zoom = wanted;
-                          })});
+        run(
+            "zoom", 4,
+            [&](double t) {
+                const double wanted = zoomed(t);
+                QMetaObject::invokeMethod(canvas, "zoomAbout", Q_ARG(QPointF, QPointF(640, 400)),
+                                          Q_ARG(qreal, wanted / zoom));
+                zoom = wanted;
+            },
+            [&](QQuickItem *picture, QQuickItem *, double t) { picture->setScale(zoomed(t)); }, false);
         std::printf("%d nodes and %d links:\n", nodes, nodes);
         for (const Phase &p : phases) {
-            if (p.frames.empty()) {
+            if (p.frames.empty() || p.floor.frames.empty()) {
                 std::printf("  %-5s no frames\n", p.name);
                 continue;
             }
             const double p95 = percentile(p.frames, 95);
             const double top = *std::max_element(p.frames.begin(), p.frames.end());
-            std::printf(
-                "  %-5s frames %4zu  median %6.2f ms  p95 %6.2f ms  max %6.2f ms  ratio %5.2f  max/floor %5.2f\n",
-                p.name, p.frames.size(), median(p.frames), p95, top, p95 / floor.p95Ms, top / floor.p95Ms);
+            const double pictureP95 = percentile(p.floor.frames, 95);
+            std::printf("  %-5s frames %4zu  median %6.2f ms  p95 %6.2f ms  max %6.2f ms  ratio %5.2f  "
+                        "max/floor %5.2f\n",
+                        p.name, p.frames.size(), median(p.frames), p95, top, p95 / floor.p95Ms, top / floor.p95Ms);
+            std::printf("        picture floor p95 %6.2f ms  picture ratio %5.2f  max/picture %5.2f  "
+                        "frames/step %4.2f (floor %4.2f)  cpu %5.0f ms/s (floor %5.0f)  "
+                        "cpu/frame %5.2f ms (floor %5.2f, with the X server)\n",
+                        pictureP95, p95 / pictureP95, top / pictureP95, p.cost.framesPerStep(),
+                        p.floor.cost.framesPerStep(), p.cost.cpuPerSecond(), p.floor.cost.cpuPerSecond(),
+                        p.cost.cpuPerFrame(), p.floor.cost.cpuPerFrame());
             if (nodes == 2000 && p95 > worst) {
                 worst = p95;
                 worstPhase = p.name;
             }
+            if (nodes == 2000 && p95 / pictureP95 > worstPicture) {
+                worstPicture = p95 / pictureP95;
+                worstPicturePhase = p.name;
+            }
+            if (p.cost.framesPerStep() > worstSteps) {
+                worstSteps = p.cost.framesPerStep();
+                worstStepsPhase = p.name;
+                worstStepsNodes = nodes;
+            }
+            if (nodes == 2000 && std::string_view(p.name) == "pan")
+                panCpuPerFrame = p.cost.cpuPerFrame();
         }
         auto *top = stack->property("currentItem").value<QQuickItem *>();
         // The editing's own peak, before the export's picture adds to it.
@@ -394,17 +471,20 @@ int main(int argc, char *argv[]) {
             std::printf("peak memory while editing: %.1f MiB\n", peakMemoryMiB());
         if (nodes == 2000 && !exportPhase(top, clock, floor.p95Ms))
             return 1;
+        if (nodes == 20000)
+            std::printf("peak memory with 20,000 nodes: %.1f MiB\n", peakMemoryMiB());
         QMetaObject::invokeMethod(findItem(top, QStringLiteral("backButton")), "clicked");
         waitUntil([&] { return !stack->property("busy").toBool(); }, 5000);
         settle(300);
     }
     qint64 openMs[2] = {};
-    for (int which : {2, 3}) {
+    const int kOthers = int(kSizes.size());
+    for (int which : {kOthers, kOthers + 1}) {
         if (!openEditor(ids[which])) {
             std::fprintf(stderr, "the editor did not open\n");
             return 1;
         }
-        openMs[which - 2] = openedInMs;
+        openMs[which - kOthers] = openedInMs;
         auto *top = stack->property("currentItem").value<QQuickItem *>();
         QMetaObject::invokeMethod(findItem(top, QStringLiteral("backButton")), "clicked");
         waitUntil([&] { return !stack->property("busy").toBool(); }, 5000);
@@ -415,5 +495,8 @@ int main(int argc, char *argv[]) {
     std::printf("peak memory: %.1f MiB\n", peakMemoryMiB());
     std::printf("editor_p95_ms %.2f (%s)\n", worst, worstPhase);
     std::printf("editor_ratio %.2f\n", worst / floor.p95Ms);
+    std::printf("editor_picture_ratio %.2f (%s)\n", worstPicture, worstPicturePhase);
+    std::printf("editor_frames_per_step %.2f (%s, %d nodes)\n", worstSteps, worstStepsPhase, worstStepsNodes);
+    std::printf("editor_cpu_ms_per_frame %.2f\n", panCpuPerFrame);
     return 0;
 }

@@ -6,12 +6,16 @@
 //
 //   xvfb-run -a -s "-screen 0 1280x800x24" build/bench/bench_gallery [--view mapGrid] [--speed 2400]
 //
-// Everything runs on the GUI thread (the basic render loop), so a frame's cost
-// is the time from the window's update request to the end of the frame (polish,
+// It runs the render loop the program gets (printed). A frame's cost is the
+// time from the window's update request to the end of the frame (polish,
 // animation, sync, render, swap) plus the scroll steps that led to it, which
 // stand in for a flick's animation. The waits between frames are not counted.
 // Before scrolling it times the floor, a plain window of the same size that
-// changes all over every frame, and prints `gallery_ratio <p95 / floor>`.
+// changes all over every frame, and prints `gallery_ratio <p95 / floor>`; and
+// the picture floor, the gallery's own picture grabbed at the top, tiled and
+// scrolled at the same pace for five seconds, for `gallery_picture_ratio
+// <p95 / picture floor>`. The search's picture floor is the picture drawn
+// again at each key.
 // Then it times typing into the search: Ctrl+F opens the field and six keys
 // follow, one a tick, ten times over (Escape clears the search between), and
 // prints `gallery_search_ratio <p95 / floor>`, beside what a frame of the
@@ -362,11 +366,25 @@ int main(int argc, char *argv[]) {
     const auto hideIn = [&](QQuickItem *item) { adjustCards(item, hidden, parser.isSet(flat)); };
 
     double p95 = -1;
+    PictureFloor scrollFloor;
+    double scrollPerStep = 0;
     if (!parser.isSet(searchOnly) && !parser.isSet(stillOnly)) {
         // Down and back up at `speed`: each tick puts the view where the time
         // since the turn says, so slow frames mean longer steps, not a slower pace.
         view->setProperty("contentY", top());
-        settle(200);
+        settle(500);
+        {
+            const double range = bottom() - top();
+            const double seconds = std::min(5.0, 2 * range / speed);
+            scrollFloor = measurePictureFloor(
+                window, clock, seconds, kTickMs,
+                [&](QQuickItem *picture, QQuickItem *, double t) {
+                    const double down = speed * t;
+                    const double y = down <= range ? down : std::max(0.0, 2 * range - down);
+                    const double h = window->height();
+                    picture->setY(-2 * h - std::fmod(y, h));
+                });
+        }
         QElapsedTimer wall, leg;
         double travelled = 0;
         double legFrom = top();
@@ -374,7 +392,9 @@ int main(int argc, char *argv[]) {
         QTimer ticker;
         ticker.setTimerType(Qt::PreciseTimer);
         ticker.setInterval(kTickMs);
+        int steps = 0;
         QObject::connect(&ticker, &QTimer::timeout, [&] {
+            ++steps;
             QElapsedTimer cost;
             cost.start();
             if (adjusted)
@@ -399,6 +419,7 @@ int main(int argc, char *argv[]) {
         ticker.start();
         waitUntil([&] { return !ticker.isActive(); }, 30 * 60 * 1000);
         settle(100);
+        scrollPerStep = steps ? double(clock.framesRecorded()) / steps : 0;
         clock.setRecording(false);
         const double seconds = double(wall.elapsed()) / 1000.0;
 
@@ -421,12 +442,23 @@ int main(int argc, char *argv[]) {
         std::printf("  of which scroll steps: median %.2f ms, p95 %.2f ms\n", median(clock.stepsMs()),
                     percentile(clock.stepsMs(), 95));
         printSplit(clock);
+        if (!scrollFloor.frames.empty())
+            std::printf("picture floor: %zu frames, median %.2f ms, p95 %.2f ms; p95 %.2f times it; "
+                        "frames per step %.2f (floor %.2f)\n",
+                        scrollFloor.frames.size(), median(scrollFloor.frames), percentile(scrollFloor.frames, 95),
+                        p95 / percentile(scrollFloor.frames, 95), scrollPerStep, scrollFloor.cost.framesPerStep());
+        std::printf("render loop: %s\n", renderLoopName(window, clock));
     }
+    const auto printPictureRatio = [&] {
+        if (p95 >= 0 && !scrollFloor.frames.empty())
+            std::printf("gallery_picture_ratio %.2f\n", p95 / percentile(scrollFloor.frames, 95));
+    };
 
     if (parser.isSet(scrollOnly)) {
         printMemory(QStringLiteral("after scrolling"));
         std::printf("peak memory: %.1f MiB\n", peakMemoryMiB());
         std::printf("gallery_p95_ms %.2f\ngallery_ratio %.2f\n", p95, p95 / floor.p95Ms);
+        printPictureRatio();
         return 0;
     }
 
@@ -448,6 +480,15 @@ int main(int argc, char *argv[]) {
         printSplit(clock.taken());
         std::printf("gallery_still_ratio %.2f\n", percentile(stillFrames, 95) / floor.p95Ms);
         return 0;
+    }
+    // The search's picture floor: the gallery's picture drawn again at each
+    // key, as many keys a round and rounds as the search types.
+    std::vector<double> searchFloorFrames;
+    for (int round = 0; round < kSearchRounds; ++round) {
+        const PictureFloor f =
+            measurePictureFloor(window, clock, kSearchKeys.size() * kTickMs / 1000.0 + 0.001, kTickMs,
+                                [&](QQuickItem *, QQuickItem *, double) { window->update(); });
+        searchFloorFrames.insert(searchFloorFrames.end(), f.frames.begin(), f.frames.end());
     }
     std::vector<double> searchFrames, keyMs;
     int narrowedTo = -1;
@@ -511,7 +552,10 @@ int main(int argc, char *argv[]) {
         std::printf("gallery_p95_ms %.2f\n", p95);
         std::printf("gallery_ratio %.2f\n", p95 / floor.p95Ms);
     }
+    printPictureRatio();
     std::printf("gallery_search_p95_ms %.2f\n", searchP95);
     std::printf("gallery_search_ratio %.2f\n", searchP95 / floor.p95Ms);
+    if (!searchFloorFrames.empty())
+        std::printf("gallery_search_picture_ratio %.2f\n", searchP95 / percentile(searchFloorFrames, 95));
     return 0;
 }

@@ -19,6 +19,7 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -28,6 +29,11 @@
 #include <functional>
 #include <memory>
 #include <vector>
+#include <mutex>
+#include <QDir>
+#include <QThread>
+#include <ctime>
+#include <unistd.h>
 
 #include "bench_common.h"
 
@@ -76,7 +82,9 @@ inline void settle(int ms) {
 // Times every frame of the window: from the update request that starts it to
 // afterFrameEnd, which follows the swap. Work done outside a frame on its
 // behalf (the scroll steps) is added with addPending() and counted in the next
-// frame.
+// frame. With the threaded render loop the frame is drawn on the render
+// thread: the GUI thread waits for the sync, where the frame takes its start
+// over, and the next frame's start may be taken while this one is drawn.
 class FrameClock : public QObject {
 public:
     explicit FrameClock(QQuickWindow *window) : m_window(window) {
@@ -85,25 +93,53 @@ public:
         connect(window, &QQuickWindow::afterFrameEnd, this, &FrameClock::frameEnded, Qt::DirectConnection);
         // Where each frame's time goes: before the sync is the polish and the
         // animations, then the sync, the render (what is queued), the swap.
+        connect(
+            window, &QQuickWindow::beforeSynchronizing, this,
+            [this] {
+                const std::lock_guard lock(m_mutex);
+                takeStart();
+                if (m_frameStartNs >= 0)
+                    m_marksNs[0] = m_clock.nsecsElapsed();
+            },
+            Qt::DirectConnection);
         const auto mark = [this](int phase) {
             return [this, phase] {
-                if (m_startNs >= 0)
+                const std::lock_guard lock(m_mutex);
+                if (m_frameStartNs >= 0)
                     m_marksNs[phase] = m_clock.nsecsElapsed();
             };
         };
-        connect(window, &QQuickWindow::beforeSynchronizing, this, mark(0), Qt::DirectConnection);
         connect(window, &QQuickWindow::afterSynchronizing, this, mark(1), Qt::DirectConnection);
         connect(window, &QQuickWindow::afterRendering, this, mark(2), Qt::DirectConnection);
     }
 
     void setRecording(bool on) {
+        const std::lock_guard lock(m_mutex);
         m_recording = on;
         m_pendingNs = 0;
+        m_recorded = 0;
     }
-    void addPending(qint64 ns) { m_pendingNs += ns; }
-    int framesSeen() const { return m_seen; }
+    void addPending(qint64 ns) {
+        const std::lock_guard lock(m_mutex);
+        m_pendingNs += ns;
+    }
+    int framesSeen() const {
+        const std::lock_guard lock(m_mutex);
+        return m_seen;
+    }
+    // Frames shown while recording, measured or not.
+    int framesRecorded() const {
+        const std::lock_guard lock(m_mutex);
+        return m_recorded;
+    }
+    // Whether the last frame was drawn on a thread other than the GUI thread.
+    bool renderThread() const {
+        const std::lock_guard lock(m_mutex);
+        return m_renderThread;
+    }
     // The recorded frame times, emptied.
     std::vector<double> takeFrames() {
+        const std::lock_guard lock(m_mutex);
         std::vector<double> out = m_framesMs;
         m_taken = {std::move(m_framesMs), std::move(m_stepsMs), std::move(m_splits)};
         m_framesMs.clear();
@@ -112,6 +148,7 @@ public:
         return out;
     }
     // Per recorded frame: the whole cost, and the part spent in scroll steps.
+    // Read them only while no frame is being drawn.
     const std::vector<double> &framesMs() const { return m_framesMs; }
     const std::vector<double> &stepsMs() const { return m_stepsMs; }
     // Per recorded frame: polish (with the animations), sync, render, swap.
@@ -119,7 +156,10 @@ public:
         double polish = 0, sync = 0, render = 0, swap = 0;
     };
     const std::vector<Split> &splits() const { return m_splits; }
-    int unmeasured() const { return m_unmeasured; }
+    int unmeasured() const {
+        const std::lock_guard lock(m_mutex);
+        return m_unmeasured;
+    }
     // What the last takeFrames() emptied, for printSplit().
     struct Taken {
         std::vector<double> framesMs, stepsMs;
@@ -129,41 +169,64 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
-        if (watched == m_window && event->type() == QEvent::UpdateRequest && m_startNs < 0)
-            m_startNs = m_clock.nsecsElapsed();
+        if (watched == m_window && event->type() == QEvent::UpdateRequest) {
+            const std::lock_guard lock(m_mutex);
+            if (m_startNs < 0)
+                m_startNs = m_clock.nsecsElapsed();
+        }
         return false;
     }
 
 private:
+    // The frame being drawn takes over the start and the pending steps.
+    void takeStart() {
+        if (m_startNs < 0)
+            return;
+        m_frameStartNs = m_startNs;
+        m_framePendingNs = m_pendingNs;
+        m_startNs = -1;
+        m_pendingNs = 0;
+    }
+
     void frameEnded() {
+        const std::lock_guard lock(m_mutex);
+        m_renderThread = QThread::currentThread() != m_window->thread();
         ++m_seen;
-        if (m_startNs < 0) {
+        m_recorded += m_recording;
+        if (m_frameStartNs < 0)
+            takeStart(); // a render loop that does not sync
+        if (m_frameStartNs < 0) {
             // Begun by some other route (an expose): its start is unknown.
             m_unmeasured += m_recording;
             return;
         }
         const qint64 now = m_clock.nsecsElapsed();
-        const qint64 ns = now - m_startNs + m_pendingNs;
+        const qint64 ns = now - m_frameStartNs + m_framePendingNs;
         if (m_recording) {
             m_framesMs.push_back(double(ns) / 1e6);
-            m_stepsMs.push_back(double(m_pendingNs) / 1e6);
+            m_stepsMs.push_back(double(m_framePendingNs) / 1e6);
             // A phase the frame skipped takes no time.
-            qint64 at[4] = {m_startNs, 0, 0, 0};
+            qint64 at[4] = {m_frameStartNs, 0, 0, 0};
             for (int i = 0; i < 3; ++i)
-                at[i + 1] = std::max(at[i], m_marksNs[i] >= m_startNs ? m_marksNs[i] : at[i]);
+                at[i + 1] = std::max(at[i], m_marksNs[i] >= m_frameStartNs ? m_marksNs[i] : at[i]);
             const auto ms = [](qint64 d) { return double(d) / 1e6; };
             m_splits.push_back({ms(at[1] - at[0]), ms(at[2] - at[1]), ms(at[3] - at[2]), ms(now - at[3])});
         }
-        m_startNs = -1;
-        m_pendingNs = 0;
+        m_frameStartNs = -1;
+        m_framePendingNs = 0;
     }
 
     QQuickWindow *m_window;
+    mutable std::mutex m_mutex;
     QElapsedTimer m_clock;
     qint64 m_startNs = -1;
     qint64 m_pendingNs = 0;
+    qint64 m_frameStartNs = -1;
+    qint64 m_framePendingNs = 0;
     bool m_recording = false;
+    bool m_renderThread = false;
     int m_seen = 0;
+    int m_recorded = 0;
     int m_unmeasured = 0;
     std::vector<double> m_framesMs;
     std::vector<double> m_stepsMs;
@@ -171,6 +234,54 @@ private:
     Taken m_taken;
     qint64 m_marksNs[3] = {-1, -1, -1};
 };
+
+// CPU time spent so far, in milliseconds: this process's, all its threads
+// (llvmpipe's among them), and the X server's that shows its window.
+inline double processCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// The X server of $DISPLAY, when it runs on this machine: an Xvfb or Xorg
+// whose arguments name the display.
+inline qint64 xServerPid() {
+    static const qint64 pid = [] {
+        const QByteArray display = qgetenv("DISPLAY");
+        const QByteArray wanted = display.mid(display.indexOf(':')).split('.').value(0);
+        if (wanted.isEmpty())
+            return qint64(-1);
+        for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            bool number = false;
+            const qint64 candidate = entry.toLongLong(&number);
+            if (!number)
+                continue;
+            QFile f(QStringLiteral("/proc/%1/cmdline").arg(entry));
+            if (!f.open(QIODevice::ReadOnly))
+                continue;
+            const QList<QByteArray> args = f.readAll().split('\0');
+            const QByteArray name = args.value(0).split('/').last();
+            if ((name == "Xvfb" || name == "Xorg" || name == "X") && args.contains(wanted))
+                return candidate;
+        }
+        return qint64(-1);
+    }();
+    return pid;
+}
+
+inline double xServerCpuMs() {
+    const qint64 pid = xServerPid();
+    if (pid < 0)
+        return 0;
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray stat = f.readAll();
+    // The fields after the command's closing parenthesis; utime and stime are the 14th and 15th.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    const double ticks = fields.value(11).toDouble() + fields.value(12).toDouble();
+    return ticks * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
 
 // Where the recorded frames' time went: the mean of each phase over all
 // frames and over the slowest twentieth.
@@ -203,16 +314,33 @@ inline void printSplit(const std::vector<double> &frames, const std::vector<doub
 inline void printSplit(const FrameClock &clock) { printSplit(clock.framesMs(), clock.stepsMs(), clock.splits()); }
 inline void printSplit(const FrameClock::Taken &taken) { printSplit(taken.framesMs, taken.stepsMs, taken.splits); }
 
+// What a phase cost besides its frame times: how many input steps it had,
+// how many frames were shown, and the CPU time of the process (all threads)
+// and of the X server over its wall time.
+struct PhaseCost {
+    int steps = 0;
+    int shown = 0;
+    double seconds = 0;
+    double cpuMs = 0;
+    double xCpuMs = 0;
+    double framesPerStep() const { return steps ? double(shown) / steps : 0; }
+    // CPU milliseconds per second, this process alone.
+    double cpuPerSecond() const { return seconds > 0 ? cpuMs / seconds : 0; }
+    // CPU milliseconds per shown frame, the process's and the X server's.
+    double cpuPerFrame() const { return shown ? (cpuMs + xCpuMs) / shown : 0; }
+};
+
 // Runs `step(t)` every `tickMs` for `seconds`, recording the frames meanwhile;
 // the time a step takes counts towards the frame it leads to.
 inline std::vector<double> measureFrames(FrameClock &clock, double seconds, int tickMs,
-                                         const std::function<void(double)> &step) {
+                                         const std::function<void(double)> &step, PhaseCost *cost = nullptr) {
     clock.setRecording(true);
     QElapsedTimer elapsed;
     elapsed.start();
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     ticker.setInterval(tickMs);
+    int steps = 0;
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         QElapsedTimer cost;
         cost.start();
@@ -222,13 +350,114 @@ inline std::vector<double> measureFrames(FrameClock &clock, double seconds, int 
             return;
         }
         step(t);
+        ++steps;
         clock.addPending(cost.nsecsElapsed());
     });
+    const double cpu0 = processCpuMs(), x0 = xServerCpuMs();
     ticker.start();
     waitUntil([&] { return !ticker.isActive(); }, int(seconds * 1000) + 60000);
     settle(100);
+    if (cost)
+        *cost = {steps, clock.framesRecorded(), double(elapsed.nsecsElapsed()) / 1e9, processCpuMs() - cpu0,
+                 xServerCpuMs() - x0};
     clock.setRecording(false);
     return clock.takeFrames();
+}
+
+// What the render loop the window runs is, as seen from its frames.
+inline const char *renderLoopName(QQuickWindow *window, const FrameClock &clock) {
+    if (window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software)
+        return "software";
+    return clock.renderThread() ? "threaded" : "basic";
+}
+
+// The honest floor of a phase: the window's own picture, grabbed as the
+// phase starts, shown as one texture over the whole window (the program's
+// items hidden) and moved as the phase moves the view. `move(picture, t)`
+// places the picture (an Image tiled over five windows each way, centred on
+// the window, its tiles meeting the window's corner); `detail`, when not
+// null, is a second image of the picture's `detailRect` for what moves on its
+// own (a dragged node). The same clock and tick as the phase.
+struct PictureFloor {
+    std::vector<double> frames;
+    PhaseCost cost;
+};
+
+inline PictureFloor measurePictureFloor(QQuickWindow *window, FrameClock &clock, double seconds, int tickMs,
+                                        const std::function<void(QQuickItem *picture, QQuickItem *detail, double t)> &move,
+                                        QRect detailRect = {}) {
+    PictureFloor out;
+    static QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("picture%1.png").arg(clock.framesSeen()));
+    if (!window->grabWindow().save(file)) {
+        std::fprintf(stderr, "the window's picture could not be kept\n");
+        return out;
+    }
+    QQmlEngine *engine = qmlEngine(window);
+    if (!engine) {
+        std::fprintf(stderr, "the window has no engine\n");
+        return out;
+    }
+    QQmlComponent component(engine);
+    component.setData(R"(
+        import QtQuick
+        Item {
+            id: floor
+            property url source
+            property rect detailRect
+            anchors.fill: parent
+            z: 1e6
+            Image {
+                objectName: "picture"
+                width: floor.width * 5
+                height: floor.height * 5
+                x: -2 * floor.width
+                y: -2 * floor.height
+                source: floor.source
+                fillMode: Image.Tile
+                horizontalAlignment: Image.AlignLeft
+                verticalAlignment: Image.AlignTop
+                asynchronous: false
+                cache: false
+                smooth: true
+            }
+            Image {
+                objectName: "detail"
+                visible: floor.detailRect.width > 0
+                source: visible ? floor.source : ""
+                sourceClipRect: floor.detailRect
+                x: floor.detailRect.x
+                y: floor.detailRect.y
+                asynchronous: false
+                cache: false
+            }
+        })",
+                      QUrl());
+    std::unique_ptr<QObject> made(component.createWithInitialProperties(
+        {{QStringLiteral("source"), QUrl::fromLocalFile(file)}, {QStringLiteral("detailRect"), QRectF(detailRect)}}));
+    auto *floorItem = qobject_cast<QQuickItem *>(made.get());
+    if (!floorItem) {
+        std::fprintf(stderr, "the picture floor did not load: %s\n", qPrintable(component.errorString()));
+        return out;
+    }
+    // The program's items are hidden, not only covered: what is drawn is the picture alone.
+    QList<QQuickItem *> hidden;
+    for (QQuickItem *child : window->contentItem()->childItems())
+        if (child->isVisible()) {
+            child->setVisible(false);
+            hidden.append(child);
+        }
+    floorItem->setParentItem(window->contentItem());
+    auto *picture = floorItem->findChild<QQuickItem *>(QStringLiteral("picture"));
+    auto *detail = floorItem->findChild<QQuickItem *>(QStringLiteral("detail"));
+    settle(300);
+    out.frames = measureFrames(clock, seconds, tickMs, [&](double t) { move(picture, detail, t); }, &out.cost);
+    floorItem->setParentItem(nullptr);
+    made.reset();
+    for (QQuickItem *child : hidden)
+        child->setVisible(true);
+    settle(300);
+    return out;
 }
 
 // The cheapest frame this window system can give: a window of `size` whose
@@ -306,11 +535,10 @@ inline QQuickItem *findItem(QQuickItem *root, const QString &name) {
     return nullptr;
 }
 
-// Before the application object: every part of a frame on the GUI thread, in
-// a real X window, with a data directory of the benchmark's own. False, with
+// Before the application object: the render loop the program gets, in a
+// real X window, with a data directory of the benchmark's own. False, with
 // the reason printed, when that cannot be had.
 inline bool prepareWindowBench(const QTemporaryDir &data) {
-    qputenv("QSG_RENDER_LOOP", "basic");
     qputenv("QT_QPA_PLATFORM", "xcb");
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         std::fputs(kNoDisplay, stderr);

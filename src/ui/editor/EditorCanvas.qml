@@ -148,9 +148,26 @@ PanZoomView {
 
     // Labels that were still being drawn when the picture was taken: taken again once they are.
     // Not while zooming: a scaled picture is shown until the zoom rests.
+    // The new picture is taken in the next step's frame, or in one of its
+    // own when no step comes soon: a frame of its own between the steps of
+    // a pan would be one more than the gesture needs.
     function _labelsDone() {
-        if (pictured && zoom === cacheZoom && !below.pending && !above.pending)
+        if (pictured && zoom === cacheZoom && !below.pending && !above.pending) {
+            _labelsArrived = true
+            labelsFrame.restart()
+        }
+    }
+    property bool _labelsArrived: false
+    function _takeArrivedLabels() {
+        if (_labelsArrived) {
+            _labelsArrived = false
             cache.scheduleUpdate()
+        }
+    }
+    Timer {
+        id: labelsFrame
+        interval: 20
+        onTriggered: panZoom._takeArrivedLabels()
     }
     Connections {
         target: below
@@ -169,6 +186,7 @@ PanZoomView {
     onViewChanged: {
         if (!centred || width <= 0 || height <= 0)
             return
+        _takeArrivedLabels()
         const v = shownRect, c = cacheRect
         const inside = moving && v.x >= c.x && v.y >= c.y && v.x + v.width <= c.x + c.width
                        && v.y + v.height <= c.y + c.height

@@ -30,6 +30,9 @@ using TP = QSGGeometry::TexturedPoint2D;
 // Label pictures drawn per frame at most, so that crossing a zoom level
 // spreads the work over frames; the others show their old picture meanwhile.
 constexpr qint64 kRenderBudgetNs = 3'000'000;
+// How long labels that wait leave for a frame of some change to draw them in,
+// before they ask for one: a little more than a frame at 60 Hz.
+constexpr int kLabelWaitMs = 20;
 // Pictures kept beyond those of the last build, by their total bytes, and
 // by number (a label drawn as bars has no picture but its layout).
 constexpr qint64 kPictureBytes = 16ll << 20;
@@ -383,6 +386,9 @@ CanvasNodes::CanvasNodes(QQuickItem *parent) : QQuickItem(parent), m_fades(std::
     setAcceptHoverEvents(true);
     setImplicitSize(MapCanvas::kSize, MapCanvas::kSize);
     m_fadesConnection = connect(m_fades.get(), &NodeFades::changed, this, &CanvasNodes::fadesChanged);
+    m_labelTimer.setSingleShot(true);
+    m_labelTimer.setInterval(kLabelWaitMs);
+    connect(&m_labelTimer, &QTimer::timeout, this, [this] { update(); });
     m_fadeTimer.setInterval(kFadeTickMs);
     connect(&m_fadeTimer, &QTimer::timeout, this, [this] {
         // One frame more after the end, which draws the look the fade ends in.
@@ -394,6 +400,7 @@ CanvasNodes::CanvasNodes(QQuickItem *parent) : QQuickItem(parent), m_fades(std::
 }
 
 CanvasNodes::~CanvasNodes() = default;
+
 
 void CanvasNodes::releaseResources() {
     // The scene graph deletes the nodes, and the pictures with them.
@@ -1273,10 +1280,14 @@ void CanvasNodes::reportBuild(int drawn, int levelCount, bool waiting) {
         QMetaObject::invokeMethod(this, &CanvasNodes::drawnChanged, Qt::QueuedConnection);
     }
     if (waiting) {
-        // The rest of the labels in the next frames.
+        // The rest of the labels in the next frames: in those that a change
+        // brings anyway, or in one of their own once none has come for a
+        // while, so that waiting labels add no frames to a gesture's.
         m_fullRebuild = true;
         QMetaObject::invokeMethod(
-            this, [this] { update(); }, Qt::QueuedConnection);
+            this,
+            [this] { m_labelTimer.start(); },
+            Qt::QueuedConnection);
     }
     if (waiting != m_pending)
         QMetaObject::invokeMethod(

@@ -291,6 +291,7 @@ private:
     std::shared_ptr<NodeFades> m_fades;
     QMetaObject::Connection m_fadesConnection;
     QTimer m_fadeTimer;
+    QTimer m_labelTimer; // a frame for labels that still wait, when none comes
     QSet<QString> m_specialBuilt; // the nodes built with a look of their own
     bool m_specialFinal = true;   // and built as their fades end
 
