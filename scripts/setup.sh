@@ -21,6 +21,8 @@ packages=(
     # The end-to-end journeys (tests/e2e): a window manager, input through
     # XTEST, window properties, screenshots and the accessibility bus.
     openbox xdotool x11-utils imagemagick dbus-daemon at-spi2-core python3-pyatspi
+    # The PDF export's test reads its pages back.
+    poppler-utils
 )
 # The conformance test runs the official JavaScript client. A Node.js from
 # elsewhere (with its own npm) is used as it is.

@@ -6,10 +6,14 @@
 #include "map_export.h"
 #include "node_style.h"
 #include "models/json_canvas.h"
+#include "models/link_curve.h"
 #include "services/map_templates.h"
 
 #include <QFontMetricsF>
 #include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -73,6 +77,58 @@ SvgContent readSvg(const QByteArray &svg) {
 
 ExportPalette palette(bool dark) {
     return ExportPalette::fromTheme(dark ? CorvalaTheme::dark() : CorvalaTheme::light());
+}
+
+// A map with every look a link and a node can have: a tinted node, a
+// coloured link with a label and arrowheads at both ends, a plain link with
+// one at its end, and a label too long for its pill.
+Corvala lookMap() {
+    Corvala map = *Corvala::empty("Utseende");
+    map.nodes = {node("a", -260, 0, "Röd nod"), node("b", 260, 0, "Blå"), node("c", 0, 260, "Vanlig")};
+    map.nodes[0].color = "1";
+    map.nodes[1].color = "#3366cc";
+    MapEdge ab{"a", "b"};
+    ab.label = "leder till";
+    ab.color = "4";
+    ab.fromEnd = MapEdge::kArrow;
+    ab.toEnd = MapEdge::kArrow;
+    MapEdge bc{"b", "c"};
+    bc.toEnd = MapEdge::kArrow;
+    bc.label = QStringLiteral("en mycket lång etikett som inte får plats på sin lilla bakgrund");
+    map.edges = {ab, bc, {"c", "a"}};
+    return map;
+}
+
+// The colours the canvas gives nodes and links, as the pictures should.
+struct Look {
+    NodeStyle node;
+    QColor line;
+    bool dark;
+    explicit Look(const ExportPalette &p)
+        : node(NodeStyle::of(p.dark, p.outline, p.primary, p.primary, p.onSurface)), line(p.primary), dark(p.dark) {
+        line.setAlphaF(0.85f);
+    }
+    QColor arrowIn(const QString &color) const {
+        QColor c = NodeStyle::linkColor(color, line, dark);
+        c.setAlphaF(1);
+        return c;
+    }
+};
+
+// Where to leave the pictures made, to look at them (unset: nowhere).
+void keep(const QString &name, const QByteArray &content) {
+    const QString dir = qEnvironmentVariable("CORVALA_EXPORT_SHOTS");
+    if (!dir.isEmpty() && QDir().mkpath(dir))
+        MapExport::writeFile(QDir(dir).filePath(name), content);
+}
+
+// Runs one of poppler's tools on a file and gives its output.
+QString poppler(const QString &tool, const QStringList &args) {
+    QProcess run;
+    run.start(tool, args);
+    if (!run.waitForFinished(30000) || run.exitCode() != 0)
+        return QStringLiteral("<%1 failed: %2>").arg(tool, run.errorString());
+    return QString::fromUtf8(run.readAllStandardOutput());
 }
 
 } // namespace
@@ -309,6 +365,180 @@ private slots:
         }
         QCOMPARE(gradients.value(used[0].mid(5).chopped(1)).size(), QSizeF(600, 64));
         QCOMPARE(gradients.value(used[1].mid(5).chopped(1)).size(), QSizeF(140, 64));
+    }
+
+    // Colours, labels and arrowheads reach every picture; a map without them
+    // gets none of their markup.
+    void svgCarriesColoursLabelsAndArrows() {
+        const Corvala map = lookMap();
+        const Look want(palette(true));
+        const QByteArray svg = MapExport::svg(map, palette(true));
+        QVERIFY(readSvg(svg).error.isEmpty());
+        QXmlStreamReader xml(svg);
+        int arrows = 0;
+        QStringList labels, strokes;
+        QString group;
+        QSet<QString> gradientStops;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isEndElement() && xml.name() == u"g")
+                group.clear();
+            if (!xml.isStartElement())
+                continue;
+            const auto attrs = xml.attributes();
+            if (xml.name() == u"g" && attrs.hasAttribute("class"))
+                group = attrs.value("class").toString();
+            else if (xml.name() == u"path" && group == u"arrows")
+                ++arrows;
+            else if (xml.name() == u"text" && group == u"labels")
+                labels.append(xml.readElementText());
+            else if (xml.name() == u"use" && attrs.hasAttribute("stroke"))
+                strokes.append(attrs.value("stroke").toString());
+            else if (xml.name() == u"stop")
+                gradientStops.insert(attrs.value("stop-color").toString());
+        }
+        QVERIFY(!xml.hasError());
+        QCOMPARE(arrows, 3);
+        QCOMPARE(labels.size(), 2);
+        QCOMPARE(labels[0], QStringLiteral("leder till"));
+        QVERIFY(labels[1].endsWith(QChar(0x2026)));
+        QVERIFY(labels[1].size() < map.edges[1].label.size());
+        // The green link's glow and line.
+        QCOMPARE(strokes.size(), 2);
+        QCOMPARE(strokes[1], NodeStyle::linkColor("4", want.line, true).name());
+        const NodeStyle red = want.node.tinted("1", true);
+        QVERIFY(gradientStops.contains(red.fillTop.name()));
+        QVERIFY(gradientStops.contains(want.node.fillTop.name()));
+
+        Corvala plain = map;
+        for (MapNode &n : plain.nodes)
+            n.color.clear();
+        for (MapEdge &e : plain.edges)
+            e = MapEdge{e.from, e.to};
+        const QByteArray plainSvg = MapExport::svg(plain, palette(true));
+        for (const char *mark : {"class=\"arrows\"", "class=\"labels\"", "<use xlink:href=\"#link-0\" stroke"})
+            QVERIFY2(!plainSvg.contains(mark), mark);
+    }
+
+    void pngDrawsArrowsAndReadableLabels_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("dark") << true;
+        QTest::newRow("light") << false;
+    }
+    void pngDrawsArrowsAndReadableLabels() {
+        QFETCH(bool, dark);
+        const Corvala map = lookMap();
+        const QImage png = MapExport::renderPng(map, palette(dark));
+        keep(QStringLiteral("look-%1.png").arg(dark ? "dark" : "light"), MapExport::encodePng(png));
+        keep(QStringLiteral("look-%1.svg").arg(dark ? "dark" : "light"), MapExport::svg(map, palette(dark)));
+        const QRect a = MapExport::area(map);
+        const double s = MapExport::pngScale(a.size());
+        const auto at = [&](QPointF mapPoint) {
+            return png.pixelColor(((mapPoint - QPointF(a.topLeft())) * s).toPoint());
+        };
+        const Look look(palette(dark));
+        const LinkCurve ab = LinkCurve::between({-260, 0}, {260, 0});
+        const QRectF boxA(-330, -32, 140, 64), boxB(190, -32, 140, 64);
+        // Inside each arrowhead, a little back from its tip: the arrow's colour.
+        for (const auto &[box, atTo] : {std::pair(boxA, false), std::pair(boxB, true)}) {
+            const LinkCurve::Arrow arrow = ab.arrowAt(box, atTo);
+            const QPointF inside = (arrow.tip + arrow.left + arrow.right) / 3;
+            QVERIFY2(NodeStyle::contrast(at(inside), look.arrowIn("4")) < 1.2, atTo ? "to" : "from");
+        }
+        // The label's backing hides the line under it; its text is there.
+        const QPointF mid = ab.pointAt(0.5);
+        // Above the text, where the line's glow would show without it.
+        const QColor backing = at(mid + QPointF(0, -8.5));
+        QVERIFY(NodeStyle::contrast(backing, palette(dark).surface) < 1.1);
+        int ink = 0;
+        for (int dx = -30; dx <= 30; ++dx)
+            ink += NodeStyle::contrast(at(mid + QPointF(dx, 0)), palette(dark).surface) > 3;
+        QVERIFY2(ink > 3, qPrintable(QString::number(ink)));
+        // A red node's fill is the tinted one.
+        QVERIFY(NodeStyle::contrast(at({-260, 26}), look.node.tinted("1", dark).fillBottom) < 1.1);
+    }
+
+    // One page the map's size, or as many A4 pages as chosen, the text still
+    // text; landscape for a wide map.
+    void pdfPagesAsChosen_data() {
+        QTest::addColumn<bool>("a4");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("wide");
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<QSizeF>("pageSize"); // in points; empty: the map's own
+        const QSizeF landscape(842, 595), portrait(595, 842);
+        QTest::newRow("fitted") << false << 1 << true << 1 << QSizeF();
+        QTest::newRow("a4 wide") << true << 1 << true << 1 << landscape;
+        QTest::newRow("a4 tall") << true << 1 << false << 1 << portrait;
+        QTest::newRow("a4 four") << true << 4 << true << 4 << landscape;
+        QTest::newRow("a4 three of a tall map") << true << 3 << false << 3 << QSizeF();
+        QTest::newRow("more than allowed") << true << 99 << true << MapExport::kMaxPdfPages << QSizeF();
+    }
+    void pdfPagesAsChosen() {
+        QFETCH(bool, a4);
+        QFETCH(int, count);
+        QFETCH(bool, wide);
+        QFETCH(int, pages);
+        QFETCH(QSizeF, pageSize);
+        if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+            QFAIL("pdftotext is missing: scripts/setup.sh installs poppler-utils");
+        Corvala map = lookMap();
+        map.nodes.append(node("d", 0, -200, "Åäö & <tecken>", 260));
+        if (!wide)
+            for (MapNode &n : map.nodes) {
+                std::swap(n.x, n.y);
+                n.y *= 2;
+            }
+        const QByteArray pdf = MapExport::pdf(map, palette(false), {a4, count});
+        QVERIFY(pdf.startsWith("%PDF-"));
+        QTemporaryDir tmp;
+        const QString file = tmp.filePath("karta.pdf");
+        QCOMPARE(MapExport::writeFile(file, pdf), QString());
+        keep(QStringLiteral("%1.pdf").arg(QTest::currentDataTag()).replace(u' ', u'-'), pdf);
+
+        const QString info = poppler("pdfinfo", {file});
+        QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(pages))), qPrintable(info));
+        const QRect area = MapExport::area(map);
+        if (!a4)
+            pageSize = QSizeF(area.size()) * 0.75;
+        const auto size = QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+) pts")).match(info);
+        QVERIFY2(size.hasMatch(), qPrintable(info));
+        if (!pageSize.isEmpty()) {
+            QVERIFY2(std::abs(size.captured(1).toDouble() - pageSize.width()) < 1, qPrintable(info));
+            QVERIFY2(std::abs(size.captured(2).toDouble() - pageSize.height()) < 1, qPrintable(info));
+        }
+        if (a4 && count > 1) {
+            const MapExport::PdfGrid grid = MapExport::pdfGrid(area.size(), count);
+            QCOMPARE(grid.columns * grid.rows, pages);
+            const QSizeF page = grid.landscape ? QSizeF(842, 595) : QSizeF(595, 842);
+            QCOMPARE(grid.columns * page.width() > grid.rows * page.height(), wide);
+        }
+
+        const QString text = poppler("pdftotext", {file, "-"});
+        // Over several pages a text may be cut where one page ends: its words are there.
+        QStringList wanted{"Röd nod", "Blå", "Vanlig", "leder till", "Åäö & <tecken>"};
+        if (pages > 1)
+            wanted = wanted.join(u' ').split(u' ');
+        for (const QString &want : std::as_const(wanted))
+            QVERIFY2(text.contains(want), qPrintable(want + QStringLiteral(" in: ") + text));
+        // Vector: the only pictures, each with its soft mask, are the glow
+        // of each colour of link (two) and the shadow of each box size (two),
+        // shared by the pages.
+        QCOMPARE(pdf.count("/Subtype /Image"), 2 * 4);
+    }
+
+    void pdfStopsWhenAsked() {
+        Corvala map = lookMap();
+        int asked = 0;
+        const QByteArray none = MapExport::pdf(map, palette(true), {true, 4}, [&](double) { return ++asked < 3; });
+        QVERIFY(none.isEmpty());
+        QCOMPARE(asked, 3);
+        double last = 0;
+        QVERIFY(!MapExport::pdf(map, palette(true), {true, 4}, [&](double d) {
+                     last = std::max(last, d);
+                     return true;
+                 }).isEmpty());
+        QCOMPARE(last, 1.0);
     }
 
     void exportsTheEditedMapWithoutChangingIt() {

@@ -66,7 +66,7 @@ double LinkCurve::leavesBox(const QRectF &box, bool atTo) const {
     return out;
 }
 
-LinkCurve::Arrow LinkCurve::arrowAt(const QRectF &box, bool atTo) const {
+LinkCurve::Arrow LinkCurve::arrowAt(const QRectF &box, bool atTo, double length, double width) const {
     const double t = leavesBox(box, atTo);
     const QPointF tip = pointAt(t);
     QPointF dir = tangentAt(t);
@@ -74,8 +74,8 @@ LinkCurve::Arrow LinkCurve::arrowAt(const QRectF &box, bool atTo) const {
     dir = len > 0 ? dir / len : QPointF(1, 0);
     if (!atTo)
         dir = -dir;
-    const QPointF back = tip - dir * kArrowLength, across(-dir.y(), dir.x());
-    return {tip, back + across * (kArrowWidth / 2), back - across * (kArrowWidth / 2)};
+    const QPointF back = tip - dir * length, across(-dir.y(), dir.x());
+    return {tip, back + across * (width / 2), back - across * (width / 2)};
 }
 
 QList<LinkCurve::Ends> LinkCurve::linksOf(const Corvala &map) {

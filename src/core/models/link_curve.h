@@ -54,7 +54,8 @@ struct LinkCurve {
     struct Arrow {
         QPointF tip, left, right;
     };
-    Arrow arrowAt(const QRectF &box, bool atTo) const;
+    // A smaller one (a thumbnail's) takes its own size.
+    Arrow arrowAt(const QRectF &box, bool atTo, double length = kArrowLength, double width = kArrowWidth) const;
 
     // A link the map draws: the rows of its two nodes in `map.nodes`.
     struct Ends {

@@ -38,6 +38,10 @@
 #include <QSet>
 #include <QPainter>
 #include <QPainterPath>
+#include <QBuffer>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
 #include <QStandardPaths>
 #include <QTextLayout>
 #include <cmath>
@@ -63,11 +67,34 @@ struct Look {
     QColor gridMinor, gridMajor, line, glow;
     // Nothing is selected in a picture: the primary colour stands for the rest.
     NodeStyle node;
+    bool dark;
+    QColor surface, outline, primary;
 
     explicit Look(const ExportPalette &p)
         : gridMinor(withAlpha(p.onSurface, p.dark ? 0.045 : 0.035)),
           gridMajor(withAlpha(p.onSurface, p.dark ? 0.085 : 0.06)), line(withAlpha(p.primary, 0.85)),
-          glow(withAlpha(p.primary, 0.35)), node(NodeStyle::of(p.dark, p.outline, p.primary, p.primary, p.onSurface)) {}
+          glow(withAlpha(p.primary, 0.35)), node(NodeStyle::of(p.dark, p.outline, p.primary, p.primary, p.onSurface)),
+          dark(p.dark), surface(p.surface.isValid() ? p.surface : p.background), outline(p.outline),
+          primary(p.primary) {}
+
+    // A node or a link in its own colour, as the canvas draws it.
+    NodeStyle nodeIn(const QString &color) const { return color.isEmpty() ? node : node.tinted(color, dark); }
+    QColor lineIn(const QString &color) const {
+        return color.isEmpty() ? line : NodeStyle::linkColor(color, line, dark);
+    }
+    QColor glowIn(const QString &color) const {
+        return color.isEmpty() ? glow : NodeStyle::linkColor(color, glow, dark);
+    }
+    QColor arrowIn(const QString &color) const {
+        QColor c = lineIn(color);
+        c.setAlphaF(1);
+        return c;
+    }
+    // A label's backing's border: the link's colour's, or the outline.
+    QColor labelBorder(const QString &color) const {
+        const QColor accent = NodeStyle::hue(color).isValid() ? nodeIn(color).border : outline;
+        return withAlpha(accent, 0.7);
+    }
 };
 
 bool drawable(const MapNode &n) {
@@ -88,15 +115,100 @@ NodeLabel labelOf(const MapNode &n, const QRectF &box) {
     return label;
 }
 
-// The links the editor draws, between the centres of the boxes drawn.
-QList<LinkCurve> curvesOf(const Corvala &map) {
-    QList<LinkCurve> out;
+// A link as a picture draws it: the curve between the centres of the boxes
+// drawn, and its own look.
+struct LinkPicture {
+    LinkCurve curve;
+    QString color, label;
+    bool arrowFrom = false, arrowTo = false;
+    QRectF fromBox, toBox;
+
+    QList<LinkCurve::Arrow> arrows() const {
+        QList<LinkCurve::Arrow> out;
+        if (arrowFrom)
+            out.append(curve.arrowAt(fromBox, false));
+        if (arrowTo)
+            out.append(curve.arrowAt(toBox, true));
+        return out;
+    }
+};
+
+QList<LinkPicture> linksOf(const Corvala &map) {
+    QList<LinkPicture> out;
     for (const LinkCurve::Ends &e : LinkCurve::linksOf(map)) {
         const MapNode &a = map.nodes[e.from], &b = map.nodes[e.to];
-        if (drawable(a) && drawable(b))
-            out.append(LinkCurve::between(boxOf(a).center(), boxOf(b).center()));
+        if (!drawable(a) || !drawable(b))
+            continue;
+        const MapEdge &edge = map.edges[e.edge];
+        const QRectF from = boxOf(a), to = boxOf(b);
+        out.append({LinkCurve::between(from.center(), to.center()), edge.color, edge.label, edge.arrowAtFrom(),
+                    edge.arrowAtTo(), from, to});
     }
     return out;
+}
+
+// A link's label as the canvas shows it: one line, cut with "…" past its
+// width, on a pill at the curve's middle.
+constexpr double kLabelMaxWidth = 180, kLabelPadX = 6, kLabelPadY = 3, kLabelPixelSize = 12;
+
+QFont labelFont() {
+    QFont f = QGuiApplication::font();
+    f.setPixelSize(int(kLabelPixelSize));
+    f.setWeight(QFont::Medium);
+    return f;
+}
+
+struct LabelPicture {
+    QRectF box;
+    QString text;
+    QPointF baseline; // the text's left end on its baseline
+};
+
+LabelPicture labelOf(const LinkPicture &l, const QFontMetricsF &metrics) {
+    QString text = l.label;
+    for (QChar &c : text)
+        if (c == u'\n' || c == u'\r' || c == u'\t' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = u' ';
+    text = metrics.elidedText(Corvala::shown(text), Qt::ElideRight, kLabelMaxWidth);
+    const double width = std::min(metrics.horizontalAdvance(text), kLabelMaxWidth);
+    const QSizeF size(width + 2 * kLabelPadX, metrics.height() + 2 * kLabelPadY);
+    const QPointF mid = l.curve.pointAt(0.5);
+    const QRectF box(mid - QPointF(size.width() / 2, size.height() / 2), size);
+    return {box, text, QPointF(mid.x() - width / 2, box.top() + kLabelPadY + metrics.ascent())};
+}
+
+QList<QPair<LabelPicture, QString>> labelsOf(const QList<LinkPicture> &links) {
+    QList<QPair<LabelPicture, QString>> out;
+    const QFontMetricsF metrics(labelFont());
+    for (const LinkPicture &l : links)
+        if (!l.label.trimmed().isEmpty())
+            out.append({labelOf(l, metrics), l.color});
+    return out;
+}
+
+// Arrowheads and labels drawn by a painter (the PNG's, the PDF's): over
+// the lines, under the nodes, as on the canvas.
+void paintArrows(QPainter &p, const QList<LinkPicture> &links, const Look &look) {
+    p.setPen(Qt::NoPen);
+    for (const LinkPicture &l : links)
+        for (const LinkCurve::Arrow &a : l.arrows()) {
+            p.setBrush(look.arrowIn(l.color));
+            p.drawPolygon(QPolygonF({a.tip, a.left, a.right}));
+        }
+}
+
+void paintLabels(QPainter &p, const QList<QPair<LabelPicture, QString>> &labels, const Look &look) {
+    if (labels.isEmpty())
+        return;
+    p.setFont(labelFont());
+    for (const auto &[label, color] : labels) {
+        p.setPen(QPen(look.labelBorder(color), 1));
+        p.setBrush(look.surface);
+        const double r = label.box.height() / 2;
+        p.drawRoundedRect(label.box.adjusted(0.5, 0.5, -0.5, -0.5), r - 0.5, r - 0.5);
+        p.setPen(look.node.text);
+        p.drawText(label.baseline, label.text);
+    }
 }
 
 // Grid lines inside [from, to): positions and whether each is major.
@@ -116,18 +228,47 @@ QList<QPair<double, bool>> gridLines(double from, double to) {
 // over the whole picture. Stroking every link with a wide soft pen instead
 // costs seconds on a large map.
 // `goOn` is asked between pieces of the work; a refusal ends it.
-void paintGlow(QPainter &p, const QList<QPainterPath> &paths, const QColor &glow, const QRect &area, double scale,
-               const std::function<bool()> &goOn) {
+// The links' paths by their colour, the theme's first: each colour's glow is
+// one layer.
+QList<QPair<QString, QList<QPainterPath>>> byColour(const QList<LinkPicture> &links,
+                                                    const QList<QPainterPath> &paths) {
+    QList<QPair<QString, QList<QPainterPath>>> out;
+    QHash<QString, qsizetype> at;
+    for (qsizetype i = 0; i < links.size(); ++i) {
+        const QString key = NodeStyle::hue(links[i].color).isValid() ? links[i].color : QString();
+        auto found = at.constFind(key);
+        if (found == at.cend()) {
+            if (key.isEmpty()) {
+                out.prepend({key, {}});
+                for (auto &v : at)
+                    ++v;
+                found = at.insert(key, 0);
+            } else {
+                found = at.insert(key, out.size());
+                out.append({key, {}});
+            }
+        }
+        out[*found].second.append(paths[i]);
+    }
+    return out;
+}
+
+struct GlowLayer {
+    QImage image;
+    QRectF target; // where it lies, in map units
+};
+
+GlowLayer glowLayer(const QList<QPainterPath> &paths, const QColor &glow, const QRect &area, double layerScale,
+                    const std::function<bool()> &goOn) {
     if (paths.isEmpty())
-        return;
-    const double layerScale = scale / 4;
+        return {};
     const double sigma = LinkCurve::kGlowSigma * layerScale;
     const int pad = int(std::ceil(3 * sigma)) + 1;
     const int w = int(std::ceil(area.width() * layerScale)) + 2 * pad;
     const int h = int(std::ceil(area.height() * layerScale)) + 2 * pad;
     QImage strokes(w, h, QImage::Format_Alpha8);
     if (strokes.isNull())
-        return;
+        return {};
     strokes.fill(0);
     {
         QPainter layer(&strokes);
@@ -138,7 +279,7 @@ void paintGlow(QPainter &p, const QList<QPainterPath> &paths, const QColor &glow
         layer.setPen(QPen(Qt::black, LinkCurve::kGlowWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         for (qsizetype i = 0; i < paths.size(); ++i) {
             if (i % 16 == 15 && !goOn())
-                return;
+                return {};
             layer.drawPath(paths[i]);
         }
     }
@@ -159,7 +300,14 @@ void paintGlow(QPainter &p, const QList<QPainterPath> &paths, const QColor &glow
                             int(255 * a + 0.5));
         }
     }
-    const QRectF target(area.left() - pad / layerScale, area.top() - pad / layerScale, w / layerScale, h / layerScale);
+    return {layer, QRectF(area.left() - pad / layerScale, area.top() - pad / layerScale, w / layerScale, h / layerScale)};
+}
+
+void paintGlow(QPainter &p, const QList<QPainterPath> &paths, const QColor &glow, const QRect &area, double scale,
+               const std::function<bool()> &goOn) {
+    const auto [layer, target] = glowLayer(paths, glow, area, scale / 4, goOn);
+    if (layer.isNull())
+        return;
     // Stretched over the picture a band of rows at a time, each clipped out of
     // the same drawing, so that the pixels are those of one drawing.
     const QTransform transform = p.transform();
@@ -236,11 +384,20 @@ QString colourAttr(const char *name, const QColor &c) {
     return out;
 }
 
+// The name of a box's fill in an SVG: its size, and its colour when it has one.
+QString boxFill(const MapNode &n, const QRectF &box) {
+    QString name = num(box.width()) + u'x' + num(box.height());
+    if (NodeStyle::hue(n.color).isValid())
+        name += u'-' + QString(n.color).remove(u'#');
+    return name;
+}
+
 } // namespace
 
 ExportPalette ExportPalette::fromTheme(const ThemeData &theme) {
     return {theme.dark, theme.color(QStringLiteral("windowBackground")), theme.color(QStringLiteral("onSurface")),
-            theme.color(QStringLiteral("outline")), theme.color(QStringLiteral("primary"))};
+            theme.color(QStringLiteral("outline")), theme.color(QStringLiteral("primary")),
+            theme.color(QStringLiteral("surface"))};
 }
 
 namespace MapExport {
@@ -255,8 +412,11 @@ QRect area(const Corvala &map) {
     for (const MapNode &n : map.nodes)
         if (drawable(n))
             add(boxOf(n));
-    for (const LinkCurve &c : curvesOf(map))
-        add(c.path<QPainterPath>().boundingRect());
+    const QList<LinkPicture> links = linksOf(map);
+    for (const LinkPicture &l : links)
+        add(l.curve.path<QPainterPath>().boundingRect());
+    for (const auto &label : labelsOf(links))
+        add(label.first.box);
     if (!any)
         r = QRectF(-200, -150, 400, 300);
     r.adjust(-kMargin, -kMargin, kMargin, kMargin);
@@ -339,19 +499,28 @@ QImage renderPng(const Corvala &map, const ExportPalette &palette, const Progres
         return {};
 
     // Links: glow, then line.
+    const QList<LinkPicture> links = linksOf(map);
     QList<QPainterPath> paths;
-    for (const LinkCurve &c : curvesOf(map))
-        paths.append(c.path<QPainterPath>());
-    paintGlow(p, paths, look.glow, a, s, [&] { return report(progress, 0.02); });
+    for (const LinkPicture &l : links)
+        paths.append(l.curve.path<QPainterPath>());
+    for (const auto &[color, group] : byColour(links, paths))
+        paintGlow(p, group, look.glowIn(color), a, s, [&] { return report(progress, 0.02); });
     if (!report(progress, 0.02))
         return {};
-    p.setPen(QPen(look.line, LinkCurve::kLineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
+    QString penColour;
+    p.setPen(QPen(look.line, LinkCurve::kLineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     for (qsizetype i = 0; i < paths.size(); ++i) {
         if (i % 16 == 15 && !report(progress, 0.02 + (kPngLinksDone - 0.02) * double(i) / double(paths.size())))
             return {};
+        if (links[i].color != penColour) {
+            penColour = links[i].color;
+            p.setPen(QPen(look.lineIn(penColour), LinkCurve::kLineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        }
         p.drawPath(paths[i]);
     }
+    paintArrows(p, links, look);
+    paintLabels(p, labelsOf(links), look);
     if (!report(progress, kPngLinksDone))
         return {};
 
@@ -383,9 +552,10 @@ QImage renderPng(const Corvala &map, const ExportPalette &palette, const Progres
         p.restore();
 
         // The border lies inside the box, as on the canvas.
+        const NodeStyle style = look.nodeIn(n.color);
         QLinearGradient fill(box.topLeft(), box.bottomRight());
-        fill.setColorAt(0, look.node.fillTop);
-        fill.setColorAt(1, look.node.fillBottom);
+        fill.setColorAt(0, style.fillTop);
+        fill.setColorAt(1, style.fillBottom);
         QPainterPath shape;
         shape.addRoundedRect(box, radius, radius);
         p.fillPath(shape, fill);
@@ -393,9 +563,9 @@ QImage renderPng(const Corvala &map, const ExportPalette &palette, const Progres
         QPainterPath edge;
         edge.addRoundedRect(box.adjusted(half, half, -half, -half), std::max(0.0, radius - half),
                             std::max(0.0, radius - half));
-        p.strokePath(edge, QPen(look.node.border, NodeStyle::kBorderWidth));
+        p.strokePath(edge, QPen(style.border, NodeStyle::kBorderWidth));
 
-        labelOf(n, box).paint(p, NodeStyle::textArea(box).topLeft(), look.node);
+        labelOf(n, box).paint(p, NodeStyle::textArea(box).topLeft(), style);
     }
     p.end();
     if (!report(progress, kPngDrawn))
@@ -460,14 +630,14 @@ QByteArray svg(const Corvala &map, const ExportPalette &palette, const Progress 
         if (!drawable(n))
             continue;
         const QRectF box = boxOf(n);
-        const QString size = num(box.width()) + u'x' + num(box.height());
+        const QString size = boxFill(n, box);
         if (sizes.contains(size))
             continue;
         sizes.insert(size);
+        const NodeStyle style = look.nodeIn(n.color);
         out += QStringLiteral(R"(<linearGradient id="box-%1" gradientUnits="userSpaceOnUse" x1="0" y1="0" x2="%2" y2="%3">)"
                               R"(<stop offset="0" stop-color="%4"/><stop offset="1" stop-color="%5"/></linearGradient>)")
-                   .arg(size, num(box.width()), num(box.height()), look.node.fillTop.name(),
-                        look.node.fillBottom.name())
+                   .arg(size, num(box.width()), num(box.height()), style.fillTop.name(), style.fillBottom.name())
                + QChar(u'\n');
     }
     // Filters blend in sRGB, as the canvas does: in linear light a dark box's
@@ -487,9 +657,9 @@ QByteArray svg(const Corvala &map, const ExportPalette &palette, const Progress 
                .arg(a.height())
                .arg(num(LinkCurve::kGlowSigma))
            + QChar(u'\n');
-    const QList<LinkCurve> curves = curvesOf(map);
-    for (int i = 0; i < curves.size(); ++i) {
-        const LinkCurve &c = curves[i];
+    const QList<LinkPicture> links = linksOf(map);
+    for (int i = 0; i < links.size(); ++i) {
+        const LinkCurve &c = links[i].curve;
         out += QStringLiteral(R"(<path id="link-%1" d="M%2 %3Q%4 %5 %6 %7"/>)")
                    .arg(i)
                    .arg(num(c.from.x()), num(c.from.y()), num(c.control.x()), num(c.control.y()), num(c.to.x()),
@@ -524,7 +694,7 @@ QByteArray svg(const Corvala &map, const ExportPalette &palette, const Progress 
                + colourAttr("fill", look.gridMajor) + QStringLiteral("/>\n");
     }
 
-    if (!curves.isEmpty()) {
+    if (!links.isEmpty()) {
         for (const bool glow : {true, false}) {
             out += glow ? QStringLiteral(R"x(<g filter="url(#glow)" fill="none" stroke-width="%1")x")
                                   .arg(num(LinkCurve::kGlowWidth))
@@ -532,8 +702,42 @@ QByteArray svg(const Corvala &map, const ExportPalette &palette, const Progress 
                         : QStringLiteral(R"(<g fill="none" stroke-width="%1")").arg(num(LinkCurve::kLineWidth))
                               + colourAttr("stroke", look.line);
             out += QStringLiteral(R"( stroke-linecap="round">)") + QChar(u'\n');
-            for (int i = 0; i < curves.size(); ++i)
-                out += QStringLiteral(R"(<use xlink:href="#link-%1"/>)").arg(i) + QChar(u'\n');
+            for (int i = 0; i < links.size(); ++i) {
+                // A link's own colour on its use of the curve, which has none.
+                const QString &color = links[i].color;
+                const QString own = NodeStyle::hue(color).isValid()
+                                        ? colourAttr("stroke", glow ? look.glowIn(color) : look.lineIn(color))
+                                        : QString();
+                out += QStringLiteral(R"(<use xlink:href="#link-%1"%2/>)").arg(i).arg(own) + QChar(u'\n');
+            }
+            out += QStringLiteral("</g>\n");
+        }
+        QString arrows;
+        for (const LinkPicture &l : links)
+            for (const LinkCurve::Arrow &a : l.arrows())
+                arrows += QStringLiteral(R"(<path d="M%1 %2L%3 %4L%5 %6Z")")
+                              .arg(num(a.tip.x()), num(a.tip.y()), num(a.left.x()), num(a.left.y()), num(a.right.x()),
+                                   num(a.right.y()))
+                          + colourAttr("fill", look.arrowIn(l.color)) + QStringLiteral("/>\n");
+        if (!arrows.isEmpty())
+            out += QStringLiteral("<g class=\"arrows\">\n") + arrows + QStringLiteral("</g>\n");
+        const auto labels = labelsOf(links);
+        if (!labels.isEmpty()) {
+            out += QStringLiteral(R"(<g class="labels" font-family="%1, sans-serif" font-size="%2" font-weight="500">)")
+                       .arg(xmlText(QFontInfo(labelFont()).family()), num(kLabelPixelSize))
+                   + QChar(u'\n');
+            for (const auto &[label, color] : labels) {
+                const QRectF b = label.box.adjusted(0.5, 0.5, -0.5, -0.5);
+                out += QStringLiteral(R"(<rect x="%1" y="%2" width="%3" height="%4" rx="%5" stroke-width="1")")
+                           .arg(num(b.left()), num(b.top()), num(b.width()), num(b.height()),
+                                num(b.height() / 2))
+                       + colourAttr("fill", look.surface) + colourAttr("stroke", look.labelBorder(color))
+                       + QStringLiteral("/>");
+                out += QStringLiteral(R"(<text x="%1" y="%2" xml:space="preserve")")
+                           .arg(num(label.baseline.x()), num(label.baseline.y()))
+                       + colourAttr("fill", look.node.text)
+                       + QStringLiteral(">%1</text>\n").arg(xmlText(label.text));
+            }
             out += QStringLiteral("</g>\n");
         }
     }
@@ -561,8 +765,8 @@ QByteArray svg(const Corvala &map, const ExportPalette &palette, const Progress 
                               R"x( fill="url(#box-%5)" stroke-width="%6" filter="url(#shadow)")x")
                    .arg(num(half), num(std::max(0.0, box.width() - 2 * half)),
                         num(std::max(0.0, box.height() - 2 * half)), num(std::max(0.0, radius - half)),
-                        num(box.width()) + u'x' + num(box.height()), num(NodeStyle::kBorderWidth))
-               + colourAttr("stroke", look.node.border) + QStringLiteral("/>");
+                        boxFill(n, box), num(NodeStyle::kBorderWidth))
+               + colourAttr("stroke", look.nodeIn(n.color).border) + QStringLiteral("/>");
         const NodeLabel label = labelOf(n, box);
         if (!label.lines.isEmpty()) {
             const QRectF area = NodeStyle::textArea(QRectF(QPointF(0, 0), box.size()));
@@ -587,6 +791,241 @@ QByteArray svg(const Corvala &map, const ExportPalette &palette, const Progress 
     }
     out += QStringLiteral("</g>\n</svg>\n");
     return out.toUtf8();
+}
+
+namespace {
+
+// A point is 1/72 inch, a map unit a screen pixel at zoom 1 (1/96 inch):
+// a page of the map's own size shows it as large as the screen does, up to
+// the largest page PDF readers take (200 inches).
+constexpr double kPointsPerUnit = 0.75;
+constexpr double kMaxPageSide = 14400;
+// A4 pages keep a margin for the printer, and a small map is not blown up
+// past its size on screen.
+constexpr double kA4Margin = 28;
+
+QSizeF a4Points(bool landscape) {
+    const QSizeF s = QPageSize(QPageSize::A4).size(QPageSize::Point);
+    return landscape ? s.transposed() : s;
+}
+
+// A box's soft shadow as one picture per size and corner, reused by every
+// box of that size (the PDF keeps one copy of it).
+class ShadowPictures {
+public:
+    ShadowPictures(const QColor &colour) : m_colour(colour) {}
+
+    // The picture and where it lies for `box`.
+    QPair<QImage, QRectF> of(const QRectF &box) {
+        const double radius = NodeStyle::drawnRadius(box.width(), box.height());
+        const QString key = num(box.width()) + u'x' + num(box.height());
+        auto found = m_pictures.find(key);
+        if (found == m_pictures.end()) {
+            // Fewer pixels where a map has many sizes of box.
+            const double k = m_pictures.size() < 64 ? 2 : 1;
+            const int radiusPx = std::max(0, int(std::floor(radius * k + 0.5)));
+            int pad = 0;
+            const QImage patch = SoftShadow::patch(m_colour, SoftShadow::sigmaFor(NodeStyle::kShadowBlur) * k, radiusPx,
+                                                   &pad);
+            const QSize size(int(std::ceil(box.width() * k)) + 2 * pad, int(std::ceil(box.height() * k)) + 2 * pad);
+            QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+            if (picture.isNull() || size.width() > 8192 || size.height() > 8192)
+                return {};
+            picture.fill(Qt::transparent);
+            {
+                QPainter p(&picture);
+                drawNinePatch(p, QRectF(QPointF(0, 0), QSizeF(size)), patch, pad + radiusPx);
+            }
+            found = m_pictures.insert(key, {picture, k, double(pad)});
+        }
+        const Picture &pic = *found;
+        const QSizeF size = QSizeF(pic.image.size()) / pic.scale;
+        const QPointF corner = box.topLeft() + QPointF(0, NodeStyle::kShadowDrop) - QPointF(pic.pad, pic.pad) / pic.scale;
+        return {pic.image, QRectF(corner, size)};
+    }
+
+private:
+    struct Picture {
+        QImage image;
+        double scale;
+        double pad;
+    };
+    QColor m_colour;
+    QHash<QString, Picture> m_pictures;
+};
+
+} // namespace
+
+PdfGrid pdfGrid(QSize area, int count) {
+    count = std::clamp(count, 1, kMaxPdfPages);
+    const double w = std::max(1, area.width()), h = std::max(1, area.height());
+    PdfGrid best;
+    best.scale = -1;
+    double bestMismatch = 0;
+    for (int columns = 1; columns <= count; ++columns) {
+        if (count % columns != 0)
+            continue;
+        const int rows = count / columns;
+        for (const bool landscape : {false, true}) {
+            const QSizeF page = a4Points(landscape) - QSizeF(2 * kA4Margin, 2 * kA4Margin);
+            const double scale =
+                std::min({columns * page.width() / w, rows * page.height() / h, kPointsPerUnit});
+            // Among pages that show a small map at its full size, the shape
+            // nearest the map's.
+            const double mismatch = std::abs(std::log(columns * page.width() / (rows * page.height()) / (w / h)));
+            if (scale > best.scale * (1 + 1e-9) || (scale > best.scale * (1 - 1e-9) && mismatch < bestMismatch)) {
+                best = {columns, rows, landscape, scale};
+                bestMismatch = mismatch;
+            }
+        }
+    }
+    return best;
+}
+
+QByteArray pdf(const Corvala &map, const ExportPalette &palette, const PdfPages &pages, const Progress &progress) {
+    const QRect a = area(map);
+    const Look look(palette);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    // One device unit a point.
+    writer.setResolution(72);
+    writer.setTitle(map.title);
+    writer.setCreator(QStringLiteral("Corvala"));
+
+    PdfGrid grid;
+    QSizeF page;
+    double margin = 0;
+    if (pages.a4) {
+        grid = pdfGrid(a.size(), pages.count);
+        page = a4Points(grid.landscape);
+        margin = kA4Margin;
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4),
+                                         grid.landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF()));
+    } else {
+        grid.scale = std::min(kPointsPerUnit, kMaxPageSide / std::max(1, std::max(a.width(), a.height())));
+        page = QSizeF(a.size()) * grid.scale;
+        writer.setPageLayout(QPageLayout(QPageSize(page, QPageSize::Point, QString(), QPageSize::ExactMatch),
+                                         QPageLayout::Portrait, QMarginsF()));
+    }
+    const double s = grid.scale;
+    // The map centred on the grid of pages' printable parts, put together.
+    const QSizeF cell = page - QSizeF(2 * margin, 2 * margin);
+    const QPointF offset((grid.columns * cell.width() - a.width() * s) / 2,
+                         (grid.rows * cell.height() - a.height() * s) / 2);
+
+    const QList<LinkPicture> links = linksOf(map);
+    const auto labels = labelsOf(links);
+    QList<QPainterPath> paths;
+    for (const LinkPicture &l : links)
+        paths.append(l.curve.path<QPainterPath>());
+    // The glow as pictures of the whole map, one per colour, shared by the
+    // pages; a few pixels a unit are plenty for a blur this soft.
+    QList<GlowLayer> glows;
+    const double glowScale = std::min(0.5, 2000.0 / std::max(1, std::max(a.width(), a.height())));
+    for (const auto &[color, group] : byColour(links, paths)) {
+        glows.append(glowLayer(group, look.glowIn(color), a, glowScale, [&] { return report(progress, 0); }));
+        if (!report(progress, 0))
+            return {};
+    }
+    ShadowPictures shadows(look.node.shadow);
+    const auto xs = gridLines(a.left(), a.left() + a.width());
+    const auto ys = gridLines(a.top(), a.top() + a.height());
+    const int count = grid.columns * grid.rows;
+
+    QPainter p;
+    if (!p.begin(&writer))
+        return {};
+    p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    for (int index = 0; index < count; ++index) {
+        const int column = index % grid.columns, row = index / grid.columns;
+        if (index > 0 && !writer.newPage())
+            return {};
+        p.resetTransform();
+        p.setClipping(false);
+        p.fillRect(QRectF(QPointF(0, 0), page), QColor(palette.background.rgb()));
+        const QRectF printable(QPointF(margin, margin), cell);
+        p.setClipRect(printable);
+        p.translate(margin - column * cell.width() + offset.x(), margin - row * cell.height() + offset.y());
+        p.scale(s, s);
+        p.translate(-a.left(), -a.top());
+        // What of the map this page shows, and a little around it.
+        const QRectF shown =
+            p.transform().inverted().mapRect(printable).adjusted(-kMargin, -kMargin, kMargin, kMargin);
+        const auto done = [&](double part) { return report(progress, (index + part) / count); };
+
+        if (!xs.isEmpty() && !ys.isEmpty()) {
+            for (const bool major : {false, true}) {
+                QPainterPath lines;
+                for (const auto &[x, isMajor] : xs)
+                    if (isMajor == major && x >= shown.left() && x <= shown.right()) {
+                        lines.moveTo(x, std::max<double>(a.top(), shown.top()));
+                        lines.lineTo(x, std::min<double>(a.top() + a.height(), shown.bottom()));
+                    }
+                for (const auto &[y, isMajor] : ys)
+                    if (isMajor == major && y >= shown.top() && y <= shown.bottom()) {
+                        lines.moveTo(std::max<double>(a.left(), shown.left()), y);
+                        lines.lineTo(std::min<double>(a.left() + a.width(), shown.right()), y);
+                    }
+                p.strokePath(lines, QPen(major ? look.gridMajor : look.gridMinor, 1, Qt::SolidLine, Qt::FlatCap));
+            }
+            p.setPen(Qt::NoPen);
+            p.setBrush(look.gridMajor);
+            p.drawEllipse(QPointF(0, 0), kOriginDot, kOriginDot);
+        }
+        for (const GlowLayer &glow : std::as_const(glows))
+            if (!glow.image.isNull())
+                p.drawImage(glow.target, glow.image);
+        p.setBrush(Qt::NoBrush);
+        for (qsizetype i = 0; i < links.size(); ++i) {
+            if (i % kReportEvery == kReportEvery - 1 && !done(0.3 * double(i) / double(links.size())))
+                return {};
+            if (!links[i].curve.bounds().intersects(shown))
+                continue;
+            p.setPen(QPen(look.lineIn(links[i].color), LinkCurve::kLineWidth, Qt::SolidLine, Qt::RoundCap,
+                          Qt::RoundJoin));
+            p.drawPath(paths[i]);
+        }
+        paintArrows(p, links, look);
+        paintLabels(p, labels, look);
+
+        const qsizetype nodes = map.nodes.size();
+        for (qsizetype i = 0; i < nodes; ++i) {
+            if (i % kReportEvery == kReportEvery - 1 && !done(0.3 + 0.7 * double(i) / double(nodes)))
+                return {};
+            const MapNode &n = map.nodes[i];
+            if (!drawable(n))
+                continue;
+            const QRectF box = boxOf(n);
+            if (!box.adjusted(-NodeStyle::shadowReach(), -NodeStyle::shadowReach(), NodeStyle::shadowReach(),
+                              NodeStyle::shadowReach())
+                     .intersects(shown))
+                continue;
+            const auto [shadow, where] = shadows.of(box);
+            if (!shadow.isNull())
+                p.drawImage(where, shadow);
+            const NodeStyle style = look.nodeIn(n.color);
+            const double radius = NodeStyle::drawnRadius(box.width(), box.height());
+            QLinearGradient fill(box.topLeft(), box.bottomRight());
+            fill.setColorAt(0, style.fillTop);
+            fill.setColorAt(1, style.fillBottom);
+            QPainterPath shape;
+            shape.addRoundedRect(box, radius, radius);
+            p.fillPath(shape, fill);
+            const double half = NodeStyle::kBorderWidth / 2;
+            QPainterPath edge;
+            edge.addRoundedRect(box.adjusted(half, half, -half, -half), std::max(0.0, radius - half),
+                                std::max(0.0, radius - half));
+            p.strokePath(edge, QPen(style.border, NodeStyle::kBorderWidth));
+            labelOf(n, box).paint(p, NodeStyle::textArea(box).topLeft(), style);
+        }
+        if (!done(1))
+            return {};
+    }
+    if (!p.end())
+        return {};
+    return bytes;
 }
 
 QString writeFile(const QString &path, const QByteArray &content) {
@@ -670,6 +1109,7 @@ ExportPalette currentPalette() {
     palette.onSurface = theme->targetColor(QStringLiteral("onSurface"));
     palette.outline = theme->targetColor(QStringLiteral("outline"));
     palette.primary = theme->targetColor(QStringLiteral("primary"));
+    palette.surface = theme->targetColor(QStringLiteral("surface"));
     return palette;
 }
 
@@ -678,7 +1118,7 @@ ExportPalette currentPalette() {
 namespace {
 
 // How the chosen kind of file is made, or nothing for an unknown kind.
-MapExporter::Make maker(const QString &kind, const ExportPalette &palette) {
+MapExporter::Make maker(const QString &kind, const ExportPalette &palette, const MapExport::PdfPages &pages = {}) {
     if (kind == u"png")
         return [palette](const Corvala &map, const MapExport::Progress &progress) {
             const QImage image = MapExport::renderPng(map, palette, progress);
@@ -687,6 +1127,10 @@ MapExporter::Make maker(const QString &kind, const ExportPalette &palette) {
     if (kind == u"svg")
         return [palette](const Corvala &map, const MapExport::Progress &progress) {
             return MapExport::svg(map, palette, progress);
+        };
+    if (kind == u"pdf")
+        return [palette, pages](const Corvala &map, const MapExport::Progress &progress) {
+            return MapExport::pdf(map, palette, pages, progress);
         };
     if (kind == u"canvas")
         return [](const Corvala &map, const MapExport::Progress &) { return JsonCanvas::write(map); };
@@ -757,7 +1201,7 @@ QString MapExporter::exportJsonCanvas(const QUrl &file) {
 bool MapExporter::start(const QString &kind, const QUrl &file) {
     if (m_job)
         return false;
-    Make make = maker(kind, currentPalette());
+    Make make = maker(kind, currentPalette(), {m_pdfA4, std::clamp(m_pdfPageCount, 1, MapExport::kMaxPdfPages)});
     if (!make)
         return false;
     QString path;

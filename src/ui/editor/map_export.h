@@ -28,6 +28,8 @@ struct ExportPalette {
     QColor onSurface;
     QColor outline;
     QColor primary;
+    // A link label's backing.
+    QColor surface;
 
     static ExportPalette fromTheme(const ThemeData &theme);
 };
@@ -64,6 +66,25 @@ QImage renderPng(const Corvala &map, const ExportPalette &palette, const Progres
 QByteArray encodePng(const QImage &image, const Progress &progress = {});
 QByteArray svg(const Corvala &map, const ExportPalette &palette, const Progress &progress = {});
 
+// How a PDF lays the map out: one page of the map's own size, or `count`
+// A4 pages, in the grid of pages (and the orientation) that shows the map
+// largest, the map scaled to fit them.
+struct PdfPages {
+    bool a4 = false;
+    int count = 1;
+};
+inline constexpr int kMaxPdfPages = 16;
+// The A4 grid for `count` pages: columns × rows is `count`.
+struct PdfGrid {
+    int columns = 1, rows = 1;
+    bool landscape = false;
+    double scale = 1; // points per map unit
+};
+PdfGrid pdfGrid(QSize area, int count);
+// Vector pages: lines, boxes and text as such (text stays text); only the
+// soft glow and shadows are pictures.
+QByteArray pdf(const Corvala &map, const ExportPalette &palette, const PdfPages &pages, const Progress &progress = {});
+
 // Replaces the file in one step; the reason for the user, or empty on success.
 QString writeFile(const QString &path, const QByteArray &content);
 
@@ -82,6 +103,9 @@ class MapExporter : public QObject {
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     // 0 to 1 while busy.
     Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
+    // How a "pdf" export lays out its pages: A4 pages, and how many.
+    Q_PROPERTY(bool pdfA4 MEMBER m_pdfA4 NOTIFY pdfPagesChanged)
+    Q_PROPERTY(int pdfPageCount MEMBER m_pdfPageCount NOTIFY pdfPagesChanged)
 
 public:
     explicit MapExporter(QObject *parent = nullptr);
@@ -90,7 +114,7 @@ public:
     bool busy() const { return m_job != nullptr; }
     double progress() const { return m_progress; }
 
-    // kind: "png", "svg" or "canvas". False, with nothing started, while
+    // kind: "png", "svg", "pdf" or "canvas". False, with nothing started, while
     // another export runs; else finished() follows, also for a file that
     // cannot be written.
     Q_INVOKABLE bool start(const QString &kind, const QUrl &file);
@@ -103,7 +127,7 @@ public:
     Q_INVOKABLE QString exportSvg(const QUrl &file);
     Q_INVOKABLE QString exportJsonCanvas(const QUrl &file);
     // A file name for the save dialog: the map's title, safe as a name, with
-    // `suffix` ("png", "svg", "canvas"), cut to the 255 bytes a file name may have.
+    // `suffix` ("png", "svg", "pdf", "canvas"), cut to the 255 bytes a file name may have.
     Q_INVOKABLE QString suggestedFileName(const QString &suffix) const;
     // Waits until no export is at work, a dropped one included (tests).
     static void waitForWorkers();
@@ -116,6 +140,7 @@ signals:
     void editorChanged();
     void busyChanged();
     void progressChanged();
+    void pdfPagesChanged();
     // error: why no file was written ("" when it was, or when cancelled).
     void finished(const QString &error, bool cancelled);
 
@@ -137,5 +162,7 @@ private:
     std::shared_ptr<Job> m_job;
     QList<QMetaObject::Connection> m_frameWatch;
     double m_progress = 0;
+    bool m_pdfA4 = false;
+    int m_pdfPageCount = 1;
     QTimer m_poll;
 };
