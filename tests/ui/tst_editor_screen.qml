@@ -477,7 +477,7 @@ TestCase {
     // The menu's items top to bottom: the map's own entries, a line, then the
     // view and the exports.
     readonly property var menuItems: ["menu_tags", "menu_template", "menu_rename", "menuSeparator",
-                                      "menu_fit", "menu_png", "menu_svg", "menu_canvas"]
+                                      "menu_fit", "menu_png", "menu_svg", "menu_pdf", "menu_canvas"]
 
     function test_menuOrder() {
         const e = openEditor(1)
@@ -516,10 +516,10 @@ TestCase {
         // Every key passes over the line between "Döp om" and "Visa hela kartan".
         const keys = [
             [Qt.Key_Down, 0, 1], [Qt.Key_Down, 0, 2], [Qt.Key_Down, 0, 4], [Qt.Key_Up, 0, 2],
-            [Qt.Key_Up, 0, 1], [Qt.Key_Up, 0, 0], [Qt.Key_Up, 0, 7], [Qt.Key_Down, 0, 0],
-            [Qt.Key_End, 0, 7], [Qt.Key_Home, 0, 0], [Qt.Key_Tab, 0, 1], [Qt.Key_Tab, 0, 2],
+            [Qt.Key_Up, 0, 1], [Qt.Key_Up, 0, 0], [Qt.Key_Up, 0, 8], [Qt.Key_Down, 0, 0],
+            [Qt.Key_End, 0, 8], [Qt.Key_Home, 0, 0], [Qt.Key_Tab, 0, 1], [Qt.Key_Tab, 0, 2],
             [Qt.Key_Tab, 0, 4], [Qt.Key_Backtab, Qt.ShiftModifier, 2], [Qt.Key_Backtab, Qt.ShiftModifier, 1],
-            [Qt.Key_Backtab, Qt.ShiftModifier, 0], [Qt.Key_Backtab, Qt.ShiftModifier, 7],
+            [Qt.Key_Backtab, Qt.ShiftModifier, 0], [Qt.Key_Backtab, Qt.ShiftModifier, 8],
             [Qt.Key_Tab, 0, 0], [Qt.Key_Left, 0, 0], [Qt.Key_Right, 0, 0], [Qt.Key_Delete, 0, 0],
         ]
         for (const [key, modifiers, index] of keys) {
@@ -568,6 +568,8 @@ TestCase {
     function test_menuFromThePointerAndF10() {
         const e = openEditor(1)
         const menu = menuOf(e)
+        // Not where an earlier test left the pointer, over an entry.
+        mouseMove(e.canvas, 10, e.canvas.height - 10)
         clickButton(e, "menuButton")
         tryVerify(() => menu.opened)
         compare(menu.currentIndex, -1)
@@ -1361,6 +1363,53 @@ TestCase {
         verify(messages.signalArguments[1][0].length > 0)
         verify(!messages.signalArguments[1][0].startsWith("Exporterad"))
         compare(fixture.mapInfo(e.id), before)
+    }
+
+    // A PDF asks how its pages are laid out before the file; the choice
+    // goes with the export and stays for the next one; a cancelled choice
+    // asks for no file.
+    function test_exportPdfAsksForItsPages() {
+        const e = openEditor(2, "Min plan")
+        const pdfDialog = findChild(e.screen, "pdfDialog")
+        const exportDialog = findChild(e.screen, "exportDialog")
+        const exporter = findChild(e.screen, "exporter")
+        clickButton(e, "menuButton")
+        tryVerify(() => menuOf(e).opened)
+        mouseClick(menuEntry(e, "pdf"))
+        tryVerify(() => pdfDialog.opened)
+        verify(findChild(pdfDialog.contentItem, "pdfFitted").checked)
+        verify(!findChild(pdfDialog.contentItem, "pdfPageCount").visible)
+        keyClick(Qt.Key_Escape)
+        tryVerify(() => !pdfDialog.visible)
+        wait(50)
+        verify(!exportDialog.visible)
+
+        e.screen._export("pdf")
+        tryVerify(() => pdfDialog.opened)
+        mouseClick(findChild(pdfDialog.contentItem, "pdfA4"))
+        const more = findChild(pdfDialog.contentItem, "pdfMorePages")
+        mouseClick(more)
+        mouseClick(more)
+        compare(findChild(pdfDialog.contentItem, "pdfPageCount").text, "3 sidor")
+        mouseClick(findChild(pdfDialog.contentItem, "dialogAccept"))
+        tryVerify(() => exportDialog.visible)
+        verify(exportDialog.selectedFile.toString().endsWith(".pdf"), exportDialog.selectedFile)
+        exportDialog.reject()
+        verify(exporter.pdfA4)
+        compare(exporter.pdfPageCount, 3)
+        const target = "file://" + fixture.tempPath("export.pdf")
+        e.screen._write("pdf", target)
+        tryCompare(messages, "count", 1)
+        compare(messages.signalArguments[0][0], "Exporterad: export.pdf")
+        verify(fixture.fileSize(target) > 0)
+
+        e.screen._export("pdf")
+        tryVerify(() => pdfDialog.opened)
+        verify(findChild(pdfDialog.contentItem, "pdfA4").checked)
+        compare(pdfDialog.pages, 3)
+        keyClick(Qt.Key_Escape)
+        tryVerify(() => !pdfDialog.visible)
+        mouseMove(e.canvas, 10, e.canvas.height - 10)
     }
 
     // The export runs beside the window: the snackbar's action cancels it and

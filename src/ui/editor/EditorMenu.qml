@@ -223,5 +223,6 @@ T.Menu {
     Entry { value: "fit"; symbol: "zoom_out_map"; text: qsTr("Visa hela kartan") }
     Entry { value: "png"; symbol: "image"; text: qsTr("Exportera som PNG…") }
     Entry { value: "svg"; symbol: "polyline"; text: qsTr("Exportera som SVG…") }
+    Entry { value: "pdf"; symbol: "picture_as_pdf"; text: qsTr("Exportera som PDF…") }
     Entry { value: "canvas"; symbol: "data_object"; text: qsTr("Exportera som JSON Canvas…") }
 }

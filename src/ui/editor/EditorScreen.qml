@@ -216,14 +216,27 @@ Item {
             Messages.show(qsTr("Exporten avbröts. Ingen fil skrevs."))
     }
 
-    // Export as "png", "svg" or "canvas": a save dialog, then the file; the
+    // Export as "png", "svg", "pdf" or "canvas": a save dialog, then the file; the
     // snackbar says where it went or why it did not.
     readonly property var _exportKinds: ({
         png: { title: qsTr("Exportera som PNG"), filter: qsTr("PNG-bild (*.png)"), suffix: "png" },
         svg: { title: qsTr("Exportera som SVG"), filter: qsTr("SVG-bild (*.svg)"), suffix: "svg" },
+        pdf: { title: qsTr("Exportera som PDF"), filter: qsTr("PDF-dokument (*.pdf)"), suffix: "pdf" },
         canvas: { title: qsTr("Exportera som JSON Canvas"), filter: qsTr("JSON Canvas (*.canvas)"), suffix: "canvas" }
     })
+    // A PDF asks first how its pages are laid out; the choice is kept for
+    // the next one.
     function _export(kind) {
+        if (kind === "pdf")
+            pdfDialog.ask(exporter.pdfA4, exporter.pdfPageCount, (a4, pages) => {
+                exporter.pdfA4 = a4
+                exporter.pdfPageCount = pages
+                _chooseFile(kind)
+            })
+        else
+            _chooseFile(kind)
+    }
+    function _chooseFile(kind) {
         const k = _exportKinds[kind]
         exportDialog.format = kind
         exportDialog.title = k.title
@@ -566,6 +579,7 @@ Item {
 
     TagsSheet { id: tagsSheet; objectName: "tagsSheet"; editor: controller }
     RenameDialog { id: renameDialog; objectName: "renameDialog" }
+    PdfPagesDialog { id: pdfDialog; objectName: "pdfDialog" }
     SaveTemplateDialog { id: templateDialog; objectName: "templateDialog" }
 
     // A press anywhere outside the node field being typed in, the top bar
