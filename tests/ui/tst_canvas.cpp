@@ -8,6 +8,9 @@
 #include "editor/map_canvas.h"
 #include "editor/visible_nodes_model.h"
 #include "soft_shadow.h"
+#include "corvala_theme.h"
+#include "editor/node_style.h"
+#include "home/map_preview.h"
 
 #include <QAbstractItemModelTester>
 #include <QQuickWindow>
@@ -32,6 +35,95 @@ class TestCanvas : public QObject {
     Q_OBJECT
 
 private slots:
+
+    // A tinted node keeps its text readable in both themes: WCAG's 4.5 for
+    // text over both ends of its fill, and a border that stands out from it.
+    void tintedNodesKeepTheirTextReadable_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("color");
+        const QStringList colours = NodeStyle::kPresets + QStringList{"#ffff00", "#000080", "#ffffff", "#000000"};
+        for (const bool dark : {true, false})
+            for (const QString &c : colours)
+                QTest::addRow("%s %s", dark ? "dark" : "light", qPrintable(c)) << dark << c;
+    }
+    void tintedNodesKeepTheirTextReadable() {
+        QFETCH(bool, dark);
+        QFETCH(QString, color);
+        const ThemeData theme = dark ? CorvalaTheme::dark() : CorvalaTheme::light();
+        const NodeStyle plain = NodeStyle::of(dark, theme.color("outline"), theme.color("primary"),
+                                              theme.color("tertiary"), theme.color("onSurface"));
+        const NodeStyle tinted = plain.tinted(color, dark);
+        for (const QColor &fill : {tinted.fillTop, tinted.fillBottom}) {
+            const double text = NodeStyle::contrast(tinted.text, fill);
+            QVERIFY2(text >= 4.5, qPrintable(QStringLiteral("text %1 on %2: %3")
+                                                  .arg(tinted.text.name(), fill.name())
+                                                  .arg(text)));
+            QVERIFY2(NodeStyle::contrast(tinted.border, fill) >= 1.5,
+                     qPrintable(QStringLiteral("border %1 on %2").arg(tinted.border.name(), fill.name())));
+        }
+    }
+
+    // The thumbnail shows a node's colour, a link's colour, its arrowhead
+    // where it meets a mark, and its label as a small mark at its middle;
+    // what has no look of its own is drawn as before.
+    void thumbnailsShowColoursArrowsAndLabels_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("dark") << true;
+        QTest::newRow("light") << false;
+    }
+    void thumbnailsShowColoursArrowsAndLabels() {
+        QFETCH(bool, dark);
+        const ThemeData theme = dark ? CorvalaTheme::dark() : CorvalaTheme::light();
+        const QColor primary = theme.color("primary"), onSurface = theme.color("onSurface");
+        MapPtr plain = mapWith({{-300, 0}, {300, 0}, {0, 200}});
+        plain->edges = {{plain->nodes[0].id, plain->nodes[1].id}, {plain->nodes[1].id, plain->nodes[2].id}};
+        MapPtr looks = std::make_shared<Corvala>(*plain);
+        looks->nodes[0].color = "1";
+        looks->edges[0].color = "6";
+        looks->edges[0].toEnd = MapEdge::kArrow;
+        looks->edges[0].label = "leder till";
+        const QSize size(300, 130);
+        const auto render = [&](const MapPtr &map) {
+            return MapPreview::render(map.get(), size, 1, 18, primary, onSurface, dark, 0, 0);
+        };
+        const QImage before = render(plain), after = render(looks);
+        const PreviewLayout layout = PreviewLayout::compute(*looks, size, 18);
+        const auto hueDistance = [](const QColor &a, const QColor &b) {
+            return std::abs(a.hsvHueF() - b.hsvHueF());
+        };
+        // The red node's mark is red; the plain one away from the purple
+        // link is as it was.
+        // (Left of its centre, where its link does not show through.)
+        const QColor red = after.pixelColor((layout.marks[0].center() - QPointF(6, 0)).toPoint());
+        QVERIFY2(hueDistance(red, NodeStyle::hue("1")) < 0.05 || hueDistance(red, NodeStyle::hue("1")) > 0.95,
+                 qPrintable(red.name()));
+        const QRect mark = layout.marks[2].toAlignedRect();
+        QCOMPARE(after.copy(mark), before.copy(mark));
+        // The arrowhead just outside the second mark, on the purple link.
+        const LinkCurve::Arrow arrow = layout.links[0].arrowAt(layout.marks[1], true, 5, 4.5);
+        const QPoint inArrow = ((arrow.tip * 2 + arrow.left + arrow.right) / 4).toPoint();
+        QVERIFY2(hueDistance(after.pixelColor(inArrow), NodeStyle::hue("6")) < 0.06,
+                 qPrintable(after.pixelColor(inArrow).name()));
+        QVERIFY(after.pixelColor(inArrow) != before.pixelColor(inArrow));
+        // The label's mark at the middle, and nothing of it elsewhere.
+        MapPtr unlabelled = std::make_shared<Corvala>(*looks);
+        unlabelled->edges[0].label.clear();
+        const QImage without = render(unlabelled);
+        const QPoint mid = layout.links[0].pointAt(0.5).toPoint();
+        const QRect around(mid - QPoint(5, 4), QSize(11, 9));
+        QVERIFY(after.copy(around) != without.copy(around));
+        QImage masked = after.copy(), maskedWithout = without.copy();
+        for (QImage *image : {&masked, &maskedWithout})
+            for (int y = around.top(); y <= around.bottom(); ++y)
+                for (int x = around.left(); x <= around.right(); ++x)
+                    image->setPixel(x, y, 0);
+        QCOMPARE(masked, maskedWithout);
+        if (const QString dir = qEnvironmentVariable("CORVALA_EXPORT_SHOTS"); !dir.isEmpty())
+            after.save(QStringLiteral("%1/thumbnail-%2.png").arg(dir, dark ? "dark" : "light"));
+        // The second link, plain, is drawn as it was away from the first one's marks.
+        const QPointF other = layout.links[1].pointAt(0.5);
+        QCOMPARE(after.pixelColor(other.toPoint()), before.pixelColor(other.toPoint()));
+    }
     void gridLinesEvery40WithEveryFifthMajor() {
         const auto lines = CanvasGrid::lines(MapCanvas::kCentre, MapCanvas::kSize);
         QCOMPARE(lines.size(), 150);

@@ -36,5 +36,24 @@ PreviewLayout PreviewLayout::compute(const Corvala &map, QSizeF area, double ins
     out.links.reserve(links.size());
     for (const LinkCurve::Ends &e : links)
         out.links.append(LinkCurve::between(centres[e.from], centres[e.to]));
+
+    // Most maps have no colours, arrowheads or labels: nothing more to keep.
+    if (std::any_of(map.nodes.cbegin(), map.nodes.cend(), [](const MapNode &n) { return !n.color.isEmpty(); })) {
+        out.markColors.reserve(map.nodes.size());
+        for (const MapNode &n : map.nodes)
+            out.markColors.append(n.color);
+    }
+    const auto hasLook = [&](const LinkCurve::Ends &e) {
+        const MapEdge &edge = map.edges[e.edge];
+        return !edge.color.isEmpty() || edge.arrowAtFrom() || edge.arrowAtTo() || !edge.label.trimmed().isEmpty();
+    };
+    if (std::any_of(links.cbegin(), links.cend(), hasLook)) {
+        out.linkLooks.reserve(links.size());
+        for (const LinkCurve::Ends &e : links) {
+            const MapEdge &edge = map.edges[e.edge];
+            out.linkLooks.append(
+                {edge.color, edge.arrowAtFrom(), edge.arrowAtTo(), !edge.label.trimmed().isEmpty(), e.from, e.to});
+        }
+    }
     return out;
 }

@@ -66,7 +66,14 @@ NodeStyle NodeStyle::tinted(const QString &canvasColor, bool dark) const {
     // Light: a pale wash under dark text; dark: a deep one under light text.
     s.fillTop = mix(fillTop, h, dark ? 0.26 : 0.16);
     s.fillBottom = mix(fillBottom, h, dark ? 0.20 : 0.22);
-    s.border = dark ? mix(h, QColor(Qt::white), 0.15) : mix(h, QColor(Qt::black), 0.15);
+    // A hue near the fill's own (navy on dark, yellow on light) is taken
+    // further towards the text's side until the border shows.
+    const QColor towards = dark ? QColor(Qt::white) : QColor(Qt::black);
+    for (double t = 0.15; t <= 1.0; t += 0.1) {
+        s.border = mix(h, towards, t);
+        if (contrast(s.border, s.fillTop) >= 1.5 && contrast(s.border, s.fillBottom) >= 1.5)
+            break;
+    }
     return s;
 }
 

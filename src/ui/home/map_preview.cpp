@@ -3,6 +3,7 @@
 #include "map_preview.h"
 
 #include "home/preview_layout.h"
+#include "node_style.h"
 
 #include <QCache>
 #include <QFutureWatcher>
@@ -20,6 +21,10 @@ QCache<QByteArray, QImage> &cache() {
     static QCache<QByteArray, QImage> c(8 * 1024 * 1024);
     return c;
 }
+
+// A thumbnail's arrowhead and label mark: small, as its node marks are.
+constexpr double kArrowLength = 5, kArrowWidth = 4.5;
+constexpr double kLabelWidth = 7, kLabelHeight = 4;
 
 QColor withAlpha(QColor c, qreal a) {
     c.setAlphaF(a);
@@ -249,7 +254,7 @@ QImage MapPreview::renderLayout(const std::optional<PreviewLayout> &layout, QSiz
     p.setRenderHint(QPainter::Antialiasing);
 
     if (layout)
-        paintMap(p, *layout, primary);
+        paintMap(p, *layout, primary, dark);
 
     // The rounded corners are cut out last: a clip path would make every
     // stroke above go through a mask, and cost more than the whole drawing.
@@ -261,31 +266,76 @@ QImage MapPreview::renderLayout(const std::optional<PreviewLayout> &layout, QSiz
     return image;
 }
 
-void MapPreview::paintMap(QPainter &p, const PreviewLayout &layout, QColor primary) {
-    QPen link(withAlpha(primary, 0.85), 1.4, Qt::SolidLine, Qt::RoundCap);
+void MapPreview::paintMap(QPainter &p, const PreviewLayout &layout, QColor primary, bool dark) {
+    const QColor edge = withAlpha(primary, 0.85);
+    QPen link(edge, 1.4, Qt::SolidLine, Qt::RoundCap);
     p.setPen(link);
     p.setBrush(Qt::NoBrush);
-    for (const LinkCurve &l : layout.links)
-        p.drawPath(l.path<QPainterPath>());
+    const bool looks = !layout.linkLooks.isEmpty();
+    for (qsizetype i = 0; i < layout.links.size(); ++i) {
+        if (looks) {
+            link.setColor(NodeStyle::linkColor(layout.linkLooks[i].color, edge, dark));
+            p.setPen(link);
+        }
+        p.drawPath(layout.links[i].path<QPainterPath>());
+    }
+    // Arrowheads where a link meets its marks, and a label as a small mark
+    // of its own at the curve's middle: words would not be read at this size.
+    if (looks) {
+        p.setPen(Qt::NoPen);
+        for (qsizetype i = 0; i < layout.links.size(); ++i) {
+            const PreviewLayout::LinkLook &look = layout.linkLooks[i];
+            QColor solid = NodeStyle::linkColor(look.color, edge, dark);
+            solid.setAlphaF(0.95f);
+            p.setBrush(solid);
+            const LinkCurve &curve = layout.links[i];
+            for (const auto &[on, atTo] : {std::pair(look.arrowFrom, false), std::pair(look.arrowTo, true)}) {
+                if (!on)
+                    continue;
+                const LinkCurve::Arrow a = curve.arrowAt(layout.marks[atTo ? look.to : look.from], atTo,
+                                                         kArrowLength, kArrowWidth);
+                p.drawPolygon(QPolygonF({a.tip, a.left, a.right}));
+            }
+            if (look.labelled) {
+                const QPointF mid = curve.pointAt(0.5);
+                p.drawRoundedRect(QRectF(mid.x() - kLabelWidth / 2, mid.y() - kLabelHeight / 2, kLabelWidth, kLabelHeight),
+                                  kLabelHeight / 2, kLabelHeight / 2);
+            }
+        }
+    }
 
-    // Every mark has the same size: draw one and stamp it, which is far
-    // cheaper than filling and stroking each rounded rectangle.
+    // Every mark of a colour has the same size: draw one and stamp it, which
+    // is far cheaper than filling and stroking each rounded rectangle.
     if (layout.marks.isEmpty())
         return;
     const qreal dpr = p.device()->devicePixelRatioF();
     const QSizeF markSize = layout.marks.first().size();
     const qreal margin = 1;
-    QImage mark((QSizeF(markSize.width() + 2 * margin, markSize.height() + 2 * margin) * dpr).toSize(),
-                QImage::Format_ARGB32_Premultiplied);
-    mark.setDevicePixelRatio(dpr);
-    mark.fill(Qt::transparent);
-    {
+    const auto stamp = [&](const QString &color) {
+        QImage mark((QSizeF(markSize.width() + 2 * margin, markSize.height() + 2 * margin) * dpr).toSize(),
+                    QImage::Format_ARGB32_Premultiplied);
+        mark.setDevicePixelRatio(dpr);
+        mark.fill(Qt::transparent);
         QPainter m(&mark);
         m.setRenderHint(QPainter::Antialiasing);
-        m.setPen(QPen(withAlpha(primary, 0.9), 1.2));
-        m.setBrush(withAlpha(primary, 0.18));
+        const QColor border = withAlpha(primary, 0.9), fill = withAlpha(primary, 0.18);
+        m.setPen(QPen(color.isEmpty() ? border : NodeStyle::linkColor(color, border, dark), 1.2));
+        m.setBrush(color.isEmpty() ? fill : NodeStyle::linkColor(color, withAlpha(primary, 0.3), dark));
         m.drawRoundedRect(QRectF(QPointF(margin, margin), markSize), 5, 5);
+        return mark;
+    };
+    if (layout.markColors.isEmpty()) {
+        const QImage mark = stamp(QString());
+        for (const QRectF &r : layout.marks)
+            p.drawImage(r.topLeft() - QPointF(margin, margin), mark);
+        return;
     }
-    for (const QRectF &r : layout.marks)
-        p.drawImage(r.topLeft() - QPointF(margin, margin), mark);
+    QHash<QString, QImage> marks;
+    for (qsizetype i = 0; i < layout.marks.size(); ++i) {
+        const QString color = NodeStyle::hue(layout.markColors[i]).isValid() ? layout.markColors[i] : QString();
+        auto found = marks.constFind(color);
+        if (found == marks.cend())
+            found = marks.insert(color, stamp(color));
+        p.drawImage(layout.marks[i].topLeft() - QPointF(margin, margin), *found);
+    }
 }

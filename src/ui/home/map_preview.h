@@ -65,7 +65,7 @@ public:
     // The same from a layout computed beforehand; safe on any thread.
     static QImage renderLayout(const std::optional<PreviewLayout> &layout, QSize pixels, qreal devicePixelRatio,
                                QColor primary, QColor onSurface, bool dark, qreal topRadius, qreal bottomRadius);
-    static void paintMap(QPainter &p, const PreviewLayout &layout, QColor primary);
+    static void paintMap(QPainter &p, const PreviewLayout &layout, QColor primary, bool dark = true);
     // Empties the shared cache (tests).
     static void clearCache();
 
