@@ -145,17 +145,20 @@ QCoro::Task<> AppState::saveTemplate(TemplatePtr tpl) { co_await m_templatesRepo
 
 QCoro::Task<> AppState::deleteTemplate(QString id) { co_await m_templatesRepo.remove(std::move(id)); }
 
-QCoro::Task<QString> AppState::importJsonCanvas(QString path, std::function<bool()> wanted) {
+QCoro::Task<QString> AppState::importJsonCanvas(QString path, std::function<bool()> wanted, QString *note) {
     struct Read {
         MapPtr map;
         QString error;
+        QString note;
     };
     // Reading and checking a large file takes a moment: not on the UI thread.
     auto job = [path]() -> Read {
         try {
-            return {JsonCanvas::readFile(path), {}};
+            MapPtr map = JsonCanvas::readFile(path);
+            QString note = JsonCanvas::importNote(*map);
+            return {std::move(map), {}, std::move(note)};
         } catch (const CorvalaError &e) {
-            return {nullptr, e.message()};
+            return {nullptr, e.message(), {}};
         }
     };
     QFuture<Read> done = QtConcurrent::run(std::move(job));
@@ -165,6 +168,8 @@ QCoro::Task<QString> AppState::importJsonCanvas(QString path, std::function<bool
         throw CorvalaError(done.result().error);
     if (wanted && !wanted())
         co_return QString();
+    if (note)
+        *note = done.result().note;
     co_await save(map);
     // A copy: QCoro moves from a non-const lvalue handed to co_return.
     co_return QString(map->id);
@@ -172,10 +177,10 @@ QCoro::Task<QString> AppState::importJsonCanvas(QString path, std::function<bool
 
 void AppState::importJsonCanvasFile(const QUrl &file) {
     auto run = [](QPointer<AppState> self, QString path, QString name, int importRun) -> QCoro::Task<> {
-        QString id, failure;
+        QString id, failure, note;
         const auto wanted = [self, importRun] { return self && self->m_importRun == importRun; };
         try {
-            id = co_await self->importJsonCanvas(path, wanted);
+            id = co_await self->importJsonCanvas(path, wanted, &note);
         } catch (const CorvalaError &e) {
             // Several files may be on their way: the message names the one.
             failure = tr("Kunde inte importera \"%1\": %2").arg(name, e.message());
@@ -191,7 +196,7 @@ void AppState::importJsonCanvasFile(const QUrl &file) {
         else if (id.isEmpty())
             emit self->importCancelled();
         else
-            emit self->jsonCanvasImported(id);
+            emit self->jsonCanvasImported(id, note);
     };
     // A plain path is taken as it is; another scheme than file is no file here.
     const QString path = file.isLocalFile() ? file.toLocalFile() : file.scheme().isEmpty() ? file.path() : QString();

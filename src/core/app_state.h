@@ -72,7 +72,9 @@ public:
     // nothing has been made.
     // An empty id, and nothing saved, when `wanted` says no once the file
     // is read.
-    QCoro::Task<QString> importJsonCanvas(QString path, std::function<bool()> wanted = {});
+    // `note`, when given, is told what the map could not show as the file
+    // had it (JsonCanvas::importNote).
+    QCoro::Task<QString> importJsonCanvas(QString path, std::function<bool()> wanted = {}, QString *note = nullptr);
     // For QML, with a file URL from a dialog: ends in jsonCanvasImported or
     // importFailed; an import that another has followed ends in silence.
     Q_INVOKABLE void importJsonCanvasFile(const QUrl &file);
@@ -93,8 +95,9 @@ signals:
     void changed();
     // Also announced by changed(); only when the list of tags is different.
     void tagsChanged();
-    // The saved map of an import, to be opened.
-    void jsonCanvasImported(const QString &mapId);
+    // The saved map of an import, to be opened, and what of the file it
+    // could not show ("" when nothing).
+    void jsonCanvasImported(const QString &mapId, const QString &note);
     // Why an import made nothing.
     void importFailed(const QString &message);
     void importCancelled();

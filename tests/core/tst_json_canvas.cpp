@@ -401,6 +401,64 @@ private slots:
         QCOMPARE(JsonCanvas::write(*again), JsonCanvas::write(*map));
     }
 
+    // Group, file and link nodes, a text node larger than the editor's
+    // boxes and the edges' sides come back from an import as the file had
+    // them, through the map file too; the note names what is shown otherwise.
+    void otherKindsComeBackWhole() {
+        const QByteArray file = R"({"nodes":[)"
+            R"({"id":"g","type":"group","label":"Fas 1","x":-40,"y":-40,"width":1400,"height":900,"background":"bg.png","backgroundStyle":"cover","color":"5"},)"
+            R"({"id":"f","type":"file","file":"Plan.md","subpath":"#Mål","x":0,"y":0,"width":300,"height":200},)"
+            R"({"id":"l","type":"link","url":"https://example.org/","x":400,"y":0,"width":300,"height":200},)"
+            R"({"id":"t","type":"text","text":"Stor","x":0,"y":400,"width":1000,"height":20}],)"
+            R"("edges":[{"id":"e1","fromNode":"f","fromSide":"right","toNode":"l","toSide":"left"}]})";
+        const MapPtr map = JsonCanvas::read(file, QStringLiteral("t"));
+        QCOMPARE(nodesOf(*map)[0], QStringLiteral("Fas 1@660,410,800x600"));
+        QCOMPARE(JsonCanvas::importNote(*map),
+                 QStringLiteral("1 grupp, 1 fil och 1 webblänk visas som vanliga noder: utan innehåll, bild eller "
+                                "inramning. Vid export till JSON Canvas blir de som förut."));
+        const auto written = [](const Corvala &m) { return QJsonDocument::fromJson(JsonCanvas::write(m)).object(); };
+        const QJsonObject in = QJsonDocument::fromJson(file).object();
+        for (const MapPtr &m : {map, Corvala::fromJson(map->toJson())}) {
+            const QJsonObject out = written(*m);
+            const QJsonArray inNodes = in["nodes"].toArray(), outNodes = out["nodes"].toArray();
+            QCOMPARE(outNodes.size(), inNodes.size());
+            for (qsizetype i = 0; i < inNodes.size(); ++i) {
+                QJsonObject a = inNodes[i].toObject(), b = outNodes[i].toObject();
+                a.remove("id");
+                b.remove("id");
+                QCOMPARE(b, a);
+            }
+            QJsonObject edge = out["edges"].toArray()[0].toObject();
+            QCOMPARE(edge["fromSide"].toString(), QStringLiteral("right"));
+            QCOMPARE(edge["toSide"].toString(), QStringLiteral("left"));
+            QCOMPARE(edge.size(), 5); // id, its two nodes, its two sides
+        }
+
+        // Changed here: a renamed group keeps its kind, a file or link with
+        // new text is a text node, a resized box has the new size.
+        Corvala edited = *map;
+        edited.nodes[0].text = QStringLiteral("Fas 2");
+        edited.nodes[1].text = QStringLiteral("Egen text");
+        edited.nodes[2].w = 320;
+        edited.nodes[3].h = 80;
+        const QJsonArray nodes = written(edited)["nodes"].toArray();
+        QCOMPARE(nodes[0].toObject()["type"].toString(), QStringLiteral("group"));
+        QCOMPARE(nodes[0].toObject()["label"].toString(), QStringLiteral("Fas 2"));
+        QCOMPARE(nodes[0].toObject()["background"].toString(), QStringLiteral("bg.png"));
+        QCOMPARE(nodes[1].toObject()["type"].toString(), QStringLiteral("text"));
+        QCOMPARE(nodes[1].toObject()["text"].toString(), QStringLiteral("Egen text"));
+        QVERIFY(!nodes[1].toObject().contains("file"));
+        QCOMPARE(nodes[2].toObject()["type"].toString(), QStringLiteral("link"));
+        QCOMPARE(nodes[2].toObject()["width"].toInt(), 320);
+        QCOMPARE(nodes[3].toObject()["width"].toInt(), 1000);
+        QCOMPARE(nodes[3].toObject()["height"].toInt(), 80);
+
+        // A file of text nodes alone says nothing and keeps nothing more.
+        const MapPtr plain = JsonCanvas::read("{\"nodes\":[" + textNode("a", 0, 0) + "]}", QStringLiteral("t"));
+        QCOMPARE(JsonCanvas::importNote(*plain), QString());
+        QVERIFY(plain->nodes[0].extras.isEmpty());
+    }
+
     void importSavesANewMap() {
         AppFixture f;
         MapPtr source = MapTemplates::project();

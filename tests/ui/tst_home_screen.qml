@@ -820,6 +820,30 @@ TestCase {
 
     SignalSpy { id: shown; target: Messages; signalName: "shown" }
 
+    // The message says what the file had that the map shows otherwise; of
+    // several files, each such file by its name.
+    function test_importSaysWhatIsShownOtherwise() {
+        const stack = makeHome()
+        shown.clear()
+        const board = fixture.writeTemp("Tavla.canvas", JSON.stringify({
+            nodes: [ { id: "g", type: "group", label: "Fas 1", x: 0, y: 0, width: 1200, height: 900 },
+                     { id: "f", type: "file", file: "Plan.md", x: 100, y: 100, width: 200, height: 80 },
+                     { id: "t", type: "text", text: "Vanlig", x: 400, y: 100, width: 200, height: 80 } ] }))
+        const plain = fixture.writeTemp("Enkel.canvas", JSON.stringify({
+            nodes: [ { id: "a", type: "text", text: "A", x: 0, y: 0, width: 200, height: 80 } ] }))
+        stack.currentItem.importFiles([board, plain])
+        tryCompare(shown, "count", 1, 5000)
+        const lines = shown.signalArguments[0][0].split("\n")
+        compare(lines.length, 2, shown.signalArguments[0][0])
+        compare(lines[0], "2 maps importerades.")
+        verify(lines[1].startsWith("Tavla.canvas: 1 grupp och 1 fil visas som vanliga noder"), lines[1])
+
+        stack.currentItem._import(board)
+        tryVerify(() => stack.depth === 2, 5000, "the imported map opens in the editor")
+        verify(shown.signalArguments[1][0].startsWith("Importerad. 1 grupp och 1 fil visas som vanliga noder"),
+               shown.signalArguments[1][0])
+    }
+
     function test_importOpensTheMapOrSaysWhyNot() {
         const stack = makeHome()
         shown.clear()

@@ -5,6 +5,7 @@
 #include "models/node_placement.h"
 #include "util/corvala_error.h"
 #include "util/data_file.h"
+#include "util/json_reader.h"
 #include "util/json_tree.h"
 #include "util/json_writer.h"
 
@@ -13,6 +14,8 @@
 #include <QHash>
 #include <QSet>
 #include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace JsonCanvas {
 namespace {
@@ -100,6 +103,71 @@ QString nodeText(const JsonTree::Value &node, qsizetype index, const QString &ty
     return text.isEmpty() && type != u"text" ? optionalText(node, index, "label") : text;
 }
 
+// What the map keeps of a node or an edge for the way back to the format:
+// the file's members that the map has no field for, as an object under
+// this key among the unknown keys, where the map file, sync and the
+// clipboard carry them as they are.
+constexpr char kKept[] = "jsonCanvas";
+
+QByteArray objectText(const JsonMembers &members) {
+    QByteArray out = "{";
+    for (const JsonMember &m : members) {
+        if (out.size() > 1)
+            out += ',';
+        out += '"' + m.key + "\":" + m.value;
+    }
+    return out + '}';
+}
+
+JsonMembers without(const JsonMembers &members, std::initializer_list<const char *> keys) {
+    JsonMembers out;
+    for (const JsonMember &m : members)
+        if (std::none_of(keys.begin(), keys.end(), [&](const char *k) { return m.key == k; }))
+            out.append(m);
+    return out;
+}
+
+// A node's or an edge's kept members, read back from its unknown keys.
+struct Kept {
+    std::optional<JsonTree> tree;
+    JsonMembers members;
+
+    explicit Kept(const JsonMembers &extras) {
+        for (const JsonMember &m : extras)
+            if (m.key == kKept) {
+                tree = JsonTree::parse(m.value);
+                if (tree && tree->root().isObject())
+                    members = JsonReader::otherMembers(tree->root(), {});
+                else
+                    tree.reset();
+            }
+    }
+    bool has() const { return tree.has_value(); }
+    QString text(const char *key) const {
+        if (!tree)
+            return {};
+        const JsonTree::Value v = tree->root().value(QLatin1StringView(key));
+        return v.isString() ? v.toString() : QString();
+    }
+    double number(const char *key) const {
+        if (!tree)
+            return -1;
+        const JsonTree::Value v = tree->root().value(QLatin1StringView(key));
+        return v.isNumber() && std::isfinite(v.toDouble()) ? v.toDouble() : -1;
+    }
+};
+
+// The text a kept node was given when it was read.
+QString keptText(const Kept &kept, const QString &type) {
+    if (!kept.tree)
+        return {};
+    try {
+        return nodeText(kept.tree->root(), 0, type);
+    } catch (const CorvalaError &) {
+        return {};
+    }
+}
+
 JsonTree::Value optionalArray(const JsonTree::Value &root, const char *key) {
     const JsonTree::Value v = root.value(QLatin1StringView(key));
     if (!absent(v) && !v.isArray())
@@ -124,16 +192,41 @@ QByteArray write(const Corvala &map) {
         if (!exported.contains(n.id))
             exported.insert(n.id, id);
 
-        const qint64 w = whole(n.w, 1), h = whole(n.h, 1);
+        // A node read from a file goes back as it came: its kind and its
+        // size, unless the user has changed them here.
+        const Kept kept(n.extras);
+        QString type = kept.has() ? kept.text("type") : QString();
+        if (type.isEmpty())
+            type = QStringLiteral("text");
+        const bool asRead = type != u"text" && n.text == keptText(kept, type);
+        if (!asRead && type != u"group")
+            type = QStringLiteral("text");
+        const auto size = [&](double now, const char *key, double low, double high) {
+            const double was = kept.number(key);
+            return whole(was > 0 && now == std::clamp(was, low, high) ? was : now, 1);
+        };
+        const qint64 w = size(n.w, "width", MapNode::kMinWidth, MapNode::kMaxWidth);
+        const qint64 h = size(n.h, "height", MapNode::kMinHeight, MapNode::kMaxHeight);
         const double cx = std::isfinite(n.x) ? n.x : 0, cy = std::isfinite(n.y) ? n.y : 0;
         JsonWriter node;
         node.beginObject();
         node.key("id");
         node.value(id);
         node.key("type");
-        node.value(QStringLiteral("text"));
-        node.key("text");
-        node.value(n.text);
+        node.value(type);
+        if (type == u"text") {
+            node.key("text");
+            node.value(n.text);
+        } else if (asRead) {
+            node.members(without(kept.members, {"type", "x", "y", "width", "height"}));
+        } else {
+            // A group renamed here: its other members as they were.
+            node.members(without(kept.members, {"type", "x", "y", "width", "height", "label"}));
+            if (!n.text.isEmpty()) {
+                node.key("label");
+                node.value(n.text);
+            }
+        }
         node.key("x");
         node.raw(QByteArray::number(whole(cx - double(w) / 2, -kMaxCoordinate)));
         node.key("y");
@@ -188,6 +281,9 @@ QByteArray write(const Corvala &map) {
             edge.key("label");
             edge.value(e.label);
         }
+        // The sides and whatever else the file gave it.
+        if (const Kept kept(e.extras); kept.has())
+            edge.members(without(kept.members, {"id", "fromNode", "toNode", "fromEnd", "toEnd", "color", "label"}));
         edge.endObject();
         out += written++ ? ",\n\t" : "\n\t";
         out += edge.text();
@@ -247,6 +343,15 @@ MapPtr read(const QByteArray &fileText, const QString &title) {
         // A colour of another type is one this version cannot show: none.
         if (const JsonTree::Value c = n.value(QLatin1StringView("color")); c.isString())
             node.color = c.toString();
+        // Kept for the way back: a node of another kind whole, but for what
+        // the map holds itself; a text node's size, where it had to change.
+        JsonMembers kept;
+        if (type.toString() != u"text")
+            kept = JsonReader::otherMembers(n, {"id"_L1, "color"_L1});
+        else if (node.w != w || node.h != h)
+            kept = {{"width", n.value("width"_L1).compactText()}, {"height", n.value("height"_L1).compactText()}};
+        if (!kept.isEmpty())
+            node.extras.append({kKept, objectText(kept)});
         if (!ids.contains(id.toString()))
             ids.insert(id.toString(), node.id);
         map->nodes.append(std::move(node));
@@ -289,6 +394,11 @@ MapPtr read(const QByteArray &fileText, const QString &title) {
         edge.toEnd = toEnd.isString() ? toEnd.toString() : MapEdge::kArrow;
         if (edge.toEnd == MapEdge::kNone)
             edge.toEnd.clear();
+        // Its sides, and members of a newer version, for the way back.
+        const JsonMembers kept = JsonReader::otherMembers(
+            e, {"id"_L1, "fromNode"_L1, "toNode"_L1, "fromEnd"_L1, "toEnd"_L1, "color"_L1, "label"_L1});
+        if (!kept.isEmpty())
+            edge.extras.append({kKept, objectText(kept)});
         map->edges.append(std::move(edge));
     }
     return map;
@@ -302,6 +412,33 @@ MapPtr readFile(const QString &path) {
     if (!text)
         throw CorvalaError(QCoreApplication::translate("JsonCanvas", "Filen kunde inte läsas."));
     return read(*text, titleFor(path));
+}
+
+QString importNote(const Corvala &map) {
+    int groups = 0, files = 0, links = 0;
+    for (const MapNode &n : map.nodes) {
+        const Kept kept(n.extras);
+        const QString type = kept.has() ? kept.text("type") : QString();
+        groups += type == u"group";
+        files += type == u"file";
+        links += type == u"link";
+    }
+    QStringList parts;
+    const auto tr = [](const char *text) { return QCoreApplication::translate("JsonCanvas", text); };
+    if (groups)
+        parts.append(groups == 1 ? tr("1 grupp") : tr("%L1 grupper").arg(groups));
+    if (files)
+        parts.append(files == 1 ? tr("1 fil") : tr("%L1 filer").arg(files));
+    if (links)
+        parts.append(links == 1 ? tr("1 webblänk") : tr("%L1 webblänkar").arg(links));
+    if (parts.isEmpty())
+        return {};
+    const QString list = parts.size() == 1 ? parts[0]
+                                           : tr("%1 och %2").arg(QStringList(parts.mid(0, parts.size() - 1)).join(", "),
+                                                                 parts.last());
+    return tr("%1 visas som vanliga noder: utan innehåll, bild eller inramning. Vid export till JSON Canvas "
+              "blir de som förut.")
+        .arg(list);
 }
 
 QString titleFor(const QString &path) { return QFileInfo(path).completeBaseName().trimmed(); }

@@ -17,8 +17,11 @@
 // carries the title (the save dialog proposes it, and reading takes it back).
 //
 // Reading: text nodes keep their text; file, link and group nodes become
-// text nodes carrying their file path, URL or label. Colours, labels, ends
-// and edge ids are kept. A node keeps its centre
+// text nodes carrying their file path, URL or label, and keep the rest of
+// what the file said of them (their kind, file, size) among their unknown
+// keys, so that writing gives them back as they were unless the user has
+// changed their text (a group's text is its label). Edges keep their sides
+// the same way. Colours, labels, ends and edge ids are kept. A node keeps its centre
 // and has its size brought within the editor's limits. Edges become links
 // unless an end is missing, both ends are one node, or the pair is already
 // linked either way round. A node whose centre is an earlier node's goes
@@ -40,6 +43,10 @@ MapPtr read(const QByteArray &text, const QString &title);
 
 // The same from a file (at most kMaxDataFileBytes), titled after its name.
 MapPtr readFile(const QString &path);
+
+// What an import could not show as it was, for the user ("" when
+// nothing): the group, file and link nodes of a map just read.
+QString importNote(const Corvala &map);
 
 // The title a file's map gets: its name without the last suffix.
 QString titleFor(const QString &path);

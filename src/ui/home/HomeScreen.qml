@@ -615,6 +615,8 @@ Item {
     property int _importedCount: 0
     property string _importedId: ""
     property var _importFailures: []
+    // What the files had that their maps show otherwise, each named.
+    property var _importNotes: []
     function importFiles(files) {
         const list = []
         for (let i = 0; i < files.length; ++i)
@@ -629,12 +631,13 @@ Item {
     function _import(file) {
         importFiles([file])
     }
+    property string _importingName: ""
     function _importNext() {
         const file = _queue[0]
         _queue = _queue.slice(1)
         _importing = true
-        Messages.showBusy(qsTr("Importerar %1…").arg(decodeURIComponent(file.toString().replace(/^.*\//, ""))),
-                          qsTr("Avbryt"))
+        _importingName = decodeURIComponent(file.toString().replace(/^.*\//, ""))
+        Messages.showBusy(qsTr("Importerar %1…").arg(_importingName), qsTr("Avbryt"))
         AppState.importJsonCanvasFile(file)
     }
     function _importDone() {
@@ -643,29 +646,34 @@ Item {
             return
         }
         const count = _importCount, imported = _importedCount, id = _importedId, failures = _importFailures
+        const notes = _importNotes
         _importing = false
         _importCount = 0
         _importedCount = 0
         _importedId = ""
         _importFailures = []
+        _importNotes = []
         if (count <= 1) {
             if (failures.length > 0) {
                 Messages.showFailure(failures[0])
             } else if (id.length > 0) {
-                Messages.show(qsTr("Importerad."))
+                Messages.show(notes.length > 0 ? qsTr("Importerad. %1").arg(notes[0].note) : qsTr("Importerad."))
                 screen._openImported({ id: id })
             }
         } else if (failures.length > 0) {
             Messages.showFailure([qsTr("%L1 av %L2 filer importerades.").arg(imported).arg(count)].concat(failures).join("\n"))
         } else {
-            Messages.show(imported === 1 ? qsTr("1 map importerades.") : qsTr("%L1 maps importerades.").arg(imported))
+            const done = imported === 1 ? qsTr("1 map importerades.") : qsTr("%L1 maps importerades.").arg(imported)
+            Messages.show([done].concat(notes.map(n => qsTr("%1: %2").arg(n.file).arg(n.note))).join("\n"))
         }
     }
     Connections {
         target: AppState
-        function onJsonCanvasImported(mapId) {
+        function onJsonCanvasImported(mapId, note) {
             ++screen._importedCount
             screen._importedId = mapId
+            if (note.length > 0)
+                screen._importNotes = screen._importNotes.concat([{ file: screen._importingName, note: note }])
             screen._importDone()
         }
         function onImportFailed(message) {
@@ -680,6 +688,7 @@ Item {
             screen._importedCount = 0
             screen._importedId = ""
             screen._importFailures = []
+            screen._importNotes = []
             Messages.show(qsTr("Importen avbröts."))
         }
     }
