@@ -7,6 +7,10 @@
 #include "editor/canvas_nodes.h"
 #include "node_style.h"
 #include "services/map_templates.h"
+#include "theme.h"
+#include "app_state.h"
+#include "pixel_support.h"
+#include "models/link_curve.h"
 
 #include <QQmlEngine>
 #include <QQmlEngineExtensionPlugin>
@@ -347,6 +351,96 @@ private slots:
 
     // A box lower than a line of text shows its text inside the box only:
     // below it the picture is as for a box without text.
+    // A link's label stands on a backing of the canvas's colour: neither
+    // the grid nor the line shows through it, only its text, which reads;
+    // an arrowhead sits at each end where the curve meets the box. Both
+    // themes.
+    void labelsReadAndArrowsPointInBothThemes_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("dark") << true;
+        QTest::newRow("light") << false;
+    }
+    void labelsReadAndArrowsPointInBothThemes() {
+        QFETCH(bool, dark);
+        const auto make = [](bool looks) {
+            MapPtr map = mapOf({{-200, -40, 160, 64, QStringLiteral("Start")}, {200, -40, 160, 64, QStringLiteral("Mål")},
+                                {0, 140, 160, 64, QStringLiteral("Grön")}});
+            map->edges = {{map->nodes[0].id, map->nodes[1].id}, {map->nodes[1].id, map->nodes[2].id}};
+            if (looks) {
+                map->edges[0].label = QStringLiteral("leder till");
+                map->edges[0].fromEnd = MapEdge::kArrow;
+                map->edges[0].toEnd = MapEdge::kArrow;
+                map->nodes[2].color = QStringLiteral("4");
+                map->edges[1].color = QStringLiteral("4");
+                map->edges[1].toEnd = MapEdge::kArrow;
+                // Ink only at the top of the line: the backing's middle, where
+                // the link runs, is bare.
+                map->edges[1].label = QStringLiteral("¯¯¯¯¯¯¯¯");
+            }
+            return map;
+        };
+        const int choice = Theme::instance() ? Theme::instance()->choice() : 0;
+        const auto shot = [&](Canvas &canvas) {
+            Theme::instance()->setChoice(int(dark ? AppState::ThemeChoice::Dark : AppState::ThemeChoice::Light));
+            return canvas.settled();
+        };
+        Canvas plain(make(false));
+        const QImage before = shot(plain);
+        Canvas looks(make(true));
+        const QImage after = shot(looks);
+        if (const QString dir = qEnvironmentVariable("CORVALA_EXPORT_SHOTS"); !dir.isEmpty())
+            after.save(QStringLiteral("%1/canvas-%2.png").arg(dir, dark ? "dark" : "light"));
+        const QColor surface = Theme::instance()->targetColor("surface");
+        const QColor text = Theme::instance()->targetColor("onSurface");
+        const QColor primary = Theme::instance()->targetColor("primary");
+        QVERIFY(NodeStyle::contrast(text, surface) >= 4.5);
+
+        // The text's ink stands out from its backing.
+        QQuickItem *label = itemNamed(looks.view().contentItem(), QStringLiteral("linkLabel:0"));
+        QVERIFY(label && !label->childItems().isEmpty());
+        const QRectF pill = label->mapRectToScene(QRectF(0, 0, label->width(), label->height()));
+        QQuickItem *line = label->childItems().first();
+        const QRect words = line->mapRectToScene(QRectF(0, 0, line->width(), line->height())).toAlignedRect();
+        int ink = 0;
+        for (int y = words.top(); y <= words.bottom(); ++y)
+            for (int x = words.left(); x <= words.right(); ++x)
+                ink += NodeStyle::contrast(after.pixelColor(x, y), surface) >= 3;
+        QVERIFY2(ink > 20, qPrintable(QString::number(ink)));
+        // Across the middle of a backing, where its link runs under it,
+        // clear of its rounded ends: the backing's colour alone, neither the
+        // line, its glow nor the grid.
+        QQuickItem *bare = itemNamed(looks.view().contentItem(), QStringLiteral("linkLabel:1"));
+        QVERIFY(bare);
+        const QRectF backing = bare->mapRectToScene(QRectF(0, 0, bare->width(), bare->height()));
+        const QRect middle(int(backing.left() + backing.height() / 2), int(backing.center().y()) - 2,
+                           int(backing.width() - backing.height()), 5);
+        QVERIFY(middle.width() > 20);
+        int through = 0;
+        for (int y = middle.top(); y <= middle.bottom(); ++y)
+            for (int x = middle.left(); x <= middle.right(); ++x)
+                through += channelDifference(after.pixel(x, y), surface.rgb()) > 3;
+        QVERIFY2(through == 0, qPrintable(QString::number(through)));
+        // The line shows beside the backing, not on it.
+        const QPoint beside(int(pill.left()) - 6, int(pill.center().y()));
+        QVERIFY(channelDifference(after.pixel(beside), before.pixel(beside)) <= 3);
+
+        // An arrowhead at each end of the labelled link, in the line's
+        // colour, where the plain link has none.
+        const QPointF origin(kWindow.width() / 2.0, kWindow.height() / 2.0);
+        const LinkCurve curve = LinkCurve::between(origin + QPointF(-200, -40), origin + QPointF(200, -40));
+        for (const auto &[box, atTo] : {std::pair(looks.boxOf(0), false), std::pair(looks.boxOf(1), true)}) {
+            const LinkCurve::Arrow a = curve.arrowAt(QRectF(box), atTo);
+            const QPoint in = ((a.tip + a.left + a.right) / 3).toPoint();
+            QVERIFY2(channelDifference(after.pixel(in), primary.rgb()) < 40,
+                     qPrintable(after.pixelColor(in).name() + u' ' + primary.name()));
+            // Its wing, off the line: there only with the arrowhead.
+            const QPoint wing = (a.left * 0.6 + a.tip * 0.2 + a.right * 0.2).toPoint();
+            QVERIFY2(channelDifference(after.pixel(wing), primary.rgb()) < 60, qPrintable(after.pixelColor(wing).name()));
+            QVERIFY(channelDifference(after.pixel(wing), before.pixel(wing)) > 20);
+        }
+        Theme::instance()->setChoice(choice);
+    }
+
     void lowBoxesKeepTheirTextInside() {
         for (const double h : {24.0, 34.0}) {
             Canvas withText(mapOf({{0, 0, 160, h, QStringLiteral("rad ett\nrad två")}}));
