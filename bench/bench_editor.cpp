@@ -14,7 +14,10 @@
 // frame (all threads and the X server's), the peak memory, and last
 // `editor_ratio <worst phase at 2,000 / flat floor>`, `editor_picture_ratio
 // <worst phase at 2,000 / its picture floor>`, `editor_frames_per_step <worst
-// phase>` and `editor_cpu_ms_per_frame <2,000-node pan>`. Then it times how
+// phase>` and `editor_cpu_ms_per_frame <2,000-node pan>`. The 2,000-node map
+// is timed once more with every node and link coloured and every link
+// labelled and pointed; each phase's p95 is printed beside the plain map's,
+// and the worst ratio as `editor_looks_ratio`. Then it times how
 // long a map of three nodes holding 10 MB of text each takes to open, against
 // an empty map (`open_huge_ms`, `open_empty_ms`). With 2,000 nodes it also
 // exports the map to PNG as the menu does and prints the longest frame
@@ -55,6 +58,8 @@ Q_IMPORT_QML_PLUGIN(CorvalaPlugin)
 namespace {
 
 constexpr int kTickMs = 16;
+// The six colours and one "#rrggbb".
+const QString NodeColours[7] = {"1", "2", "3", "4", "5", "6", "#3366cc"};
 
 // A big map laid out as people make them: boxes in loose rows and columns over
 // most of the canvas, each linked to a neighbour a cell or two away.
@@ -76,6 +81,26 @@ MapPtr localMap(int nodes, QRandomGenerator &rng) {
         const int step = rng.bounded(2) ? 1 + rng.bounded(2) : cols * (1 + rng.bounded(2));
         const int j = (i + step) % nodes;
         map->edges.append(MapEdge{map->nodes[i].id, map->nodes[j].id});
+    }
+    return map;
+}
+
+// The same map with every node and link coloured, every link labelled and
+// pointed: what a map that uses all of them costs beside one that uses none.
+MapPtr withLooks(const MapPtr &plain) {
+    MapPtr map = std::make_shared<Corvala>(*plain);
+    map->id = Corvala::newId();
+    map->title += QStringLiteral(" med etiketter och färger");
+    for (qsizetype i = 0; i < map->nodes.size(); ++i)
+        map->nodes[i].color = NodeColours[i % 7];
+    for (qsizetype i = 0; i < map->edges.size(); ++i) {
+        MapEdge &e = map->edges[i];
+        e.id = Corvala::newId();
+        e.label = QStringLiteral("leder till %1").arg(i);
+        e.color = NodeColours[(i + 3) % 7];
+        e.toEnd = MapEdge::kArrow;
+        if (i % 3 == 0)
+            e.fromEnd = MapEdge::kArrow;
     }
     return map;
 }
@@ -220,6 +245,8 @@ int main(int argc, char *argv[]) {
             map->nodes[0].x = 0;
             map->nodes[0].y = 0;
             write(map);
+            if (n == 2000)
+                write(withLooks(map));
         }
         write(Corvala::empty(QStringLiteral("Tom")));
         MapPtr huge = Corvala::empty(QStringLiteral("Långa texter"));
@@ -350,7 +377,22 @@ int main(int argc, char *argv[]) {
     const char *worstPhase = "", *worstPicturePhase = "", *worstStepsPhase = "";
     int worstStepsNodes = 0;
     bool loopPrinted = false;
-    for (int which = 0; which < int(kSizes.size()); ++which) {
+    // The maps in the order written: each size, and after the 2,000 nodes
+    // the same map with labels and colours, timed beside it.
+    struct Run {
+        int nodes;
+        bool looks;
+    };
+    QList<Run> runs;
+    for (int n : kSizes) {
+        runs.append({n, false});
+        if (n == 2000)
+            runs.append({n, true});
+    }
+    QHash<QString, double> plainP95;
+    double worstLooks = 0;
+    const char *worstLooksPhase = "";
+    for (int which = 0; which < int(runs.size()); ++which) {
         QQuickItem *canvas = openEditor(ids[which]);
         if (!canvas) {
             std::fprintf(stderr, "the editor did not open\n");
@@ -362,7 +404,8 @@ int main(int argc, char *argv[]) {
                                                                                : QQuickWindow::sceneGraphBackend()));
             loopPrinted = true;
         }
-        const int nodes = kSizes[which];
+        const int nodes = runs[which].nodes;
+        const bool looks = runs[which].looks;
         QQuickItem *surface = findItem(canvas, QStringLiteral("canvas"));
         const QPointF centre = surface->mapToScene(QPointF(MapCanvas::kCentre, MapCanvas::kCentre));
         // The first node's box and shadow: what moves in the drag's floor.
@@ -431,7 +474,9 @@ int main(int argc, char *argv[]) {
                 zoom = wanted;
             },
             [&](QQuickItem *picture, QQuickItem *, double t) { picture->setScale(zoomed(t)); }, false);
-        std::printf("%d nodes and %d links:\n", nodes, nodes);
+        std::printf(looks ? "%d nodes and %d links, all coloured, the links labelled and pointed:\n"
+                          : "%d nodes and %d links:\n",
+                    nodes, nodes);
         for (const Phase &p : phases) {
             if (p.frames.empty() || p.floor.frames.empty()) {
                 std::printf("  %-5s no frames\n", p.name);
@@ -449,6 +494,19 @@ int main(int argc, char *argv[]) {
                         pictureP95, p95 / pictureP95, top / pictureP95, p.cost.framesPerStep(),
                         p.floor.cost.framesPerStep(), p.cost.cpuPerSecond(), p.floor.cost.cpuPerSecond(),
                         p.cost.cpuPerFrame(), p.floor.cost.cpuPerFrame());
+            if (nodes == 2000 && !looks)
+                plainP95.insert(QString::fromLatin1(p.name), p95);
+            if (looks && plainP95.value(QString::fromLatin1(p.name)) > 0) {
+                const double ratio = p95 / plainP95.value(QString::fromLatin1(p.name));
+                std::printf("        beside the plain map: p95 %6.2f ms against %6.2f ms, ratio %4.2f\n", p95,
+                            plainP95.value(QString::fromLatin1(p.name)), ratio);
+                if (ratio > worstLooks) {
+                    worstLooks = ratio;
+                    worstLooksPhase = p.name;
+                }
+            }
+            if (looks)
+                continue;
             if (nodes == 2000 && p95 > worst) {
                 worst = p95;
                 worstPhase = p.name;
@@ -467,9 +525,9 @@ int main(int argc, char *argv[]) {
         }
         auto *top = stack->property("currentItem").value<QQuickItem *>();
         // The editing's own peak, before the export's picture adds to it.
-        if (nodes == 2000)
+        if (nodes == 2000 && !looks)
             std::printf("peak memory while editing: %.1f MiB\n", peakMemoryMiB());
-        if (nodes == 2000 && !exportPhase(top, clock, floor.p95Ms))
+        if (nodes == 2000 && !looks && !exportPhase(top, clock, floor.p95Ms))
             return 1;
         if (nodes == 20000)
             std::printf("peak memory with 20,000 nodes: %.1f MiB\n", peakMemoryMiB());
@@ -478,7 +536,7 @@ int main(int argc, char *argv[]) {
         settle(300);
     }
     qint64 openMs[2] = {};
-    const int kOthers = int(kSizes.size());
+    const int kOthers = int(runs.size());
     for (int which : {kOthers, kOthers + 1}) {
         if (!openEditor(ids[which])) {
             std::fprintf(stderr, "the editor did not open\n");
@@ -498,5 +556,7 @@ int main(int argc, char *argv[]) {
     std::printf("editor_picture_ratio %.2f (%s)\n", worstPicture, worstPicturePhase);
     std::printf("editor_frames_per_step %.2f (%s, %d nodes)\n", worstSteps, worstStepsPhase, worstStepsNodes);
     std::printf("editor_cpu_ms_per_frame %.2f\n", panCpuPerFrame);
+    if (worstLooks > 0)
+        std::printf("editor_looks_ratio %.2f (%s)\n", worstLooks, worstLooksPhase);
     return 0;
 }
