@@ -26,7 +26,7 @@
 //   xvfb-run -a -s "-screen 0 1280x800x24" build/bench/bench_editor
 //
 // With --shot FILE it instead opens a built-in template map, sets up what
-// --select/--link/--menu/--tags/--rename/--template ask for, and saves a
+// --select/--link/--menu/--tags/--rename/--pdf/--template ask for, and saves a
 // picture of the window (--light for the light theme); --map FILE pictures
 // that map instead, and --export DIR also writes its PNG and SVG export there.
 #include "app_services.h"
@@ -183,6 +183,7 @@ int main(int argc, char *argv[]) {
     const QCommandLineOption menu(QStringLiteral("menu"), QStringLiteral("Open the menu."));
     const QCommandLineOption tags(QStringLiteral("tags"), QStringLiteral("Open the tags sheet."));
     const QCommandLineOption rename(QStringLiteral("rename"), QStringLiteral("Open the rename dialog."));
+    const QCommandLineOption pdf(QStringLiteral("pdf"), QStringLiteral("Open the PDF export's choice of pages."));
     const QCommandLineOption tpl(QStringLiteral("template"), QStringLiteral("Open the save-as-template dialog."));
     const QCommandLineOption big(QStringLiteral("big"), QStringLiteral("Picture the 2,000-node map instead."));
     const QCommandLineOption zoom(QStringLiteral("zoom"), QStringLiteral("Zoom for the picture."), QStringLiteral("z"),
@@ -203,7 +204,8 @@ int main(int argc, char *argv[]) {
                                          QStringLiteral("The map sizes timed (default 200,2000,20000)."),
                                          QStringLiteral("counts"), QStringLiteral("200,2000,20000"));
     parser.addOptions(
-        {sizesOption, shot, light, select, link, menu, tags, rename, tpl, big, zoom, hide, mapFile, exportTo, selectAll, find});
+        {sizesOption, shot, light, select, link, menu, tags, rename, pdf, tpl, big, zoom, hide, mapFile, exportTo, selectAll,
+         find});
     parser.process(app);
     const bool shooting = parser.isSet(shot);
     QList<int> kSizes;
@@ -350,6 +352,8 @@ int main(int argc, char *argv[]) {
             QMetaObject::invokeMethod(screen, "_manageTags");
         if (parser.isSet(rename))
             QMetaObject::invokeMethod(screen, "_renameMap");
+        if (parser.isSet(pdf))
+            QMetaObject::invokeMethod(screen, "_export", Q_ARG(QVariant, QStringLiteral("pdf")));
         if (parser.isSet(tpl))
             QMetaObject::invokeMethod(screen, "_saveAsTemplate");
         settle(1200);
