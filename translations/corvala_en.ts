@@ -262,7 +262,7 @@
     </message>
     <message>
         <source>Konfliktkopia: texten från den här enheten, bredvid den andra enhetens</source>
-        <translation>Conflict copy: the text from this device, beside the other device's</translation>
+        <translation>Conflict copy: the text from this device, beside the other device&apos;s</translation>
     </message>
 </context>
 <context>
@@ -324,6 +324,10 @@
     <message>
         <source>Mer</source>
         <translation>More</translation>
+    </message>
+    <message>
+        <source>Exportera som PDF…</source>
+        <translation>Export as PDF…</translation>
     </message>
 </context>
 <context>
@@ -447,6 +451,14 @@
     <message>
         <source>Ta bort länk</source>
         <translation>Delete link</translation>
+    </message>
+    <message>
+        <source>Exportera som PDF</source>
+        <translation>Export as PDF</translation>
+    </message>
+    <message>
+        <source>PDF-dokument (*.pdf)</source>
+        <translation>PDF document (*.pdf)</translation>
     </message>
 </context>
 <context>
@@ -627,6 +639,14 @@
         <source>%L1 maps importerades.</source>
         <translation>%L1 maps were imported.</translation>
     </message>
+    <message>
+        <source>Importerad. %1</source>
+        <translation>Imported. %1</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
 </context>
 <context>
     <name>InfoDialog</name>
@@ -671,6 +691,38 @@
     <message>
         <source>Filen kunde inte läsas.</source>
         <translation>The file could not be read.</translation>
+    </message>
+    <message>
+        <source>1 grupp</source>
+        <translation>1 group</translation>
+    </message>
+    <message>
+        <source>%L1 grupper</source>
+        <translation>%L1 groups</translation>
+    </message>
+    <message>
+        <source>1 fil</source>
+        <translation>1 file</translation>
+    </message>
+    <message>
+        <source>%L1 filer</source>
+        <translation>%L1 files</translation>
+    </message>
+    <message>
+        <source>1 webblänk</source>
+        <translation>1 web link</translation>
+    </message>
+    <message>
+        <source>%L1 webblänkar</source>
+        <translation>%L1 web links</translation>
+    </message>
+    <message>
+        <source>%1 och %2</source>
+        <translation>%1 and %2</translation>
+    </message>
+    <message>
+        <source>%1 visas som vanliga noder: utan innehåll, bild eller inramning. Vid export till JSON Canvas blir de som förut.</source>
+        <translation>Shown as plain nodes: %1, without their content, picture or frame. Exported to JSON Canvas they are as they were.</translation>
     </message>
 </context>
 <context>
@@ -1108,6 +1160,49 @@
     <message>
         <source>Nodens text</source>
         <translation>The node&apos;s text</translation>
+    </message>
+</context>
+<context>
+    <name>PdfPagesDialog</name>
+    <message>
+        <source>Exportera som PDF</source>
+        <translation>Export as PDF</translation>
+    </message>
+    <message>
+        <source>Välj fil…</source>
+        <translation>Choose file…</translation>
+    </message>
+    <message>
+        <source>En sida i kartans storlek</source>
+        <translation>One page the size of the map</translation>
+    </message>
+    <message>
+        <source>A4-sidor</source>
+        <translation>A4 pages</translation>
+    </message>
+    <message>
+        <source>Färre sidor</source>
+        <translation>Fewer pages</translation>
+    </message>
+    <message>
+        <source>1 sida</source>
+        <translation>1 page</translation>
+    </message>
+    <message>
+        <source>%L1 sidor</source>
+        <translation>%L1 pages</translation>
+    </message>
+    <message>
+        <source>Fler sidor</source>
+        <translation>More pages</translation>
+    </message>
+    <message>
+        <source>Kartan skalas så att den får plats på sidorna, liggande när den är bred.</source>
+        <translation>The map is scaled to fit the pages, in landscape when it is wide.</translation>
+    </message>
+    <message>
+        <source>Sidan blir lika stor som kartan; text och linjer förblir skarpa i alla storlekar.</source>
+        <translation>The page is as large as the map; text and lines stay sharp at any size.</translation>
     </message>
 </context>
 <context>
