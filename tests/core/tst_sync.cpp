@@ -32,7 +32,9 @@ public:
                                       const std::any &remote) const override {
         return m_inner->merge(baseRow, remote);
     }
-    QCoro::Task<> saveMany(QList<std::any> records) override { return m_inner->saveMany(std::move(records)); }
+    QCoro::Task<QStringList> saveMany(QList<std::any> records) override {
+        return m_inner->saveMany(std::move(records));
+    }
     QCoro::Task<> save(std::any record) override { return m_inner->save(std::move(record)); }
     QCoro::Task<> remove(QString id) override { return m_inner->remove(std::move(id)); }
     std::optional<QJsonObject> upload(const QString &id, const QString &userId) const override {
@@ -572,6 +574,8 @@ private slots:
         QTest::newRow("nesting deeper than the map reader's") << "0000deep" << QString(600, u'[') + QString(600, u']');
         QTest::newRow("nesting deeper than Qt's reader") << "0000deeper" << QString(3000, u'[') + QString(3000, u']');
         QTest::newRow("id too long for a file name") << QString(300, u'l') << QString();
+        // Read whole, but larger than the loader would read again from the file.
+        QTest::newRow("larger than a map file may be") << "0000huge" << "HUGE";
     }
 
     // A row the readers cannot take costs only itself: the pull takes every
@@ -582,15 +586,22 @@ private slots:
         MapPtr hostile = newMap(QStringLiteral("Fientlig"));
         hostile->id = id;
         QString data = QString::fromUtf8(hostile->toJson());
+        const bool huge = extra == u"HUGE";
+        if (huge)
+            extra.clear();
         if (!extra.isEmpty())
             data = QStringLiteral("{\"extra\": %1, ").arg(extra) + data.mid(data.indexOf(u'{') + 1);
         QVERIFY(data.contains(id));
         const QString email = QStringLiteral("%1@example.com").arg(QString::fromLatin1(QTest::currentDataTag()).remove(u' '));
         Device a(m_server);
         signIn(a, email);
+        const QString dataSql = huge ? QStringLiteral("jsonb_set('%1'::jsonb, '{extra}', to_jsonb(repeat('x', %2)))")
+                                           .arg(QString(data).replace('\'', QStringLiteral("''")))
+                                           .arg(kMaxDataFileBytes + 1024)
+                                     : QStringLiteral("'%1'::jsonb").arg(QString(data).replace('\'', QStringLiteral("''")));
         QVERIFY(psql(QStringLiteral("insert into public.maps (id, user_id, title, data, updated_at) "
-                                    "values ('%1', '%2', 'Fientlig', '%3'::jsonb, now());")
-                         .arg(id, a.uid(), QString(data).replace('\'', QStringLiteral("''")))));
+                                    "values ('%1', '%2', 'Fientlig', %3, now());")
+                         .arg(id, a.uid(), dataSql)));
         MapPtr good = newMap(QStringLiteral("Hel"));
         await(a.backend->upsert("maps", SyncRows::mapRow(*good, a.uid())));
 
