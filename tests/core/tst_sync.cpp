@@ -567,6 +567,34 @@ private slots:
         await(a.backend->remove("maps", {{QStringLiteral("id"), QStringLiteral("0000bad")}}));
     }
 
+    // A map removed for good elsewhere, still here from before this device
+    // kept base copies (an older version, or files copied over): the server's
+    // tombstone says so, and it is removed here rather than sent back.
+    void removedForGoodIsNotSentBack() {
+        const QString email = QStringLiteral("tove@example.com");
+        Device a(m_server);
+        signIn(a, email);
+        MapPtr gone = newMap(QStringLiteral("Borta"));
+        await(a.state->save(gone));
+        waitIdle(a);
+        const MapPtr copy = Corvala::fromJson(gone->toJson());
+        await(a.state->deleteMap(gone->id));
+        waitIdle(a);
+        QVERIFY(row(a, "maps", gone->id).isEmpty());
+
+        Device b(m_server);
+        await(b.maps->save(copy, {.silent = true}));
+        MapPtr kept = newMap(QStringLiteral("Kvar"));
+        await(b.maps->save(kept, {.silent = true}));
+        signIn(b, email);
+        QVERIFY(!b.maps->byId(gone->id));
+        QVERIFY(!QFile::exists(b.mapFile(gone->id)));
+        QVERIFY(row(a, "maps", gone->id).isEmpty());
+        // One never synced and never removed goes up as before.
+        QVERIFY(!row(a, "maps", kept->id).isEmpty());
+        QCOMPARE(b.sync->unsent(), QStringList());
+    }
+
     void hostileRowIsPassedOver_data() {
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("extra"); // a further member of the map's data, or none
