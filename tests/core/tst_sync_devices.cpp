@@ -393,7 +393,8 @@ private slots:
             }
         for (const QString &name : used) {
             Peer &p = *peers[name];
-            QTRY_COMPARE_WITH_TIMEOUT(show(p), std::optional(expected), kEventGuardMs);
+            // As text, so that a failure shows what the device ended with.
+            QTRY_COMPARE_WITH_TIMEOUT(show(p).value_or(QStringLiteral("<no answer>")), expected, kEventGuardMs);
             settle(p);
             QCOMPARE(p.ask(QStringLiteral("unsent")), std::optional(QStringLiteral("0")));
         }
