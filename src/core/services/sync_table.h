@@ -104,8 +104,9 @@ public:
     virtual std::optional<MergeOutcome> merge(const std::optional<QJsonObject> &baseRow,
                                               const std::any &remote) const = 0;
     // What read() or merge() gave, stored as it came (silent saves, their own
-    // times); whoever holds the record it replaces is told.
-    virtual QCoro::Task<> saveMany(QList<std::any> records) = 0;
+    // times); whoever holds the record it replaces is told. saveMany answers
+    // why each was not stored, null for those stored.
+    virtual QCoro::Task<QStringList> saveMany(QList<std::any> records) = 0;
     virtual QCoro::Task<> save(std::any record) = 0;
     virtual QCoro::Task<> remove(QString id) = 0;
     // The row a held record goes up as; none when it is no longer held.
@@ -201,7 +202,7 @@ public:
         return out;
     }
 
-    QCoro::Task<> saveMany(QList<std::any> records) override {
+    QCoro::Task<QStringList> saveMany(QList<std::any> records) override {
         QList<Ptr> typed;
         typed.reserve(records.size());
         QList<std::pair<Record, Ptr>> replacing;
@@ -215,8 +216,9 @@ public:
         // Made before it is awaited: g++ 12 mishandles temporaries inside a
         // co_await expression.
         auto saving = m_records.repo.saveMany(std::move(typed));
-        co_await saving;
+        const QStringList errors = co_await saving;
         tell(replacing);
+        co_return errors;
     }
 
     QCoro::Task<> save(std::any record) override {
