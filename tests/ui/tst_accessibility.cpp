@@ -189,7 +189,7 @@ private slots:
         const QStringList names{QStringLiteral("Hantera taggar"), QStringLiteral("Spara som template"),
                                 QStringLiteral("Döp om"), QStringLiteral("Visa hela kartan"),
                                 QStringLiteral("Exportera som PNG…"), QStringLiteral("Exportera som SVG…"),
-                                QStringLiteral("Exportera som JSON Canvas…")};
+                                QStringLiteral("Exportera som PDF…"), QStringLiteral("Exportera som JSON Canvas…")};
         for (const QString &name : names) {
             const Node *n = find(nodes, QAccessible::MenuItem, name);
             QVERIFY2(n, qPrintable(name + u'\n' + describe(nodes)));
