@@ -800,8 +800,7 @@ namespace {
 // the largest page PDF readers take (200 inches).
 constexpr double kPointsPerUnit = 0.75;
 constexpr double kMaxPageSide = 14400;
-// A4 pages keep a margin for the printer, and a small map is not blown up
-// past its size on screen.
+// A4 pages keep a margin for the printer; the map fills them, however small.
 constexpr double kA4Margin = 28;
 
 QSizeF a4Points(bool landscape) {
@@ -868,10 +867,8 @@ PdfGrid pdfGrid(QSize area, int count) {
         const int rows = count / columns;
         for (const bool landscape : {false, true}) {
             const QSizeF page = a4Points(landscape) - QSizeF(2 * kA4Margin, 2 * kA4Margin);
-            const double scale =
-                std::min({columns * page.width() / w, rows * page.height() / h, kPointsPerUnit});
-            // Among pages that show a small map at its full size, the shape
-            // nearest the map's.
+            const double scale = std::min(columns * page.width() / w, rows * page.height() / h);
+            // Of equals, the shape nearest the map's.
             const double mismatch = std::abs(std::log(columns * page.width() / (rows * page.height()) / (w / h)));
             if (scale > best.scale * (1 + 1e-9) || (scale > best.scale * (1 - 1e-9) && mismatch < bestMismatch)) {
                 best = {columns, rows, landscape, scale};

@@ -68,7 +68,7 @@ QByteArray svg(const Corvala &map, const ExportPalette &palette, const Progress 
 
 // How a PDF lays the map out: one page of the map's own size, or `count`
 // A4 pages, in the grid of pages (and the orientation) that shows the map
-// largest, the map scaled to fit them.
+// largest, the map scaled to fill them (a small map grows, as a thumbnail's).
 struct PdfPages {
     bool a4 = false;
     int count = 1;
