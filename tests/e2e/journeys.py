@@ -11,6 +11,7 @@ import argparse
 import json
 import os
 import re
+import subprocess
 import sys
 import time
 import xml.etree.ElementTree as ET
@@ -402,6 +403,21 @@ def export(j):
                 j.check_equal(sorted((by_id.get(e["fromNode"]), by_id.get(e["toNode"])) for e in canvas["edges"]),
                               [("Rubrik", "Punkt å"), ("Rubrik", "Punkt ö")], "the JSON Canvas file's edges")
         j.soft(one, f"the export as {suffix}")
+
+    def pdf():
+        c.press(c.t["more"])
+        c.press(c.t["export_pdf"], role=None)
+        c.press(c.t["pdf_a4"], role=None)
+        c.press(c.t["pdf_more"])
+        c.press(c.t["choose_file"])
+        c.press(c.t["save"], timeout=8)
+        path = exported(d.home, "Utskrift.pdf")
+        info = subprocess.run(["pdfinfo", path], capture_output=True, text=True, check=True).stdout
+        j.check(re.search(r"^Pages:\s+2$", info, re.M) is not None, f"the PDF has the two pages chosen ({info})")
+        text = subprocess.run(["pdftotext", path, "-"], capture_output=True, text=True, check=True).stdout
+        # The two pages meet in the map's middle, through "Rubrik": the others are whole.
+        j.check(all(t in text for t in texts[1:]), f"the PDF's text holds the nodes' text ({text!r})")
+    j.soft(pdf, "the export as pdf on two A4 pages")
 
 
 @journey("import")
