@@ -417,6 +417,11 @@ private slots:
                  QStringLiteral("1 grupp, 1 fil och 1 webblänk visas som vanliga noder: utan innehåll, bild eller "
                                 "inramning. Vid export till JSON Canvas blir de som förut."));
         const auto written = [](const Corvala &m) { return QJsonDocument::fromJson(JsonCanvas::write(m)).object(); };
+        // Both files, to look at them side by side (unset: nowhere).
+        if (const QString dir = qEnvironmentVariable("CORVALA_EXPORT_SHOTS"); !dir.isEmpty()) {
+            writeFile(dir + QStringLiteral("/round-trip-in.canvas"), file);
+            writeFile(dir + QStringLiteral("/round-trip-out.canvas"), JsonCanvas::write(*map));
+        }
         const QJsonObject in = QJsonDocument::fromJson(file).object();
         for (const MapPtr &m : {map, Corvala::fromJson(map->toJson())}) {
             const QJsonObject out = written(*m);
