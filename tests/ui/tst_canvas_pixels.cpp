@@ -211,6 +211,49 @@ private slots:
         QVERIFY2(darker > below.width() * below.height() * 0.5, qPrintable(QString::number(darker)));
     }
 
+    // A dragged node's link takes its label along, over the picture of the
+    // rest: the label stands at the moved curve's middle, not where it was,
+    // and its backing still lies over the line.
+    void aDraggedLinkTakesItsLabel() {
+        MapPtr map = mapOf({{-200, 0, 160, 64, QStringLiteral("Dras")}, {200, 0, 160, 64, QStringLiteral("Står")}});
+        map->edges = {{map->nodes[0].id, map->nodes[1].id}};
+        // Ink only at the top: the backing's middle, where the line runs, is bare.
+        map->edges[0].label = QStringLiteral("¯¯¯¯¯¯¯¯");
+        Canvas canvas(map);
+        const QImage before = canvas.settled();
+        const QPoint from = canvas.boxOf(0).center() + QPoint(0, 24);
+        const QPoint by(0, 160);
+        QTest::mousePress(&canvas.view(), Qt::LeftButton, {}, from);
+        for (int i = 1; i <= 10; ++i)
+            QTest::mouseMove(&canvas.view(), from + by * i / 10);
+        QCOMPARE(canvas.view().rootObject()->property("dragPictured").toString(), canvas.id(0));
+        const QImage during = canvas.settled();
+        const QPointF origin(kWindow.width() / 2.0, kWindow.height() / 2.0);
+        const QPoint was = LinkCurve::between(origin + QPointF(-200, 0), origin + QPointF(200, 0)).pointAt(0.5).toPoint();
+        const QPoint now =
+            LinkCurve::between(origin + QPointF(-200, 0) + QPointF(by), origin + QPointF(200, 0)).pointAt(0.5).toPoint();
+        // Where the label was, the canvas is bare again; where it is, its backing.
+        const QRect old(was - QPoint(20, 4), QSize(40, 8));
+        QVERIFY(differing(before, during, old) > 100);
+        QQuickItem *label = itemNamed(canvas.view().contentItem(), QStringLiteral("linkLabel:0"));
+        QVERIFY(label);
+        const QRectF at = label->mapRectToScene(QRectF(0, 0, label->width(), label->height()));
+        QVERIFY2(at.contains(now), qPrintable(QStringLiteral("label at %1,%2").arg(at.center().x()).arg(at.center().y())));
+        const QColor surface = Theme::instance()->targetColor("surface");
+        const QRect middle(int(at.left() + at.height() / 2), int(at.center().y()) - 2, int(at.width() - at.height()), 5);
+        int through = 0;
+        for (int y = middle.top(); y <= middle.bottom(); ++y)
+            for (int x = middle.left(); x <= middle.right(); ++x)
+                through += channelDifference(during.pixel(x, y), surface.rgb()) > 3;
+        QVERIFY2(through == 0, qPrintable(QString::number(through)));
+        QTest::mouseRelease(&canvas.view(), Qt::LeftButton, {}, from + by);
+        // Let go, the canvas's own label is at the same place.
+        canvas.settled();
+        label = itemNamed(canvas.view().contentItem(), QStringLiteral("linkLabel:0"));
+        QVERIFY(label);
+        QVERIFY(label->mapRectToScene(QRectF(0, 0, label->width(), label->height())).contains(now));
+    }
+
     // A node dragged onto a later one passes under it once let go.
     void aNodeDraggedOverPassesUnder() {
         const QList<Node> nodes{{-300, 0, 160, 64, QStringLiteral("Dras")}, {0, 0, 160, 64, QStringLiteral("Ligger")}};

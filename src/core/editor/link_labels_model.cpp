@@ -14,9 +14,13 @@ void LinkLabelsModel::setEditor(EditorController *editor) {
         disconnect(c);
     m_connections.clear();
     m_editor = editor;
+    const auto follow = [this] {
+        if (!m_frozen)
+            refresh();
+    };
     if (editor)
-        m_connections = {connect(editor, &EditorController::linksChanged, this, &LinkLabelsModel::refresh),
-                         connect(editor, &EditorController::mapChanged, this, &LinkLabelsModel::refresh)};
+        m_connections = {connect(editor, &EditorController::linksChanged, this, follow),
+                         connect(editor, &EditorController::mapChanged, this, follow)};
     emit editorChanged();
     refresh();
 }
@@ -38,6 +42,31 @@ void LinkLabelsModel::setEnabled(bool on) {
     refresh();
 }
 
+void LinkLabelsModel::setOnlyNode(const QString &id) {
+    if (id == m_only)
+        return;
+    m_only = id;
+    emit nodesChanged();
+    refresh();
+}
+
+void LinkLabelsModel::setExceptNode(const QString &id) {
+    if (id == m_except)
+        return;
+    m_except = id;
+    emit nodesChanged();
+    refresh();
+}
+
+void LinkLabelsModel::setFrozen(bool on) {
+    if (on == m_frozen)
+        return;
+    m_frozen = on;
+    emit frozenChanged();
+    if (!on)
+        refresh();
+}
+
 void LinkLabelsModel::refresh() {
     QList<Row> rows;
     const MapPtr map = m_editor ? m_editor->map() : nullptr;
@@ -48,6 +77,10 @@ void LinkLabelsModel::refresh() {
         for (const LinkCurve::Ends &e : LinkCurve::linksOf(*map)) {
             const MapEdge &edge = map->edges[e.edge];
             if (edge.label.isEmpty())
+                continue;
+            if (!m_only.isEmpty() && edge.from != m_only && edge.to != m_only)
+                continue;
+            if (!m_except.isEmpty() && (edge.from == m_except || edge.to == m_except))
                 continue;
             const MapNode &a = map->nodes[e.from], &b = map->nodes[e.to];
             const QPointF mid = LinkCurve::between({a.x, a.y}, {b.x, b.y}).pointAt(0.5);

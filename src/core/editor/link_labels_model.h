@@ -21,6 +21,12 @@ class LinkLabelsModel : public QAbstractListModel {
     // Nothing is listed while off (labels too small to read).
     Q_PROPERTY(bool enabled READ enabled WRITE setEnabled NOTIFY enabledChanged)
     Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
+    // Only the labels of this node's links, or all but theirs (a node dragged
+    // over a picture of the rest), as the canvas's links; empty for all.
+    Q_PROPERTY(QString onlyNode READ onlyNode WRITE setOnlyNode NOTIFY nodesChanged)
+    Q_PROPERTY(QString exceptNode READ exceptNode WRITE setExceptNode NOTIFY nodesChanged)
+    // Changes to the map are not followed while frozen (a picture stands in).
+    Q_PROPERTY(bool frozen READ frozen WRITE setFrozen NOTIFY frozenChanged)
 
 public:
     enum Role { LinkRole = Qt::UserRole + 1, LabelRole, XRole, YRole, ColorRole, SelectedRole };
@@ -37,6 +43,12 @@ public:
     void setViewRect(const QRectF &rect);
     bool enabled() const { return m_enabled; }
     void setEnabled(bool on);
+    QString onlyNode() const { return m_only; }
+    void setOnlyNode(const QString &id);
+    QString exceptNode() const { return m_except; }
+    void setExceptNode(const QString &id);
+    bool frozen() const { return m_frozen; }
+    void setFrozen(bool on);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -47,6 +59,8 @@ signals:
     void viewRectChanged();
     void enabledChanged();
     void countChanged();
+    void nodesChanged();
+    void frozenChanged();
 
 private:
     struct Row {
@@ -64,6 +78,8 @@ private:
     QRectF m_view;
     QRectF m_covered;
     bool m_enabled = true;
+    QString m_only, m_except;
+    bool m_frozen = false;
     QList<Row> m_rows;
     int m_selected = -1;
 };

@@ -247,7 +247,14 @@ PanZoomView {
                 editor: panZoom.editor
                 viewRect: panZoom.buildRect
                 enabled: panZoom.buildZoom >= 0.45
+                // As the links: a dragged node's go to the drag's layer.
+                exceptNode: panZoom.dragPictured
+                frozen: panZoom.dragPictured !== ""
             }
+            delegate: linkLabel
+        }
+        Component {
+            id: linkLabel
             LinkLabel {
                 required property int link
                 required property string label
@@ -457,6 +464,16 @@ PanZoomView {
             glowColor: Qt.alpha(Theme.colors.primary, 0.35)
             viewRect: dragLayer.visible ? panZoom.shownRect : Qt.rect(0, 0, 0, 0)
             onlyNode: panZoom.dragPictured !== "" ? panZoom.dragPictured : "\u0000"
+        }
+        Repeater {
+            objectName: "dragLinkLabels"
+            model: LinkLabelsModel {
+                editor: panZoom.editor
+                viewRect: dragLayer.visible ? panZoom.shownRect : Qt.rect(0, 0, 0, 0)
+                enabled: dragLayer.visible && panZoom.zoom >= 0.45
+                onlyNode: panZoom.dragPictured !== "" ? panZoom.dragPictured : "\u0000"
+            }
+            delegate: linkLabel
         }
         CanvasNodes {
             anchors.fill: parent
