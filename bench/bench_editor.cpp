@@ -16,8 +16,9 @@
 // <worst phase at 2,000 / its picture floor>`, `editor_frames_per_step <worst
 // phase>` and `editor_cpu_ms_per_frame <2,000-node pan>`. The 2,000-node map
 // is timed once more with every node and link coloured and every link
-// labelled and pointed; each phase's p95 is printed beside the plain map's,
-// and the worst ratio as `editor_looks_ratio`. Then it times how
+// labelled and pointed, then both again in turn; each phase's better p95 of
+// the two rounds is printed beside the plain map's, and the worst ratio as
+// `editor_looks_ratio`. Then it times how
 // long a map of three nodes holding 10 MB of text each takes to open, against
 // an empty map (`open_huge_ms`, `open_empty_ms`). With 2,000 nodes it also
 // exports the map to PNG as the menu does and prints the longest frame
@@ -381,23 +382,30 @@ int main(int argc, char *argv[]) {
     const char *worstPhase = "", *worstPicturePhase = "", *worstStepsPhase = "";
     int worstStepsNodes = 0;
     bool loopPrinted = false;
-    // The maps in the order written: each size, and after the 2,000 nodes
-    // the same map with labels and colours, timed beside it.
+    // Each size; after the 2,000 nodes the same map with labels and colours,
+    // and then both once more in turn: of each phase the better p95 of a
+    // map's two rounds is compared, so that a burst of other work on the
+    // machine during one round does not decide the ratio.
     struct Run {
         int nodes;
         bool looks;
+        int map;       // its row in `ids`
+        bool again;    // the second round of the comparison
     };
     QList<Run> runs;
-    for (int n : kSizes) {
-        runs.append({n, false});
-        if (n == 2000)
-            runs.append({n, true});
+    for (int i = 0, map = 0; i < kSizes.size(); ++i) {
+        runs.append({kSizes[i], false, map++, false});
+        if (kSizes[i] == 2000) {
+            const int plain = map - 1, looks = map++;
+            runs.append({2000, true, looks, false});
+            runs.append({2000, false, plain, true});
+            runs.append({2000, true, looks, true});
+        }
     }
-    QHash<QString, double> plainP95;
-    double worstLooks = 0;
-    const char *worstLooksPhase = "";
+    const int kMapsTimed = runs.isEmpty() ? 0 : runs.last().map + 1;
+    QHash<QString, double> plainP95, looksP95;
     for (int which = 0; which < int(runs.size()); ++which) {
-        QQuickItem *canvas = openEditor(ids[which]);
+        QQuickItem *canvas = openEditor(ids[runs[which].map]);
         if (!canvas) {
             std::fprintf(stderr, "the editor did not open\n");
             return 1;
@@ -409,7 +417,7 @@ int main(int argc, char *argv[]) {
             loopPrinted = true;
         }
         const int nodes = runs[which].nodes;
-        const bool looks = runs[which].looks;
+        const bool looks = runs[which].looks, again = runs[which].again;
         QQuickItem *surface = findItem(canvas, QStringLiteral("canvas"));
         const QPointF centre = surface->mapToScene(QPointF(MapCanvas::kCentre, MapCanvas::kCentre));
         // The first node's box and shadow: what moves in the drag's floor.
@@ -478,9 +486,9 @@ int main(int argc, char *argv[]) {
                 zoom = wanted;
             },
             [&](QQuickItem *picture, QQuickItem *, double t) { picture->setScale(zoomed(t)); }, false);
-        std::printf(looks ? "%d nodes and %d links, all coloured, the links labelled and pointed:\n"
-                          : "%d nodes and %d links:\n",
-                    nodes, nodes);
+        std::printf(looks ? "%d nodes and %d links, all coloured, the links labelled and pointed%s:\n"
+                          : "%d nodes and %d links%s:\n",
+                    nodes, nodes, again ? " (again)" : "");
         for (const Phase &p : phases) {
             if (p.frames.empty() || p.floor.frames.empty()) {
                 std::printf("  %-5s no frames\n", p.name);
@@ -498,18 +506,12 @@ int main(int argc, char *argv[]) {
                         pictureP95, p95 / pictureP95, top / pictureP95, p.cost.framesPerStep(),
                         p.floor.cost.framesPerStep(), p.cost.cpuPerSecond(), p.floor.cost.cpuPerSecond(),
                         p.cost.cpuPerFrame(), p.floor.cost.cpuPerFrame());
-            if (nodes == 2000 && !looks)
-                plainP95.insert(QString::fromLatin1(p.name), p95);
-            if (looks && plainP95.value(QString::fromLatin1(p.name)) > 0) {
-                const double ratio = p95 / plainP95.value(QString::fromLatin1(p.name));
-                std::printf("        beside the plain map: p95 %6.2f ms against %6.2f ms, ratio %4.2f\n", p95,
-                            plainP95.value(QString::fromLatin1(p.name)), ratio);
-                if (ratio > worstLooks) {
-                    worstLooks = ratio;
-                    worstLooksPhase = p.name;
-                }
+            if (nodes == 2000) {
+                QHash<QString, double> &best = looks ? looksP95 : plainP95;
+                const QString name = QString::fromLatin1(p.name);
+                best.insert(name, best.contains(name) ? std::min(best.value(name), p95) : p95);
             }
-            if (looks)
+            if (looks || again)
                 continue;
             if (nodes == 2000 && p95 > worst) {
                 worst = p95;
@@ -529,9 +531,9 @@ int main(int argc, char *argv[]) {
         }
         auto *top = stack->property("currentItem").value<QQuickItem *>();
         // The editing's own peak, before the export's picture adds to it.
-        if (nodes == 2000 && !looks)
+        if (nodes == 2000 && !looks && !again)
             std::printf("peak memory while editing: %.1f MiB\n", peakMemoryMiB());
-        if (nodes == 2000 && !looks && !exportPhase(top, clock, floor.p95Ms))
+        if (nodes == 2000 && !looks && !again && !exportPhase(top, clock, floor.p95Ms))
             return 1;
         if (nodes == 20000)
             std::printf("peak memory with 20,000 nodes: %.1f MiB\n", peakMemoryMiB());
@@ -539,8 +541,24 @@ int main(int argc, char *argv[]) {
         waitUntil([&] { return !stack->property("busy").toBool(); }, 5000);
         settle(300);
     }
+    double worstLooks = 0;
+    QString worstLooksPhase;
+    if (!looksP95.isEmpty())
+        std::printf("2000 nodes with labels and colours beside the plain map, the better p95 of two rounds:\n");
+    for (const char *name : {"drag", "over", "pan", "zoom"}) {
+        const QString phase = QString::fromLatin1(name);
+        if (!(plainP95.value(phase) > 0) || !looksP95.contains(phase))
+            continue;
+        const double ratio = looksP95.value(phase) / plainP95.value(phase);
+        std::printf("  %-5s p95 %6.2f ms against %6.2f ms, ratio %4.2f\n", name, looksP95.value(phase),
+                    plainP95.value(phase), ratio);
+        if (ratio > worstLooks) {
+            worstLooks = ratio;
+            worstLooksPhase = phase;
+        }
+    }
     qint64 openMs[2] = {};
-    const int kOthers = int(runs.size());
+    const int kOthers = kMapsTimed;
     for (int which : {kOthers, kOthers + 1}) {
         if (!openEditor(ids[which])) {
             std::fprintf(stderr, "the editor did not open\n");
@@ -561,6 +579,6 @@ int main(int argc, char *argv[]) {
     std::printf("editor_frames_per_step %.2f (%s, %d nodes)\n", worstSteps, worstStepsPhase, worstStepsNodes);
     std::printf("editor_cpu_ms_per_frame %.2f\n", panCpuPerFrame);
     if (worstLooks > 0)
-        std::printf("editor_looks_ratio %.2f (%s)\n", worstLooks, worstLooksPhase);
+        std::printf("editor_looks_ratio %.2f (%s)\n", worstLooks, qPrintable(worstLooksPhase));
     return 0;
 }

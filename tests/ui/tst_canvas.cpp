@@ -7,6 +7,7 @@
 #include "editor/canvas_nodes.h"
 #include "editor/map_canvas.h"
 #include "editor/visible_nodes_model.h"
+#include "editor/link_labels_model.h"
 #include "soft_shadow.h"
 #include "corvala_theme.h"
 #include "editor/node_style.h"
@@ -14,6 +15,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -221,6 +223,70 @@ private slots:
         visible.setLimit(10);
         QVERIFY(!visible.overview());
         QCOMPARE(visible.rowCount(), 3);
+    }
+
+    // Labels in view follow the view: a pan removes the labels it leaves
+    // and makes only those it brings; the rest keep their rows. A dragged
+    // node's labels are either all of one model or none of it.
+    void linkLabelsFollowTheViewRowByRow() {
+        QTemporaryDir tmp;
+        AppServices services;
+        await(AppServices::start(services, {.dataDir = tmp.path()}));
+        // Pairs of nodes along a row, 400 apart: a label every 400 units.
+        QList<QPointF> centres;
+        for (int i = 0; i < 8; ++i)
+            centres += {QPointF(i * 400, 0), QPointF(i * 400, 200)};
+        const MapPtr map = mapWith(centres);
+        for (int i = 0; i < 8; ++i) {
+            MapEdge e{map->nodes[2 * i].id, map->nodes[2 * i + 1].id};
+            e.label = QStringLiteral("etikett %1").arg(i);
+            map->edges.append(e);
+        }
+        await(services.state->save(map));
+        EditorController editor;
+        editor.setState(services.state.get());
+        QVERIFY(editor.open(map->id));
+
+        LinkLabelsModel labels;
+        QAbstractItemModelTester tester(&labels);
+        labels.setEditor(&editor);
+        const auto shown = [&] {
+            QList<int> out;
+            for (int r = 0; r < labels.rowCount(); ++r)
+                out.append(labels.index(r).data(LinkLabelsModel::LinkRole).toInt());
+            return out;
+        };
+        QCOMPARE(shown(), (QList<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+        // Around the first three labels (and a little beyond: the view's reach).
+        const auto view = [&](double left) { return QRectF(kOrigin + left, kOrigin - 100, 1000, 400); };
+        labels.setViewRect(view(-200));
+        QCOMPARE(shown(), (QList<int>{0, 1, 2}));
+        QSignalSpy reset(&labels, &QAbstractItemModel::modelReset);
+        QSignalSpy inserted(&labels, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(&labels, &QAbstractItemModel::rowsRemoved);
+        labels.setViewRect(view(1000));
+        QCOMPARE(shown(), (QList<int>{3, 4, 5}));
+        labels.setViewRect(view(600));
+        QCOMPARE(shown(), (QList<int>{2, 3, 4}));
+        QCOMPARE(reset.count(), 0);
+        // Each pan: one run out, one run in, of the labels it changed.
+        QCOMPARE(removed.count(), 2);
+        QCOMPARE(inserted.count(), 2);
+        QCOMPARE(inserted.last().at(1).toInt(), 0);
+        QCOMPARE(inserted.last().at(2).toInt(), 0);
+
+        labels.setExceptNode(map->nodes[6].id);
+        QCOMPARE(shown(), (QList<int>{2, 4}));
+        LinkLabelsModel dragged;
+        dragged.setEditor(&editor);
+        dragged.setOnlyNode(map->nodes[6].id);
+        QCOMPARE(dragged.rowCount(), 1);
+        // Frozen, the model leaves the map's changes to the picture.
+        labels.setFrozen(true);
+        editor.moveNode(map->nodes[4].id, 0, 50);
+        QCOMPARE(labels.index(0).data(LinkLabelsModel::YRole).toDouble(), 100.0);
+        labels.setFrozen(false);
+        QCOMPARE(labels.index(0).data(LinkLabelsModel::YRole).toDouble(), 125.0);
     }
 
     void shadowPatchFadesOutwards() {

@@ -5,6 +5,9 @@
 #include "editor/map_canvas.h"
 #include "models/link_curve.h"
 
+#include <QSet>
+#include <climits>
+
 LinkLabelsModel::LinkLabelsModel(QObject *parent) : QAbstractListModel(parent) {}
 
 void LinkLabelsModel::setEditor(EditorController *editor) {
@@ -98,12 +101,43 @@ void LinkLabelsModel::refresh() {
                          && std::equal(rows.cbegin(), rows.cend(), m_rows.cbegin(),
                                        [](const Row &x, const Row &y) { return x.link == y.link; });
     if (!sameSet) {
-        beginResetModel();
-        m_rows = rows;
-        m_selected = selected;
-        endResetModel();
+        // Both lists are in edge order: the rows gone are removed and the new
+        // ones put in, a run at a time, so that a view that moves on makes
+        // only the labels it brings, not every label in view again.
+        QSet<int> wanted;
+        wanted.reserve(rows.size());
+        for (const Row &r : std::as_const(rows))
+            wanted.insert(r.link);
+        for (qsizetype end = m_rows.size(); end > 0;) {
+            if (wanted.contains(m_rows[end - 1].link)) {
+                --end;
+                continue;
+            }
+            qsizetype begin = end - 1;
+            while (begin > 0 && !wanted.contains(m_rows[begin - 1].link))
+                --begin;
+            beginRemoveRows({}, int(begin), int(end - 1));
+            m_rows.remove(begin, end - begin);
+            endRemoveRows();
+            end = begin;
+        }
+        for (qsizetype i = 0; i < rows.size();) {
+            if (i < m_rows.size() && m_rows[i].link == rows[i].link) {
+                ++i;
+                continue;
+            }
+            // The new rows up to the next one already here.
+            const int next = i < m_rows.size() ? m_rows[i].link : INT_MAX;
+            qsizetype end = i;
+            while (end < rows.size() && rows[end].link < next)
+                ++end;
+            beginInsertRows({}, int(i), int(end - 1));
+            m_rows.insert(i, end - i, Row{});
+            std::copy(rows.cbegin() + i, rows.cbegin() + end, m_rows.begin() + i);
+            endInsertRows();
+            i = end;
+        }
         emit countChanged();
-        return;
     }
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const bool selectionMoved = (rows[i].link == selected) != (rows[i].link == m_selected);
