@@ -1,18 +1,18 @@
 // SPDX-License-Identifier: Apache-2.0
 
-#include "app_services.h"
+#include "core/app_services.h"
 #include "corvala_config.h"
-#include "qml_types.h"
-#include "services/auth_service.h"
-#include "services/maps_repo.h"
-#include "services/sync_service.h"
-#include "services/user_templates_repo.h"
-#include "util/failure.h"
-#include "util/heap_tuning.h"
-#include "util/log.h"
-#include "util/language.h"
-#include "util/single_instance.h"
-#include "util/start_detached.h"
+#include "ui/qml_types.h"
+#include "core/services/auth_service.h"
+#include "core/services/maps_repo.h"
+#include "core/services/sync_service.h"
+#include "core/services/user_templates_repo.h"
+#include "core/util/failure.h"
+#include "core/util/heap_tuning.h"
+#include "core/util/log.h"
+#include "core/util/language.h"
+#include "core/util/single_instance.h"
+#include "core/util/start_detached.h"
 
 #include <QCommandLineParser>
 #include <QDir>

@@ -4,9 +4,9 @@
 // editor, read through Qt's accessibility interfaces as an assistive
 // technology reads it.
 #include "../core/test_support.h"
-#include "app_services.h"
-#include "qml_types.h"
-#include "screen_reader.h"
+#include "core/app_services.h"
+#include "ui/qml_types.h"
+#include "ui/controls/screen_reader.h"
 
 #include <algorithm>
 #include <QAccessible>

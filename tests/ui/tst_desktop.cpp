@@ -3,9 +3,9 @@
 // What the program owes the desktop: where its first window goes and what it
 // keeps between runs, and the system theme as the desktop portal tells it,
 // against a stand-in portal on a private session bus.
-#include "desktop_settings.h"
-#include "system_color_scheme.h"
-#include "theme.h"
+#include "ui/platform/desktop_settings.h"
+#include "ui/theme/system_color_scheme.h"
+#include "ui/theme/theme.h"
 
 #include <QDBusConnection>
 #include <QDBusContext>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 
 // Where the file dialogs start, per kind of file, and what a typed name means.
-#include "file_dialog_memory.h"
+#include "ui/platform/file_dialog_memory.h"
 
 #include <QDir>
 #include <QSettings>

@@ -8,10 +8,10 @@
 // the source tree instead of compared; a picture that differs is kept beside
 // the test's binary, with a map of where it differs, to look at.
 #include "../core/test_support.h"
-#include "app_services.h"
-#include "editor/map_canvas.h"
-#include "qml_types.h"
-#include "services/map_templates.h"
+#include "core/app_services.h"
+#include "core/editor/map_canvas.h"
+#include "ui/qml_types.h"
+#include "core/services/map_templates.h"
 
 #include <QCoreApplication>
 #include <QDir>

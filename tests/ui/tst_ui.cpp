@@ -6,9 +6,9 @@
 // and `FakeSyncService` stand in for the services a view is handed.
 #include "../core/fake_sign_in.h"
 #include "../core/test_support.h"
-#include "app_services.h"
+#include "core/app_services.h"
 #include "fake_services.h"
-#include "qml_types.h"
+#include "ui/qml_types.h"
 
 #include <QAnimationDriver>
 #include <QElapsedTimer>

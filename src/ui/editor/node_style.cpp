@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "models/corvala.h"
-#include "soft_shadow.h"
+#include "core/models/corvala.h"
+#include "ui/drawing/soft_shadow.h"
 
 #include <QCoreApplication>
 #include <QFontMetricsF>

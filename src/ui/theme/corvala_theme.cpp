@@ -2,7 +2,7 @@
 
 #include "corvala_theme.h"
 
-#include "theme/material_scheme.h"
+#include "core/theme/material_scheme.h"
 
 QFont TextStyle::font() const {
     QFont f;

@@ -2,7 +2,7 @@
 
 #include "file_dialog_memory.h"
 
-#include "desktop_settings.h"
+#include "ui/platform/desktop_settings.h"
 
 #include <QDir>
 #include <QFileInfo>
