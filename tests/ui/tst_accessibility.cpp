@@ -5,8 +5,8 @@
 // technology reads it.
 #include "../core/test_support.h"
 #include "core/app_services.h"
-#include "ui/qml_types.h"
 #include "ui/controls/screen_reader.h"
+#include "ui/qml_types.h"
 
 #include <algorithm>
 #include <QAccessible>

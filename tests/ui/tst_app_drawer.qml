@@ -232,8 +232,9 @@ TestCase {
         return [
             { tag: "no count", count: -1, shown: null },
             { tag: "zero", count: 0, shown: "0" },
-            // Grouped as the tests' C locale groups digits.
-            { tag: "many", count: 1234, shown: "1,234" },
+            // Grouped as Swedish groups digits: the tests run in the C locale,
+            // which the program speaks Swedish in.
+            { tag: "many", count: 1234, shown: "1\u00a0234" },
         ]
     }
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 
-#include "theme/corvala_theme.h"
-#include "theme/theme.h"
+#include "ui/theme/corvala_theme.h"
+#include "ui/theme/theme.h"
 
 #include <QFile>
 #include <QGuiApplication>

@@ -11,11 +11,11 @@
 #include <QPalette>
 
 namespace {
-const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
-const QString kInterface = QStringLiteral("org.freedesktop.portal.Settings");
-const QString kNamespace = QStringLiteral("org.freedesktop.appearance");
-const QString kKey = QStringLiteral("color-scheme");
+constexpr QLatin1StringView kService("org.freedesktop.portal.Desktop");
+constexpr QLatin1StringView kPath("/org/freedesktop/portal/desktop");
+constexpr QLatin1StringView kInterface("org.freedesktop.portal.Settings");
+constexpr QLatin1StringView kNamespace("org.freedesktop.appearance");
+constexpr QLatin1StringView kKey("color-scheme");
 
 // ReadOne answers the value in a variant, the older Read in a variant within
 // a variant; SettingChanged sends it in one.
