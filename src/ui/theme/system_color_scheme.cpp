@@ -34,8 +34,11 @@ SystemColorScheme::SystemColorScheme(QObject *parent) : QObject(parent) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
+    // The signature as moc normalises it, which clang-format would space out.
+    // clang-format off
     bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
-                SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
+                SLOT(portalSettingChanged(QString,QString,QDBusVariant)));
+    // clang-format on
     ask(QStringLiteral("ReadOne"));
 }
 
