@@ -250,6 +250,7 @@
     </message>
     <message>
         <source>Tom nod</source>
+        <extracomment>What a screen reader says for a node without text.</extracomment>
         <translation>Empty node</translation>
     </message>
     <message>
@@ -262,7 +263,7 @@
     </message>
     <message>
         <source>Konfliktkopia: texten från den här enheten, bredvid den andra enhetens</source>
-        <translation>Conflict copy: the text from this device, beside the other device's</translation>
+        <translation>Conflict copy: the text from this device, beside the other device&apos;s</translation>
     </message>
 </context>
 <context>
@@ -370,6 +371,7 @@
     </message>
     <message>
         <source>Mer</source>
+        <extracomment>The button that opens the editor&apos;s menu of further commands.</extracomment>
         <translation>More</translation>
     </message>
     <message>
@@ -403,14 +405,6 @@
     <message>
         <source>Länka nod</source>
         <translation>Link node</translation>
-    </message>
-    <message>
-        <source>Ta bort noderna</source>
-        <translation>Delete nodes</translation>
-    </message>
-    <message>
-        <source>Ta bort nod</source>
-        <translation>Delete node</translation>
     </message>
     <message>
         <source>%L1 av %L2</source>
@@ -447,6 +441,14 @@
     <message>
         <source>Ta bort länk</source>
         <translation>Delete link</translation>
+    </message>
+    <message numerus="yes">
+        <source>Ta bort %n noder</source>
+        <extracomment>The delete button&apos;s tooltip: &quot;Ta bort nod&quot; for one selected node, &quot;Ta bort noderna&quot; for more.</extracomment>
+        <translation>
+            <numerusform>Delete node</numerusform>
+            <numerusform>Delete nodes</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -504,16 +506,8 @@
 <context>
     <name>HomeController</name>
     <message>
-        <source>1 map i papperskorgen</source>
-        <translation>1 map in the trash</translation>
-    </message>
-    <message>
         <source>idag %1</source>
         <translation>today %1</translation>
-    </message>
-    <message>
-        <source>%L1 maps i papperskorgen</source>
-        <translation>%L1 maps in the trash</translation>
     </message>
     <message numerus="yes">
         <source>Alla %Ln maps i papperskorgen raderas permanent. Detta kan inte ångras.</source>
@@ -527,6 +521,13 @@
         <translation>
             <numerusform>%Ln node</numerusform>
             <numerusform>%Ln nodes</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln maps i papperskorgen</source>
+        <translation>
+            <numerusform>%Ln map in the trash</numerusform>
+            <numerusform>%Ln maps in the trash</numerusform>
         </translation>
     </message>
 </context>
@@ -561,6 +562,7 @@
     </message>
     <message>
         <source>Flytta</source>
+        <extracomment>The confirming button: move (the map to the trash).</extracomment>
         <translation>Move</translation>
     </message>
     <message>
@@ -581,6 +583,7 @@
     </message>
     <message>
         <source>Töm</source>
+        <extracomment>The confirming button: empty (the trash), for good.</extracomment>
         <translation>Empty</translation>
     </message>
     <message>
@@ -616,16 +619,15 @@
         <translation>Import cancelled.</translation>
     </message>
     <message>
-        <source>1 map importerades.</source>
-        <translation>1 map was imported.</translation>
-    </message>
-    <message>
         <source>%L1 av %L2 filer importerades.</source>
         <translation>%L1 of %L2 files were imported.</translation>
     </message>
-    <message>
-        <source>%L1 maps importerades.</source>
-        <translation>%L1 maps were imported.</translation>
+    <message numerus="yes">
+        <source>%Ln maps importerades.</source>
+        <translation>
+            <numerusform>%Ln map was imported.</numerusform>
+            <numerusform>%Ln maps were imported.</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -814,6 +816,7 @@
     <name>LinkLabelEditor</name>
     <message>
         <source>Etikett</source>
+        <extracomment>Placeholder of the field for the text written on a link between two nodes.</extracomment>
         <translation>Label</translation>
     </message>
     <message>
@@ -904,6 +907,7 @@
     </message>
     <message>
         <source>Server…</source>
+        <extracomment>Button that lets the user change which sync server (project URL and key) the program uses.</extracomment>
         <translation>Server…</translation>
     </message>
 </context>
@@ -1145,6 +1149,7 @@
     </message>
     <message>
         <source>Titel</source>
+        <extracomment>Placeholder of the field for the map&apos;s title.</extracomment>
         <translation>Title</translation>
     </message>
 </context>
@@ -1183,6 +1188,7 @@
     </message>
     <message>
         <source>F1</source>
+        <extracomment>Key names in the list of keyboard commands: as printed on the user&apos;s keyboard.</extracomment>
         <translation>F1</translation>
     </message>
     <message>
@@ -1475,6 +1481,7 @@
     </message>
     <message>
         <source>Synkad</source>
+        <extracomment>Sync status: everything is in sync with the server.</extracomment>
         <translation>Synced</translation>
     </message>
     <message>
@@ -1779,6 +1786,7 @@
     </message>
     <message>
         <source>fil</source>
+        <extracomment>--help: the name of the command line&apos;s one argument, a file to import.</extracomment>
         <translation>file</translation>
     </message>
     <message>

@@ -39,6 +39,7 @@ void describeOptions(QCommandLineParser &parser) {
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(
+        //: --help: the name of the command line's one argument, a file to import.
         QCoreApplication::translate("main", "fil"),
         QCoreApplication::translate("main", "En JSON Canvas-fil (.canvas) att importera som en ny map."),
         QCoreApplication::translate("main", "[fil]"));

@@ -4,6 +4,7 @@
 #include "services/map_templates.h"
 #include "state_fixture.h"
 #include "test_support.h"
+#include "util/language.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -48,6 +49,12 @@ class TestHomeController : public QObject {
     Q_OBJECT
 
 private slots:
+    // The texts as the program shows them in Swedish: a count's singular
+    // comes from the Swedish translation.
+    void initTestCase() {
+        Language::install(*QCoreApplication::instance(), QLocale(QLocale::Swedish, QLocale::Sweden));
+    }
+
     // Where each grid gains a column: the gallery's by its cells' width,
     // the picker's by the width inside the sheet's margins.
     void columns_data() {

@@ -273,6 +273,7 @@ Item {
                              && !screen._auth.projectFixed
                     variant: "text"
                     symbol: "dns"
+                    //: Button that lets the user change which sync server (project URL and key) the program uses.
                     text: qsTr("Server…")
                     onClicked: screen._openServer()
                 }

@@ -28,6 +28,7 @@ Item {
         switch (status) {
         case SyncService.Connecting: return qsTr("Ansluter…")
         case SyncService.Syncing: return qsTr("Synkar…")
+        //: Sync status: everything is in sync with the server.
         case SyncService.Idle: return qsTr("Synkad")
         case SyncService.Error: return qsTr("Sync-fel")
         default: return auth && !auth.configured ? qsTr("Ställ in sync") : qsTr("Logga in för sync")

@@ -22,6 +22,7 @@ TextField {
     property point _at: Qt.point(0, 0)
     font.pixelSize: 12
     color: Theme.colors.onSurface
+    //: Placeholder of the field for the text written on a link between two nodes.
     placeholderText: qsTr("Etikett")
     placeholderTextColor: Qt.alpha(Theme.colors.onSurface, 0.45)
     selectByMouse: true

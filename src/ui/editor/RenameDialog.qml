@@ -31,6 +31,7 @@ AppDialog {
         id: titleField
         objectName: "renameField"
         width: parent.width
+        //: Placeholder of the field for the map's title.
         placeholderText: qsTr("Titel")
     }
 }
