@@ -6,6 +6,7 @@
 #include "test_support.h"
 #include "util/language.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -261,6 +262,10 @@ private slots:
     // without a description shows its node count, the singular too.
     void templateCatalogue() {
         Fixture f;
+        QAbstractItemModelTester builtInsTester(f.home.builtInTemplates(),
+                                                QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester mineTester(f.home.userTemplates(),
+                                            QAbstractItemModelTester::FailureReportingMode::QtTest);
         const TemplatePtr one = f.addTemplate("Ett", QString(), 1);
         const TemplatePtr three = f.addTemplate("Tre", QString(), 3);
         const TemplatePtr told = f.addTemplate("Beskriven", "Min egen", 2);
