@@ -250,6 +250,7 @@
     </message>
     <message>
         <source>Tom nod</source>
+        <extracomment>What a screen reader says for a node without text.</extracomment>
         <translation>Empty node</translation>
     </message>
     <message>
@@ -378,6 +379,7 @@
     </message>
     <message>
         <source>Mer</source>
+        <extracomment>The button that opens the editor&apos;s menu of further commands.</extracomment>
         <translation>More</translation>
     </message>
     <message>
@@ -411,14 +413,6 @@
     <message>
         <source>Länka nod</source>
         <translation>Link node</translation>
-    </message>
-    <message>
-        <source>Ta bort noderna</source>
-        <translation>Delete nodes</translation>
-    </message>
-    <message>
-        <source>Ta bort nod</source>
-        <translation>Delete node</translation>
     </message>
     <message>
         <source>%L1 av %L2</source>
@@ -463,6 +457,14 @@
     <message>
         <source>PDF-dokument (*.pdf)</source>
         <translation>PDF document (*.pdf)</translation>
+    </message>
+    <message numerus="yes">
+        <source>Ta bort %n noder</source>
+        <extracomment>The delete button&apos;s tooltip: &quot;Ta bort nod&quot; for one selected node, &quot;Ta bort noderna&quot; for more.</extracomment>
+        <translation>
+            <numerusform>Delete node</numerusform>
+            <numerusform>Delete nodes</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -520,16 +522,8 @@
 <context>
     <name>HomeController</name>
     <message>
-        <source>1 map i papperskorgen</source>
-        <translation>1 map in the trash</translation>
-    </message>
-    <message>
         <source>idag %1</source>
         <translation>today %1</translation>
-    </message>
-    <message>
-        <source>%L1 maps i papperskorgen</source>
-        <translation>%L1 maps in the trash</translation>
     </message>
     <message numerus="yes">
         <source>Alla %Ln maps i papperskorgen raderas permanent. Detta kan inte ångras.</source>
@@ -543,6 +537,13 @@
         <translation>
             <numerusform>%Ln node</numerusform>
             <numerusform>%Ln nodes</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln maps i papperskorgen</source>
+        <translation>
+            <numerusform>%Ln map in the trash</numerusform>
+            <numerusform>%Ln maps in the trash</numerusform>
         </translation>
     </message>
 </context>
@@ -577,6 +578,7 @@
     </message>
     <message>
         <source>Flytta</source>
+        <extracomment>The confirming button: move (the map to the trash).</extracomment>
         <translation>Move</translation>
     </message>
     <message>
@@ -597,6 +599,7 @@
     </message>
     <message>
         <source>Töm</source>
+        <extracomment>The confirming button: empty (the trash), for good.</extracomment>
         <translation>Empty</translation>
     </message>
     <message>
@@ -632,16 +635,15 @@
         <translation>Import cancelled.</translation>
     </message>
     <message>
-        <source>1 map importerades.</source>
-        <translation>1 map was imported.</translation>
-    </message>
-    <message>
         <source>%L1 av %L2 filer importerades.</source>
         <translation>%L1 of %L2 files were imported.</translation>
     </message>
-    <message>
-        <source>%L1 maps importerades.</source>
-        <translation>%L1 maps were imported.</translation>
+    <message numerus="yes">
+        <source>%Ln maps importerades.</source>
+        <translation>
+            <numerusform>%Ln map was imported.</numerusform>
+            <numerusform>%Ln maps were imported.</numerusform>
+        </translation>
     </message>
     <message>
         <source>Importerad. %1</source>
@@ -870,6 +872,7 @@
     <name>LinkLabelEditor</name>
     <message>
         <source>Etikett</source>
+        <extracomment>Placeholder of the field for the text written on a link between two nodes.</extracomment>
         <translation>Label</translation>
     </message>
     <message>
@@ -960,6 +963,7 @@
     </message>
     <message>
         <source>Server…</source>
+        <extracomment>Button that lets the user change which sync server (project URL and key) the program uses.</extracomment>
         <translation>Server…</translation>
     </message>
 </context>
@@ -1244,6 +1248,7 @@
     </message>
     <message>
         <source>Titel</source>
+        <extracomment>Placeholder of the field for the map&apos;s title.</extracomment>
         <translation>Title</translation>
     </message>
 </context>
@@ -1282,6 +1287,7 @@
     </message>
     <message>
         <source>F1</source>
+        <extracomment>Key names in the list of keyboard commands: as printed on the user&apos;s keyboard.</extracomment>
         <translation>F1</translation>
     </message>
     <message>
@@ -1574,6 +1580,7 @@
     </message>
     <message>
         <source>Synkad</source>
+        <extracomment>Sync status: everything is in sync with the server.</extracomment>
         <translation>Synced</translation>
     </message>
     <message>
@@ -1882,6 +1889,7 @@
     </message>
     <message>
         <source>fil</source>
+        <extracomment>--help: the name of the command line&apos;s one argument, a file to import.</extracomment>
         <translation>file</translation>
     </message>
     <message>

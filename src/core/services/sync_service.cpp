@@ -583,6 +583,8 @@ QCoro::Task<> SyncService::pullTable(SyncedTable &table, QString uid, std::funct
     for (const QString &id : gone) {
         auto removing = table.remove(id);
         co_await removing;
+        if (!current())
+            co_return;
         auto forgetting = base.forget(id);
         co_await forgetting;
         if (!current())
@@ -919,6 +921,8 @@ QCoro::Task<> SyncService::removeRemote(SyncedTable &table, QString uid, QString
             std::any record = table.read(row);
             auto saving = table.save(record);
             co_await saving;
+            if (!self)
+                co_return;
             auto storing = base.store(id, uid, SyncRows::rowRev(row), row);
             co_await storing;
             if (!self)
@@ -1001,6 +1005,8 @@ QCoro::Task<> SyncService::applyChange(SyncedTable &table, RowChange change) {
                     outbox.drop(id);
                 auto removing = table.remove(id);
                 co_await removing;
+                if (!self)
+                    co_return;
                 auto forgetting = base.forget(id);
                 co_await forgetting;
                 co_return;

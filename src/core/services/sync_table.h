@@ -135,6 +135,7 @@ public:
 
     SyncTable(SyncTableInfo info, SyncRecords<Record> records)
         : SyncedTable(std::move(info)), m_records(records) {}
+    ~SyncTable() override { *m_alive = false; }
 
     void setHooks(std::function<QCoro::Task<>(QString id)> changed) override {
         if (!changed) {
@@ -215,9 +216,12 @@ public:
         }
         // Made before it is awaited: g++ 12 mishandles temporaries inside a
         // co_await expression.
+        const std::shared_ptr<bool> alive = m_alive;
         auto saving = m_records.repo.saveMany(std::move(typed));
         const QStringList errors = co_await saving;
-        tell(replacing);
+        // The sync may have closed while the files were written.
+        if (*alive)
+            tell(replacing);
         co_return errors;
     }
 
@@ -227,9 +231,11 @@ public:
         if (m_records.replaced)
             if (const Ptr held = m_records.repo.byId(typed->id); held && held != typed)
                 replacing.append({*held, typed});
+        const std::shared_ptr<bool> alive = m_alive;
         auto saving = m_records.repo.save(typed, SaveOptions{.silent = true});
         co_await saving;
-        tell(replacing);
+        if (*alive)
+            tell(replacing);
     }
 
     QCoro::Task<> remove(QString id) override {
@@ -252,4 +258,5 @@ private:
     }
 
     SyncRecords<Record> m_records;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -2,7 +2,7 @@
 
 #include "node_box.h"
 
-#include "vertex_colour_node.h"
+#include "ui/drawing/vertex_colour_node.h"
 
 NodeBox::NodeBox(QQuickItem *parent) : QQuickItem(parent) { setFlag(ItemHasContents); }
 
