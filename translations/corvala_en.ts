@@ -699,36 +699,34 @@
         <translation>The file could not be read.</translation>
     </message>
     <message>
-        <source>1 grupp</source>
-        <translation>1 group</translation>
-    </message>
-    <message>
-        <source>%L1 grupper</source>
-        <translation>%L1 groups</translation>
-    </message>
-    <message>
-        <source>1 fil</source>
-        <translation>1 file</translation>
-    </message>
-    <message>
-        <source>%L1 filer</source>
-        <translation>%L1 files</translation>
-    </message>
-    <message>
-        <source>1 webblänk</source>
-        <translation>1 web link</translation>
-    </message>
-    <message>
-        <source>%L1 webblänkar</source>
-        <translation>%L1 web links</translation>
-    </message>
-    <message>
         <source>%1 och %2</source>
+        <extracomment>The last two of a list: &quot;1 grupp, 2 filer och 1 webblänk&quot;.</extracomment>
         <translation>%1 and %2</translation>
     </message>
     <message>
         <source>%1 visas som vanliga noder: utan innehåll, bild eller inramning. Vid export till JSON Canvas blir de som förut.</source>
         <translation>Shown as plain nodes: %1, without their content, picture or frame. Exported to JSON Canvas they are as they were.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln grupper</source>
+        <translation>
+            <numerusform>%Ln group</numerusform>
+            <numerusform>%Ln groups</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln filer</source>
+        <translation>
+            <numerusform>%Ln file</numerusform>
+            <numerusform>%Ln files</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln webblänkar</source>
+        <translation>
+            <numerusform>%Ln web link</numerusform>
+            <numerusform>%Ln web links</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -1193,14 +1191,6 @@
         <translation>Fewer pages</translation>
     </message>
     <message>
-        <source>1 sida</source>
-        <translation>1 page</translation>
-    </message>
-    <message>
-        <source>%L1 sidor</source>
-        <translation>%L1 pages</translation>
-    </message>
-    <message>
         <source>Fler sidor</source>
         <translation>More pages</translation>
     </message>
@@ -1211,6 +1201,13 @@
     <message>
         <source>Sidan blir lika stor som kartan; text och linjer förblir skarpa i alla storlekar.</source>
         <translation>The page is as large as the map; text and lines stay sharp at any size.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln sidor</source>
+        <translation>
+            <numerusform>%Ln page</numerusform>
+            <numerusform>%Ln pages</numerusform>
+        </translation>
     </message>
 </context>
 <context>

@@ -57,6 +57,30 @@
     </message>
 </context>
 <context>
+    <name>JsonCanvas</name>
+    <message numerus="yes">
+        <source>%Ln grupper</source>
+        <translation>
+            <numerusform>%Ln grupp</numerusform>
+            <numerusform>%Ln grupper</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln filer</source>
+        <translation>
+            <numerusform>%Ln fil</numerusform>
+            <numerusform>%Ln filer</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln webblänkar</source>
+        <translation>
+            <numerusform>%Ln webblänk</numerusform>
+            <numerusform>%Ln webblänkar</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>MapCard</name>
     <message numerus="yes">
         <source>%Ln noder</source>
@@ -70,6 +94,16 @@
         <translation>
             <numerusform>%Ln länkar</numerusform>
             <numerusform>%Ln länkar</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>PdfPagesDialog</name>
+    <message numerus="yes">
+        <source>%Ln sidor</source>
+        <translation>
+            <numerusform>%Ln sida</numerusform>
+            <numerusform>%Ln sidor</numerusform>
         </translation>
     </message>
 </context>

@@ -4,6 +4,7 @@
 #include "models/json_canvas.h"
 #include "services/map_templates.h"
 #include "test_support.h"
+#include "util/language.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -93,6 +94,12 @@ class TestJsonCanvas : public QObject {
     Q_OBJECT
 
 private slots:
+    // The texts as the program shows them in Swedish: a count's singular
+    // comes from the Swedish translation.
+    void initTestCase() {
+        Language::install(*QCoreApplication::instance(), QLocale(QLocale::Swedish, QLocale::Sweden));
+    }
+
     void reading_data() {
         QTest::addColumn<QByteArray>("canvas");
         QTest::addColumn<QStringList>("nodes");

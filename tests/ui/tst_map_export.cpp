@@ -73,7 +73,8 @@ ExportPalette palette(bool dark) {
 // one at its end, and a label too long for its pill.
 Corvala lookMap() {
     Corvala map = *Corvala::empty("Utseende");
-    map.nodes = {node("a", -260, 0, "Röd nod"), node("b", 260, 0, "Blå"), node("c", 0, 260, "Vanlig")};
+    map.nodes = {node("a", -260, 0, 140, 64, "Röd nod"), node("b", 260, 0, 140, 64, "Blå"),
+                 node("c", 0, 260, 140, 64, "Vanlig")};
     map.nodes[0].color = "1";
     map.nodes[1].color = "#3366cc";
     MapEdge ab{"a", "b"};
@@ -472,7 +473,7 @@ private slots:
         if (QStandardPaths::findExecutable("pdftotext").isEmpty())
             QFAIL("pdftotext is missing: scripts/setup.sh installs poppler-utils");
         Corvala map = lookMap();
-        map.nodes.append(node("d", 0, -200, "Åäö & <tecken>", 260));
+        map.nodes.append(node("d", 0, -200, 260, 64, "Åäö & <tecken>"));
         if (!wide)
             for (MapNode &n : map.nodes) {
                 std::swap(n.x, n.y);

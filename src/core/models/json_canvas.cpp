@@ -424,20 +424,21 @@ QString importNote(const Corvala &map) {
         links += type == u"link";
     }
     QStringList parts;
-    const auto tr = [](const char *text) { return QCoreApplication::translate("JsonCanvas", text); };
     if (groups)
-        parts.append(groups == 1 ? tr("1 grupp") : tr("%L1 grupper").arg(groups));
+        parts.append(QCoreApplication::translate("JsonCanvas", "%Ln grupper", nullptr, groups));
     if (files)
-        parts.append(files == 1 ? tr("1 fil") : tr("%L1 filer").arg(files));
+        parts.append(QCoreApplication::translate("JsonCanvas", "%Ln filer", nullptr, files));
     if (links)
-        parts.append(links == 1 ? tr("1 webblänk") : tr("%L1 webblänkar").arg(links));
+        parts.append(QCoreApplication::translate("JsonCanvas", "%Ln webblänkar", nullptr, links));
     if (parts.isEmpty())
         return {};
+    //: The last two of a list: "1 grupp, 2 filer och 1 webblänk".
     const QString list = parts.size() == 1 ? parts[0]
-                                           : tr("%1 och %2").arg(QStringList(parts.mid(0, parts.size() - 1)).join(", "),
-                                                                 parts.last());
-    return tr("%1 visas som vanliga noder: utan innehåll, bild eller inramning. Vid export till JSON Canvas "
-              "blir de som förut.")
+                                           : QCoreApplication::translate("JsonCanvas", "%1 och %2")
+                                                 .arg(QStringList(parts.mid(0, parts.size() - 1)).join(", "), parts.last());
+    return QCoreApplication::translate("JsonCanvas",
+                                       "%1 visas som vanliga noder: utan innehåll, bild eller inramning. Vid export "
+                                       "till JSON Canvas blir de som förut.")
         .arg(list);
 }
 

@@ -68,7 +68,7 @@ AppDialog {
             anchors.verticalCenter: parent.verticalCenter
             width: 72
             horizontalAlignment: Text.AlignHCenter
-            text: dialog.pages === 1 ? qsTr("1 sida") : qsTr("%L1 sidor").arg(dialog.pages)
+            text: qsTr("%Ln sidor", "", dialog.pages)
             font: Theme.font("bodyLarge")
             color: Theme.colors.onSurface
             Accessible.role: Accessible.StaticText
