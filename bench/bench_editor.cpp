@@ -204,9 +204,8 @@ int main(int argc, char *argv[]) {
     const QCommandLineOption sizesOption(QStringLiteral("sizes"),
                                          QStringLiteral("The map sizes timed (default 200,2000,20000)."),
                                          QStringLiteral("counts"), QStringLiteral("200,2000,20000"));
-    parser.addOptions(
-        {sizesOption, shot, light, select, link, menu, tags, rename, pdf, tpl, big, zoom, hide, mapFile, exportTo, selectAll,
-         find});
+    parser.addOptions({sizesOption, shot, light, select, link, menu, tags, rename, pdf, tpl, big, zoom, hide, mapFile,
+                       exportTo, selectAll, find});
     parser.process(app);
     const bool shooting = parser.isSet(shot);
     QList<int> kSizes;
@@ -389,8 +388,8 @@ int main(int argc, char *argv[]) {
     struct Run {
         int nodes;
         bool looks;
-        int map;       // its row in `ids`
-        bool again;    // the second round of the comparison
+        int map;    // its row in `ids`
+        bool again; // the second round of the comparison
     };
     QList<Run> runs;
     for (int i = 0, map = 0; i < kSizes.size(); ++i) {

@@ -401,7 +401,8 @@ private slots:
     // boxes and the edges' sides come back from an import as the file had
     // them, through the map file too; the note names what is shown otherwise.
     void otherKindsComeBackWhole() {
-        const QByteArray file = R"({"nodes":[)"
+        const QByteArray file =
+            R"({"nodes":[)"
             R"({"id":"g","type":"group","label":"Fas 1","x":-40,"y":-40,"width":1400,"height":900,"background":"bg.png","backgroundStyle":"cover","color":"5"},)"
             R"({"id":"f","type":"file","file":"Plan.md","subpath":"#Mål","x":0,"y":0,"width":300,"height":200},)"
             R"({"id":"l","type":"link","url":"https://example.org/","x":400,"y":0,"width":300,"height":200},)"

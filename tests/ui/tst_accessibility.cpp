@@ -190,10 +190,14 @@ private slots:
         QTRY_VERIFY(menu->property("opened").toBool());
         const QList<Node> nodes = tree(m_window.get());
         QVERIFY2(find(nodes, QAccessible::PopupMenu, QStringLiteral("Mer")), qPrintable(describe(nodes)));
-        const QStringList names{QStringLiteral("Hantera taggar"), QStringLiteral("Spara som template"),
-                                QStringLiteral("Döp om"), QStringLiteral("Visa hela kartan"),
-                                QStringLiteral("Exportera som PNG…"), QStringLiteral("Exportera som SVG…"),
-                                QStringLiteral("Exportera som PDF…"), QStringLiteral("Exportera som JSON Canvas…")};
+        const QStringList names{QStringLiteral("Hantera taggar"),
+                                QStringLiteral("Spara som template"),
+                                QStringLiteral("Döp om"),
+                                QStringLiteral("Visa hela kartan"),
+                                QStringLiteral("Exportera som PNG…"),
+                                QStringLiteral("Exportera som SVG…"),
+                                QStringLiteral("Exportera som PDF…"),
+                                QStringLiteral("Exportera som JSON Canvas…")};
         for (const QString &name : names) {
             const Node *n = find(nodes, QAccessible::MenuItem, name);
             QVERIFY2(n, qPrintable(name + u'\n' + describe(nodes)));

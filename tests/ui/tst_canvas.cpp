@@ -3,15 +3,15 @@
 #include "../core/test_support.h"
 #include "app_services.h"
 #include "box_geometry.h"
+#include "corvala_theme.h"
 #include "editor/canvas_layers.h"
 #include "editor/canvas_nodes.h"
-#include "editor/map_canvas.h"
-#include "editor/visible_nodes_model.h"
 #include "editor/link_labels_model.h"
-#include "soft_shadow.h"
-#include "corvala_theme.h"
+#include "editor/map_canvas.h"
 #include "editor/node_style.h"
+#include "editor/visible_nodes_model.h"
 #include "home/map_preview.h"
+#include "soft_shadow.h"
 
 #include <QAbstractItemModelTester>
 #include <QQuickWindow>
@@ -57,9 +57,8 @@ private slots:
         const NodeStyle tinted = plain.tinted(color, dark);
         for (const QColor &fill : {tinted.fillTop, tinted.fillBottom}) {
             const double text = NodeStyle::contrast(tinted.text, fill);
-            QVERIFY2(text >= 4.5, qPrintable(QStringLiteral("text %1 on %2: %3")
-                                                  .arg(tinted.text.name(), fill.name())
-                                                  .arg(text)));
+            QVERIFY2(text >= 4.5,
+                     qPrintable(QStringLiteral("text %1 on %2: %3").arg(tinted.text.name(), fill.name()).arg(text)));
             QVERIFY2(NodeStyle::contrast(tinted.border, fill) >= 1.5,
                      qPrintable(QStringLiteral("border %1 on %2").arg(tinted.border.name(), fill.name())));
         }
@@ -90,9 +89,7 @@ private slots:
         };
         const QImage before = render(plain), after = render(looks);
         const PreviewLayout layout = PreviewLayout::compute(*looks, size, 18);
-        const auto hueDistance = [](const QColor &a, const QColor &b) {
-            return std::abs(a.hsvHueF() - b.hsvHueF());
-        };
+        const auto hueDistance = [](const QColor &a, const QColor &b) { return std::abs(a.hsvHueF() - b.hsvHueF()); };
         // The red node's mark is red; the plain one away from the purple
         // link is as it was.
         // (Left of its centre, where its link does not show through.)

@@ -4,13 +4,13 @@
 // the offscreen platform does not draw the canvas's geometry).
 #include "../core/test_support.h"
 #include "app_services.h"
+#include "app_state.h"
 #include "editor/canvas_nodes.h"
+#include "models/link_curve.h"
 #include "node_style.h"
+#include "pixel_support.h"
 #include "services/map_templates.h"
 #include "theme.h"
-#include "app_state.h"
-#include "pixel_support.h"
-#include "models/link_curve.h"
 
 #include <QQmlEngine>
 #include <QQmlEngineExtensionPlugin>
@@ -229,18 +229,22 @@ private slots:
         QCOMPARE(canvas.view().rootObject()->property("dragPictured").toString(), canvas.id(0));
         const QImage during = canvas.settled();
         const QPointF origin(kWindow.width() / 2.0, kWindow.height() / 2.0);
-        const QPoint was = LinkCurve::between(origin + QPointF(-200, 0), origin + QPointF(200, 0)).pointAt(0.5).toPoint();
-        const QPoint now =
-            LinkCurve::between(origin + QPointF(-200, 0) + QPointF(by), origin + QPointF(200, 0)).pointAt(0.5).toPoint();
+        const QPoint was =
+            LinkCurve::between(origin + QPointF(-200, 0), origin + QPointF(200, 0)).pointAt(0.5).toPoint();
+        const QPoint now = LinkCurve::between(origin + QPointF(-200, 0) + QPointF(by), origin + QPointF(200, 0))
+                               .pointAt(0.5)
+                               .toPoint();
         // Where the label was, the canvas is bare again; where it is, its backing.
         const QRect old(was - QPoint(20, 4), QSize(40, 8));
         QVERIFY(differing(before, during, old) > 100);
         QQuickItem *label = itemNamed(canvas.view().contentItem(), QStringLiteral("linkLabel:0"));
         QVERIFY(label);
         const QRectF at = label->mapRectToScene(QRectF(0, 0, label->width(), label->height()));
-        QVERIFY2(at.contains(now), qPrintable(QStringLiteral("label at %1,%2").arg(at.center().x()).arg(at.center().y())));
+        QVERIFY2(at.contains(now),
+                 qPrintable(QStringLiteral("label at %1,%2").arg(at.center().x()).arg(at.center().y())));
         const QColor surface = Theme::instance()->targetColor("surface");
-        const QRect middle(int(at.left() + at.height() / 2), int(at.center().y()) - 2, int(at.width() - at.height()), 5);
+        const QRect middle(int(at.left() + at.height() / 2), int(at.center().y()) - 2, int(at.width() - at.height()),
+                           5);
         int through = 0;
         for (int y = middle.top(); y <= middle.bottom(); ++y)
             for (int x = middle.left(); x <= middle.right(); ++x)
@@ -406,7 +410,8 @@ private slots:
     void labelsReadAndArrowsPointInBothThemes() {
         QFETCH(bool, dark);
         const auto make = [](bool looks) {
-            MapPtr map = mapOf({{-200, -40, 160, 64, QStringLiteral("Start")}, {200, -40, 160, 64, QStringLiteral("Mål")},
+            MapPtr map = mapOf({{-200, -40, 160, 64, QStringLiteral("Start")},
+                                {200, -40, 160, 64, QStringLiteral("Mål")},
                                 {0, 140, 160, 64, QStringLiteral("Grön")}});
             map->edges = {{map->nodes[0].id, map->nodes[1].id}, {map->nodes[1].id, map->nodes[2].id}};
             if (looks) {
@@ -478,7 +483,8 @@ private slots:
                      qPrintable(after.pixelColor(in).name() + u' ' + primary.name()));
             // Its wing, off the line: there only with the arrowhead.
             const QPoint wing = (a.left * 0.6 + a.tip * 0.2 + a.right * 0.2).toPoint();
-            QVERIFY2(channelDifference(after.pixel(wing), primary.rgb()) < 60, qPrintable(after.pixelColor(wing).name()));
+            QVERIFY2(channelDifference(after.pixel(wing), primary.rgb()) < 60,
+                     qPrintable(after.pixelColor(wing).name()));
             QVERIFY(channelDifference(after.pixel(wing), before.pixel(wing)) > 20);
         }
         Theme::instance()->setChoice(choice);

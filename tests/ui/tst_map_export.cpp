@@ -4,18 +4,18 @@
 #include "app_services.h"
 #include "corvala_theme.h"
 #include "map_export.h"
-#include "node_style.h"
 #include "models/json_canvas.h"
 #include "models/link_curve.h"
+#include "node_style.h"
 #include "services/map_templates.h"
 
 #include <QFontMetricsF>
 #include <QImage>
 #include <QProcess>
-#include <QRegularExpression>
-#include <QStandardPaths>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>

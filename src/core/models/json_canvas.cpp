@@ -433,9 +433,10 @@ QString importNote(const Corvala &map) {
     if (parts.isEmpty())
         return {};
     //: The last two of a list: "1 grupp, 2 filer och 1 webblänk".
-    const QString list = parts.size() == 1 ? parts[0]
-                                           : QCoreApplication::translate("JsonCanvas", "%1 och %2")
-                                                 .arg(QStringList(parts.mid(0, parts.size() - 1)).join(", "), parts.last());
+    const QString list = parts.size() == 1
+                             ? parts[0]
+                             : QCoreApplication::translate("JsonCanvas", "%1 och %2")
+                                   .arg(QStringList(parts.mid(0, parts.size() - 1)).join(", "), parts.last());
     return QCoreApplication::translate("JsonCanvas",
                                        "%1 visas som vanliga noder: utan innehåll, bild eller inramning. Vid export "
                                        "till JSON Canvas blir de som förut.")

@@ -13,8 +13,8 @@
 //
 // Writing: every node becomes a text node with its colour, and every link
 // whose ends both exist an edge from `fromNode` to `toNode` with its id,
-// label, colour and ends (the format's default ends are left unsaid). The format has no place for a title or tags; the file's name
-// carries the title (the save dialog proposes it, and reading takes it back).
+// label, colour and ends (the format's default ends are left unsaid). The format has no place for a title or tags; the
+// file's name carries the title (the save dialog proposes it, and reading takes it back).
 //
 // Reading: text nodes keep their text; file, link and group nodes become
 // text nodes carrying their file path, URL or label, and keep the rest of

@@ -28,22 +28,22 @@
 #include <condition_variable>
 #include <mutex>
 
-#include <atomic>
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHash>
-#include <QSet>
-#include <QPainter>
-#include <QPainterPath>
-#include <QBuffer>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPdfWriter>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTextLayout>
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -230,8 +230,7 @@ QList<QPair<double, bool>> gridLines(double from, double to) {
 // `goOn` is asked between pieces of the work; a refusal ends it.
 // The links' paths by their colour, the theme's first: each colour's glow is
 // one layer.
-QList<QPair<QString, QList<QPainterPath>>> byColour(const QList<LinkPicture> &links,
-                                                    const QList<QPainterPath> &paths) {
+QList<QPair<QString, QList<QPainterPath>>> byColour(const QList<LinkPicture> &links, const QList<QPainterPath> &paths) {
     QList<QPair<QString, QList<QPainterPath>>> out;
     QHash<QString, qsizetype> at;
     for (qsizetype i = 0; i < links.size(); ++i) {
@@ -300,7 +299,8 @@ GlowLayer glowLayer(const QList<QPainterPath> &paths, const QColor &glow, const 
                             int(255 * a + 0.5));
         }
     }
-    return {layer, QRectF(area.left() - pad / layerScale, area.top() - pad / layerScale, w / layerScale, h / layerScale)};
+    return {layer,
+            QRectF(area.left() - pad / layerScale, area.top() - pad / layerScale, w / layerScale, h / layerScale)};
 }
 
 void paintGlow(QPainter &p, const QList<QPainterPath> &paths, const QColor &glow, const QRect &area, double scale,
@@ -395,8 +395,11 @@ QString boxFill(const MapNode &n, const QRectF &box) {
 } // namespace
 
 ExportPalette ExportPalette::fromTheme(const ThemeData &theme) {
-    return {theme.dark, theme.color(QStringLiteral("windowBackground")), theme.color(QStringLiteral("onSurface")),
-            theme.color(QStringLiteral("outline")), theme.color(QStringLiteral("primary")),
+    return {theme.dark,
+            theme.color(QStringLiteral("windowBackground")),
+            theme.color(QStringLiteral("onSurface")),
+            theme.color(QStringLiteral("outline")),
+            theme.color(QStringLiteral("primary")),
             theme.color(QStringLiteral("surface"))};
 }
 
@@ -635,8 +638,9 @@ QByteArray svg(const Corvala &map, const ExportPalette &palette, const Progress 
             continue;
         sizes.insert(size);
         const NodeStyle style = look.nodeIn(n.color);
-        out += QStringLiteral(R"(<linearGradient id="box-%1" gradientUnits="userSpaceOnUse" x1="0" y1="0" x2="%2" y2="%3">)"
-                              R"(<stop offset="0" stop-color="%4"/><stop offset="1" stop-color="%5"/></linearGradient>)")
+        out += QStringLiteral(
+                   R"(<linearGradient id="box-%1" gradientUnits="userSpaceOnUse" x1="0" y1="0" x2="%2" y2="%3">)"
+                   R"(<stop offset="0" stop-color="%4"/><stop offset="1" stop-color="%5"/></linearGradient>)")
                    .arg(size, num(box.width()), num(box.height()), style.fillTop.name(), style.fillBottom.name())
                + QChar(u'\n');
     }
@@ -729,14 +733,12 @@ QByteArray svg(const Corvala &map, const ExportPalette &palette, const Progress 
             for (const auto &[label, color] : labels) {
                 const QRectF b = label.box.adjusted(0.5, 0.5, -0.5, -0.5);
                 out += QStringLiteral(R"(<rect x="%1" y="%2" width="%3" height="%4" rx="%5" stroke-width="1")")
-                           .arg(num(b.left()), num(b.top()), num(b.width()), num(b.height()),
-                                num(b.height() / 2))
+                           .arg(num(b.left()), num(b.top()), num(b.width()), num(b.height()), num(b.height() / 2))
                        + colourAttr("fill", look.surface) + colourAttr("stroke", look.labelBorder(color))
                        + QStringLiteral("/>");
                 out += QStringLiteral(R"(<text x="%1" y="%2" xml:space="preserve")")
                            .arg(num(label.baseline.x()), num(label.baseline.y()))
-                       + colourAttr("fill", look.node.text)
-                       + QStringLiteral(">%1</text>\n").arg(xmlText(label.text));
+                       + colourAttr("fill", look.node.text) + QStringLiteral(">%1</text>\n").arg(xmlText(label.text));
             }
             out += QStringLiteral("</g>\n");
         }
@@ -761,12 +763,12 @@ QByteArray svg(const Corvala &map, const ExportPalette &palette, const Progress 
         const double radius = NodeStyle::drawnRadius(box.width(), box.height());
         out += QStringLiteral(R"x(<g transform="translate(%1 %2)">)x").arg(num(box.left()), num(box.top()));
         // The border lies inside the box, as on the canvas.
-        out += QStringLiteral(R"x(<rect class="node" x="%1" y="%1" width="%2" height="%3" rx="%4")x"
-                              R"x( fill="url(#box-%5)" stroke-width="%6" filter="url(#shadow)")x")
-                   .arg(num(half), num(std::max(0.0, box.width() - 2 * half)),
-                        num(std::max(0.0, box.height() - 2 * half)), num(std::max(0.0, radius - half)),
-                        boxFill(n, box), num(NodeStyle::kBorderWidth))
-               + colourAttr("stroke", look.nodeIn(n.color).border) + QStringLiteral("/>");
+        out +=
+            QStringLiteral(R"x(<rect class="node" x="%1" y="%1" width="%2" height="%3" rx="%4")x"
+                           R"x( fill="url(#box-%5)" stroke-width="%6" filter="url(#shadow)")x")
+                .arg(num(half), num(std::max(0.0, box.width() - 2 * half)), num(std::max(0.0, box.height() - 2 * half)),
+                     num(std::max(0.0, radius - half)), boxFill(n, box), num(NodeStyle::kBorderWidth))
+            + colourAttr("stroke", look.nodeIn(n.color).border) + QStringLiteral("/>");
         const NodeLabel label = labelOf(n, box);
         if (!label.lines.isEmpty()) {
             const QRectF area = NodeStyle::textArea(QRectF(QPointF(0, 0), box.size()));
@@ -824,8 +826,8 @@ public:
             const double k = m_pictures.size() < 64 ? 2 : 1;
             const int radiusPx = std::max(0, int(std::floor(radius * k + 0.5)));
             int pad = 0;
-            const QImage patch = SoftShadow::patch(m_colour, SoftShadow::sigmaFor(NodeStyle::kShadowBlur) * k, radiusPx,
-                                                   &pad);
+            const QImage patch =
+                SoftShadow::patch(m_colour, SoftShadow::sigmaFor(NodeStyle::kShadowBlur) * k, radiusPx, &pad);
             const QSize size(int(std::ceil(box.width() * k)) + 2 * pad, int(std::ceil(box.height() * k)) + 2 * pad);
             QImage picture(size, QImage::Format_ARGB32_Premultiplied);
             if (picture.isNull() || size.width() > 8192 || size.height() > 8192)
@@ -839,7 +841,8 @@ public:
         }
         const Picture &pic = *found;
         const QSizeF size = QSizeF(pic.image.size()) / pic.scale;
-        const QPointF corner = box.topLeft() + QPointF(0, NodeStyle::kShadowDrop) - QPointF(pic.pad, pic.pad) / pic.scale;
+        const QPointF corner =
+            box.topLeft() + QPointF(0, NodeStyle::kShadowDrop) - QPointF(pic.pad, pic.pad) / pic.scale;
         return {pic.image, QRectF(corner, size)};
     }
 
@@ -948,8 +951,7 @@ QByteArray pdf(const Corvala &map, const ExportPalette &palette, const PdfPages 
         p.scale(s, s);
         p.translate(-a.left(), -a.top());
         // What of the map this page shows, and a little around it.
-        const QRectF shown =
-            p.transform().inverted().mapRect(printable).adjusted(-kMargin, -kMargin, kMargin, kMargin);
+        const QRectF shown = p.transform().inverted().mapRect(printable).adjusted(-kMargin, -kMargin, kMargin, kMargin);
         const auto done = [&](double part) { return report(progress, (index + part) / count); };
 
         if (!xs.isEmpty() && !ys.isEmpty()) {
@@ -980,8 +982,8 @@ QByteArray pdf(const Corvala &map, const ExportPalette &palette, const PdfPages 
                 return {};
             if (!links[i].curve.bounds().intersects(shown))
                 continue;
-            p.setPen(QPen(look.lineIn(links[i].color), LinkCurve::kLineWidth, Qt::SolidLine, Qt::RoundCap,
-                          Qt::RoundJoin));
+            p.setPen(
+                QPen(look.lineIn(links[i].color), LinkCurve::kLineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
             p.drawPath(paths[i]);
         }
         paintArrows(p, links, look);

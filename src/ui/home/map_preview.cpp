@@ -292,14 +292,15 @@ void MapPreview::paintMap(QPainter &p, const PreviewLayout &layout, QColor prima
             for (const auto &[on, atTo] : {std::pair(look.arrowFrom, false), std::pair(look.arrowTo, true)}) {
                 if (!on)
                     continue;
-                const LinkCurve::Arrow a = curve.arrowAt(layout.marks[atTo ? look.to : look.from], atTo,
-                                                         kArrowLength, kArrowWidth);
+                const LinkCurve::Arrow a =
+                    curve.arrowAt(layout.marks[atTo ? look.to : look.from], atTo, kArrowLength, kArrowWidth);
                 p.drawPolygon(QPolygonF({a.tip, a.left, a.right}));
             }
             if (look.labelled) {
                 const QPointF mid = curve.pointAt(0.5);
-                p.drawRoundedRect(QRectF(mid.x() - kLabelWidth / 2, mid.y() - kLabelHeight / 2, kLabelWidth, kLabelHeight),
-                                  kLabelHeight / 2, kLabelHeight / 2);
+                p.drawRoundedRect(
+                    QRectF(mid.x() - kLabelWidth / 2, mid.y() - kLabelHeight / 2, kLabelWidth, kLabelHeight),
+                    kLabelHeight / 2, kLabelHeight / 2);
             }
         }
     }
