@@ -6,7 +6,10 @@
 #include "editor/map_canvas.h"
 #include "node_style.h"
 
+#include "painted_node.h"
 #include "vertex_colour_node.h"
+#include <QPainter>
+#include <QPainterPath>
 #include <QSGFlatColorMaterial>
 #include <QSGGeometryNode>
 #include <cmath>
@@ -87,7 +90,38 @@ QList<QPair<double, bool>> CanvasGrid::lines(double origin, double extent) {
     return out;
 }
 
+QSGNode *CanvasGrid::paintedNode(QSGNode *old) {
+    auto *node = old && old->type() == QSGNode::RenderNodeType ? static_cast<PaintedNode *>(old) : nullptr;
+    const QRectF all(0, 0, width(), height());
+    if (!node)
+        node = new PaintedNode(window(), all);
+    // The same lines as the triangles below: one unit wide, or a pixel and as much fainter.
+    const double width = std::max(1.0, 1.0 / m_zoom), ink = std::min(1.0, m_zoom);
+    const QColor minor = fainter(m_minor, ink), major = fainter(m_major, ink);
+    node->setPaint(
+        [=](QPainter &p, const QRectF &visible) {
+            // Whole pixels, as the triangles cover them.
+            p.setRenderHint(QPainter::Antialiasing, false);
+            p.setPen(Qt::NoPen);
+            const auto xs = lines(MapCanvas::kCentre, MapCanvas::kSize);
+            for (const auto &[pos, isMajor] : xs) {
+                const QColor &c = isMajor ? major : minor;
+                if (pos + width / 2 > visible.left() && pos - width / 2 < visible.right())
+                    p.fillRect(QRectF(pos - width / 2, visible.top(), width, visible.height()), c);
+                if (pos + width / 2 > visible.top() && pos - width / 2 < visible.bottom())
+                    p.fillRect(QRectF(visible.left(), pos - width / 2, visible.width(), width), c);
+            }
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setBrush(major);
+            p.drawEllipse(QPointF(MapCanvas::kCentre, MapCanvas::kCentre), kOriginDot, kOriginDot);
+        },
+        all);
+    return node;
+}
+
 QSGNode *CanvasGrid::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
+    if (paintsWithPainter(this))
+        return paintedNode(old);
     QSGNode *root = old;
     if (!root) {
         root = new QSGNode;
@@ -402,7 +436,90 @@ void addStroke(QList<CP> &vertices, QList<quint32> &indices, const QList<QPointF
 
 } // namespace
 
+namespace {
+
+// The blurred stroke's fall-off across the curve.
+double blurredAt(double d) {
+    const double s = LinkCurve::kGlowSigma * std::sqrt(2.0), h = LinkCurve::kGlowWidth / 2;
+    return 0.5 * (std::erf((d + h) / s) - std::erf((d - h) / s));
+}
+
+// The glow as strokes of the glow's colour two units apart, each narrower
+// and stronger: laid over one another, each band across the curve gets the
+// blurred stroke's share there. (width, opacity) from the widest.
+const QList<std::pair<double, double>> &glowStrokes() {
+    static const auto strokes = [] {
+        QList<std::pair<double, double>> out;
+        double below = 0; // what the wider strokes already cover
+        for (double half = CanvasLinks::kGlowReach - 1; half > 0; half -= 2) {
+            const double wanted = blurredAt(half - 1);
+            out.append({2 * half, 1 - (1 - wanted) / (1 - below)});
+            below = wanted;
+        }
+        return out;
+    }();
+    return strokes;
+}
+
+} // namespace
+
+QSGNode *CanvasLinks::paintedNode(QSGNode *old) {
+    auto *node = old && old->type() == QSGNode::RenderNodeType ? static_cast<PaintedNode *>(old) : nullptr;
+    const QRectF all(0, 0, width(), height());
+    if (!node)
+        node = new PaintedNode(window(), all);
+    m_builtZoom = m_zoom;
+    node->setPaint(
+        [links = m_links, source = m_source, line = m_line, glow = m_glow, selectedColor = m_selectedColor,
+         dark = m_dark, zoom = m_zoom](QPainter &p, const QRectF &visible) {
+            const double reach = kGlowReach;
+            for (const Link &link : links) {
+                if (!link.curve.bounds().adjusted(-reach, -reach, reach, reach).intersects(visible))
+                    continue;
+                QColor lineColour = line, glowColour = glow;
+                if (link.selected) {
+                    lineColour = selectedColor.isValid() ? selectedColor : line;
+                    glowColour = lineColour;
+                    glowColour.setAlphaF(glowColour.alphaF() * 0.8f);
+                } else if (!link.color.isEmpty()) {
+                    lineColour = NodeStyle::linkColor(link.color, line, dark);
+                    glowColour = NodeStyle::linkColor(link.color, glow, dark);
+                }
+                const QPainterPath path = link.curve.path<QPainterPath>();
+                p.setBrush(Qt::NoBrush);
+                for (const auto &[width, alpha] : glowStrokes()) {
+                    p.setPen(QPen(fainter(glowColour, alpha), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                    p.drawPath(path);
+                }
+                // A line thinner than a pixel is a pixel wide and as much fainter.
+                const double wanted = LinkCurve::kLineWidth * (link.selected ? 1.6 : 1);
+                const double drawn = std::max(wanted, 1 / zoom);
+                p.setPen(QPen(fainter(lineColour, wanted / drawn), drawn, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                p.drawPath(path);
+                QColor solid = lineColour;
+                solid.setAlphaF(1);
+                p.setPen(Qt::NoPen);
+                p.setBrush(solid);
+                for (const auto &[on, atTo] : {std::pair(link.arrowFrom, false), std::pair(link.arrowTo, true)}) {
+                    if (!on)
+                        continue;
+                    const LinkCurve::Arrow a = link.curve.arrowAt(atTo ? link.toBox : link.fromBox, atTo);
+                    p.drawPolygon(QPolygonF({a.tip, a.left, a.right}));
+                }
+            }
+            if (source) {
+                p.setPen(Qt::NoPen);
+                p.setBrush(line);
+                p.drawEllipse(*source, kSourceDot, kSourceDot);
+            }
+        },
+        all);
+    return node;
+}
+
 QSGNode *CanvasLinks::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
+    if (paintsWithPainter(this))
+        return paintedNode(old);
     auto *node = static_cast<QSGGeometryNode *>(old);
     if (!node)
         node = newVertexColourNode();

@@ -47,6 +47,8 @@ protected:
     QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override;
 
 private:
+    QSGNode *paintedNode(QSGNode *old);
+
     QColor m_minor;
     QColor m_major;
     qreal m_zoom = 1;
@@ -139,6 +141,7 @@ protected:
 
 private:
     void rebuild();
+    QSGNode *paintedNode(QSGNode *old);
 
     QPointer<EditorController> m_editor;
     QMetaObject::Connection m_connection;

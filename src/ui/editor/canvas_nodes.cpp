@@ -4,6 +4,7 @@
 
 #include "editor/map_canvas.h"
 #include "soft_shadow.h"
+#include "painted_node.h"
 #include "vertex_colour_node.h"
 
 #include <QCursor>
@@ -799,6 +800,41 @@ CanvasNodes::Sprite *CanvasNodes::spriteFor(const MapNode &n, double scale, bool
     return sprite;
 }
 
+namespace {
+
+// A label's picture at `scale`, and where its top left lies in the text
+// area; null when it has no ink. The picture covers the lines' ink only, not
+// the whole text area: on a software rasteriser every transparent pixel of it
+// costs as much.
+QImage labelPicture(const NodeLabel &layout, double scale, const NodeStyle &style, QPointF *origin) {
+    QRectF ink;
+    for (const NodeLabel::Line &line : layout.lines)
+        ink |= QRectF(line.x - NodeLabel::kInkSlack, line.top, line.width + 2 * NodeLabel::kInkSlack,
+                      NodeStyle::kLineHeight);
+    ink = ink.intersected(
+        QRectF(QPointF(-NodeLabel::kInkSlack, 0), layout.area + QSizeF(2 * NodeLabel::kInkSlack, 0)));
+    ink = QRectF(QPointF(std::floor(ink.left()), std::floor(ink.top())),
+                 QPointF(std::ceil(ink.right()), std::ceil(ink.bottom())));
+    // One pixel of room around the text for its antialiased edges.
+    const QSize size(int(std::ceil(ink.width() * scale)) + 2, int(std::ceil(ink.height() * scale)) + 2);
+    if (ink.isEmpty() || size.width() <= 2 || size.height() <= 2)
+        return {};
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.translate(1, 1);
+        painter.scale(scale, scale);
+        painter.translate(-ink.topLeft());
+        layout.paint(painter, QPointF(0, 0), style);
+    }
+    *origin = ink.topLeft();
+    return image;
+}
+
+} // namespace
+
 CanvasNodes::Label *CanvasNodes::labelFor(const MapNode &n, bool allowRender, bool *waiting) {
     const QSizeF area = NodeStyle::textArea(QRectF(0, 0, n.w, n.h)).size();
     const QString key = QStringLiteral("t|%1|%2|%3").arg(area.width()).arg(area.height()).arg(n.text);
@@ -821,31 +857,10 @@ CanvasNodes::Label *CanvasNodes::labelFor(const MapNode &n, bool allowRender, bo
             *waiting = true;
             return label;
         }
-        // The picture covers the lines' ink only, not the whole text area: on
-        // a software rasteriser every transparent pixel of it costs as much.
-        QRectF ink;
-        for (const NodeLabel::Line &line : label->layout.lines)
-            ink |= QRectF(line.x - NodeLabel::kInkSlack, line.top, line.width + 2 * NodeLabel::kInkSlack,
-                          NodeStyle::kLineHeight);
-        ink = ink.intersected(QRectF(QPointF(-NodeLabel::kInkSlack, 0), area + QSizeF(2 * NodeLabel::kInkSlack, 0)));
-        ink = QRectF(QPointF(std::floor(ink.left()), std::floor(ink.top())),
-                     QPointF(std::ceil(ink.right()), std::ceil(ink.bottom())));
-        // One pixel of room around the text for its antialiased edges.
-        const QSize size(int(std::ceil(ink.width() * scale)) + 2, int(std::ceil(ink.height() * scale)) + 2);
         delete label->texture;
         label->texture = nullptr;
-        if (!ink.isEmpty() && size.width() > 2 && size.height() > 2) {
-            QImage image(size, QImage::Format_ARGB32_Premultiplied);
-            image.fill(Qt::transparent);
-            {
-                QPainter painter(&image);
-                painter.setRenderHint(QPainter::TextAntialiasing);
-                painter.translate(1, 1);
-                painter.scale(scale, scale);
-                painter.translate(-ink.topLeft());
-                label->layout.paint(painter, QPointF(0, 0), style());
-            }
-            label->origin = ink.topLeft();
+        const QImage image = labelPicture(label->layout, scale, style(), &label->origin);
+        if (!image.isNull()) {
             label->texture = window()->createTextureFromImage(
                 image, QQuickWindow::CreateTextureOptions(QQuickWindow::TextureCanUseAtlas
                                                           | QQuickWindow::TextureHasAlphaChannel));
@@ -1063,6 +1078,11 @@ void CanvasNodes::beginBuild(const QSet<QString> &special) {
     m_fullRebuild = false;
     m_specialBuilt = special;
     m_scene->placed.clear();
+    coverView();
+    ++m_scene->generation;
+}
+
+void CanvasNodes::coverView() {
     m_geometryZoom = m_zoom;
     // A little beyond the screen, so that small pans build nothing new; not
     // more: what lies off screen still costs the rasteriser its triangles.
@@ -1073,7 +1093,6 @@ void CanvasNodes::beginBuild(const QSet<QString> &special) {
     const double labelReach = 0.2;
     m_labelled = m_view.adjusted(-m_view.width() * labelReach, -m_view.height() * labelReach,
                                  m_view.width() * labelReach, m_view.height() * labelReach);
-    ++m_scene->generation;
 }
 
 CanvasNodes::Nearby CanvasNodes::nearbyRows(const Corvala *map, const QSet<QString> &special) const {
@@ -1300,6 +1319,8 @@ void CanvasNodes::reportBuild(int drawn, int levelCount, bool waiting) {
 }
 
 QSGNode *CanvasNodes::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
+    if (paintsWithPainter(this))
+        return paintedNode(old);
     const MapPtr map = m_editor ? m_editor->map() : nullptr;
     auto *root = static_cast<SceneRoot *>(old);
     if (!root) {
@@ -1457,4 +1478,173 @@ int CanvasNodes::cursorShape() const {
     if (m_cursorSet)
         return int(cursor().shape());
     return m_partner && m_partner->m_cursorSet ? int(m_partner->cursor().shape()) : int(Qt::ArrowCursor);
+}
+
+// ---- the software renderer ----
+
+namespace {
+
+// A node as painted: glows, drop shadow, box, and its text as a picture or as bars.
+struct PaintedPatch {
+    QImage image;
+    QRectF target;
+    double edge = 0;
+    double opacity = 1;
+};
+struct PaintedBox {
+    QRectF reach;
+    QRectF box;
+    BoxLook look;
+    QList<PaintedPatch> patches; // glows, then the drop shadow
+    QImage label;
+    QRectF labelRect;
+    QList<QRectF> bars;
+    QColor barInk;
+};
+
+} // namespace
+
+QImage CanvasNodes::paintedPatch(const QColor &colour, double blur, int radius, int *pad) {
+    const double sigma = SoftShadow::sigmaFor(blur);
+    *pad = std::max(1, int(std::ceil(sigma * 3)));
+    const QString key = QStringLiteral("%1/%2/%3").arg(colour.rgba(), 0, 16).arg(sigma).arg(radius);
+    QImage &image = m_paintedPatches[key];
+    if (image.isNull()) {
+        int p = 0;
+        image = SoftShadow::patch(colour, sigma, radius, &p);
+    }
+    return image;
+}
+
+QSGNode *CanvasNodes::paintedNode(QSGNode *old) {
+    auto *node = old && old->type() == QSGNode::RenderNodeType ? static_cast<PaintedNode *>(old) : nullptr;
+    const QRectF all(0, 0, width(), height());
+    if (!node)
+        node = new PaintedNode(window(), all);
+    m_fullRebuild = false;
+    m_changedRows.clear();
+    coverView();
+    const MapPtr map = m_editor ? m_editor->map() : nullptr;
+    const qint64 now = NodeFades::now();
+    const QSet<QString> special = m_fades->special(now);
+    m_specialBuilt = special;
+    m_specialFinal = !m_fades->running(now);
+    const NodeStyle plain = style();
+    const double pixel = 1.0 / m_geometryZoom;
+    const double scale = labelScale(m_geometryZoom);
+    QList<PaintedBox> boxes;
+    QSet<QString> labelsUsed;
+    if (map) {
+        const auto [first, end] = range(*map);
+        for (int row = first; row < end; ++row) {
+            const MapNode &n = map->nodes[row];
+            const QRectF box = boxOf(n);
+            const bool isSpecial = special.contains(n.id);
+            const double grow = isSpecial ? NodeStyle::reach() : NodeStyle::shadowReach();
+            const QRectF reach = box.adjusted(-grow, -grow, grow, grow);
+            if (n.id == m_exceptId || (!m_view.isEmpty() && !reach.intersects(m_covered)))
+                continue;
+            const NodeStyle st = plain.tinted(n.color, m_dark);
+            PaintedBox b;
+            b.reach = reach;
+            b.box = box;
+            b.look.topLeft = st.fillTop;
+            b.look.bottomRight = st.fillBottom;
+            b.look.border = st.border;
+            b.look.borderWidth = NodeStyle::kBorderWidth;
+            b.look.radius = NodeStyle::radius(n.h);
+            if (isSpecial) {
+                // As the triangles have it: the glows in the border's colours, mixed as the fade goes.
+                const NodeFades::Look look = m_fades->lookOf(n.id, now);
+                const DrawnLook drawn = drawnLook(st, look);
+                b.look.border = drawn.border;
+                b.look.borderWidth = drawn.borderWidth;
+                const double towardsSource = look.source, towardsSelected = look.selected * (1 - look.source);
+                const std::pair<QColor, double> colours[3] = {{st.border, 1 - towardsSelected - towardsSource},
+                                                              {plain.selected, towardsSelected},
+                                                              {plain.source, towardsSource}};
+                for (const auto &[blur, opacity] : {std::pair(NodeStyle::kGlowBlur, look.glow),
+                                                    std::pair(NodeStyle::kSelectedGlowBlur, look.selectedGlow)}) {
+                    if (opacity <= 0)
+                        continue;
+                    const int radius = patchRadius(box, NodeStyle::kGlowSpread);
+                    for (const auto &[colour, weight] : colours) {
+                        if (weight <= 1e-6)
+                            continue;
+                        int pad = 0;
+                        const QImage patch = paintedPatch(withAlpha(colour, NodeStyle::kGlowAlpha), blur, radius, &pad);
+                        const double spread = pad + NodeStyle::kGlowSpread;
+                        b.patches.append({patch, box.adjusted(-spread, -spread, spread, spread), double(pad + radius),
+                                          std::min(1.0, opacity * weight)});
+                    }
+                }
+            }
+            const int r = patchRadius(box, 0);
+            int pad = 0;
+            const QImage shadow = paintedPatch(st.shadow, NodeStyle::kShadowBlur, r, &pad);
+            b.patches.append({shadow, box.translated(0, NodeStyle::kShadowDrop).adjusted(-pad, -pad, pad, pad),
+                              double(pad + r), 1});
+            if (n.id != m_editingId && box.intersects(m_labelled)) {
+                const QRectF area = NodeStyle::textArea(box);
+                if (scale > 0) {
+                    const QString key = QStringLiteral("%1|%2|%3|%4|%5")
+                                            .arg(area.width())
+                                            .arg(area.height())
+                                            .arg(scale)
+                                            .arg(m_look)
+                                            .arg(n.text);
+                    auto it = m_paintedLabels.find(key);
+                    if (it == m_paintedLabels.end()) {
+                        QPointF origin;
+                        QImage image = labelPicture(NodeLabel::layout(n.text, area.size()), scale, plain, &origin);
+                        it = m_paintedLabels.insert(key, {image, origin});
+                    }
+                    labelsUsed.insert(key);
+                    if (!it->first.isNull()) {
+                        b.label = it->first;
+                        b.labelRect = QRectF(area.topLeft() + it->second - QPointF(1 / scale, 1 / scale),
+                                             QSizeF(it->first.size()) / scale);
+                    }
+                } else {
+                    // Text under about 4 px: each line a bar, as the triangles have it.
+                    const NodeLabel label = NodeLabel::layout(n.text, area.size());
+                    b.barInk = withAlpha(isSpecial ? plain.text : st.text, label.hint ? 0.12 : 0.4);
+                    const double step = NodeStyle::lineStep();
+                    for (const NodeLabel::Line &line : label.lines) {
+                        const QRectF bar = QRectF(area.topLeft() + QPointF(line.x, line.top + step * 0.3),
+                                                  QSizeF(line.width, step * 0.4))
+                                               .intersected(area);
+                        if (!bar.isEmpty())
+                            b.bars.append(bar);
+                    }
+                }
+            }
+            boxes.append(std::move(b));
+        }
+    }
+    // Pictures of labels no longer shown go once there are many.
+    if (m_paintedLabels.size() > 4 * std::max<qsizetype>(labelsUsed.size(), 500))
+        m_paintedLabels.removeIf([&](const auto &it) { return !labelsUsed.contains(it.key()); });
+    const int drawn = int(boxes.size());
+    node->setPaint(
+        [boxes = std::move(boxes), pixel](QPainter &p, const QRectF &visible) {
+            for (const PaintedBox &b : boxes) {
+                if (!b.reach.intersects(visible))
+                    continue;
+                const double opacity = p.opacity();
+                for (const PaintedPatch &patch : b.patches) {
+                    p.setOpacity(opacity * patch.opacity);
+                    drawPatch(p, patch.target, patch.image, patch.edge, false);
+                }
+                p.setOpacity(opacity);
+                paintBox(p, b.box, b.look, pixel);
+                if (!b.label.isNull())
+                    p.drawImage(b.labelRect, b.label);
+                for (const QRectF &bar : b.bars)
+                    p.fillRect(bar, b.barInk);
+            }
+        },
+        all);
+    reportBuild(drawn, drawn > 0 ? 1 : 0, false);
+    return node;
 }

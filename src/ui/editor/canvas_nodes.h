@@ -9,6 +9,7 @@
 #include <QColor>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QImage>
 #include <QPointer>
 #include <QQuickItem>
 #include <QSet>
@@ -247,6 +248,11 @@ private:
         update();
     }
     void rebuildAll();
+    // The area built for: the view and a margin around it.
+    void coverView();
+    // The software renderer's way: the nodes painted by QPainter.
+    QSGNode *paintedNode(QSGNode *old);
+    QImage paintedPatch(const QColor &colour, double blur, int radius, int *pad);
     void rowChanged(int row, int touched);
     void syncFades();
     void fadesChanged();
@@ -310,4 +316,8 @@ private:
     bool m_dragging = false;
 
     Scene *m_scene = nullptr; // render-side state, owned by the node tree
+    // For the software renderer: labels' pictures (and where they lie in
+    // the text area) and shadows' patches, by look.
+    QHash<QString, std::pair<QImage, QPointF>> m_paintedLabels;
+    QHash<QString, QImage> m_paintedPatches;
 };
