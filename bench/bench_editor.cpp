@@ -47,6 +47,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cmath>
+#include <map>
+#include <string>
 #include <numbers>
 #include <string_view>
 
@@ -347,6 +349,8 @@ int main(int argc, char *argv[]) {
     }
 
     double worst = 0, worstPicture = 0, worstSteps = 0, panCpuPerFrame = 0;
+    // Per phase and map size: the GUI thread's work and the sync per frame.
+    std::map<std::string, std::map<int, double>> guiPerFrame;
     const char *worstPhase = "", *worstPicturePhase = "", *worstStepsPhase = "";
     int worstStepsNodes = 0;
     bool loopPrinted = false;
@@ -445,10 +449,13 @@ int main(int argc, char *argv[]) {
                         p.name, p.frames.size(), median(p.frames), p95, top, p95 / floor.p95Ms, top / floor.p95Ms);
             std::printf("        picture floor p95 %6.2f ms  picture ratio %5.2f  max/picture %5.2f  "
                         "frames/step %4.2f (floor %4.2f)  cpu %5.0f ms/s (floor %5.0f)  "
-                        "cpu/frame %5.2f ms (floor %5.2f, with the X server)\n",
+                        "cpu/frame %5.2f ms (floor %5.2f, with the X server)\n"
+                        "        gui thread and sync %5.2f ms/frame (floor %5.2f)\n",
                         pictureP95, p95 / pictureP95, top / pictureP95, p.cost.framesPerStep(),
                         p.floor.cost.framesPerStep(), p.cost.cpuPerSecond(), p.floor.cost.cpuPerSecond(),
-                        p.cost.cpuPerFrame(), p.floor.cost.cpuPerFrame());
+                        p.cost.cpuPerFrame(), p.floor.cost.cpuPerFrame(), p.cost.guiPerFrame(),
+                        p.floor.cost.guiPerFrame());
+            guiPerFrame[p.name][nodes] = p.cost.guiPerFrame();
             if (nodes == 2000 && p95 > worst) {
                 worst = p95;
                 worstPhase = p.name;
@@ -498,5 +505,23 @@ int main(int argc, char *argv[]) {
     std::printf("editor_picture_ratio %.2f (%s)\n", worstPicture, worstPicturePhase);
     std::printf("editor_frames_per_step %.2f (%s, %d nodes)\n", worstSteps, worstStepsPhase, worstStepsNodes);
     std::printf("editor_cpu_ms_per_frame %.2f\n", panCpuPerFrame);
+    // How the per-frame work grows from the smallest map to the largest.
+    double growth = 0;
+    std::string growthPhase;
+    for (const auto &[name, bySize] : guiPerFrame) {
+        if (bySize.size() < 2 || bySize.begin()->second <= 0)
+            continue;
+        const double g = bySize.rbegin()->second / bySize.begin()->second;
+        std::printf("gui per frame %-5s", name.c_str());
+        for (const auto &[size, ms] : bySize)
+            std::printf("  %d: %.2f ms", size, ms);
+        std::printf("  (x%.2f)\n", g);
+        if (g > growth) {
+            growth = g;
+            growthPhase = name;
+        }
+    }
+    if (growth > 0)
+        std::printf("editor_gui_growth %.2f (%s)\n", growth, growthPhase.c_str());
     return 0;
 }

@@ -40,15 +40,21 @@ void LinkLabelsModel::setEnabled(bool on) {
 
 void LinkLabelsModel::refresh() {
     QList<Row> rows;
-    const MapPtr map = m_editor ? m_editor->map() : nullptr;
+    const std::shared_ptr<const Corvala> map = m_editor ? m_editor->map() : nullptr;
     m_covered = m_view.adjusted(-m_view.width() * kReach, -m_view.height() * kReach, m_view.width() * kReach,
                                 m_view.height() * kReach);
     if (map && m_enabled) {
         const QPointF centre(MapCanvas::kCentre, MapCanvas::kCentre);
-        for (const LinkCurve::Ends &e : LinkCurve::linksOf(*map)) {
-            const MapEdge &edge = map->edges[e.edge];
+        // Most links have no label: no lookup of their ends, which every step
+        // of a drag would otherwise pay for each link of the map.
+        for (qsizetype i = 0; i < map->edges.size(); ++i) {
+            const MapEdge &edge = map->edges[i];
             if (edge.label.isEmpty())
                 continue;
+            const int from = m_editor->rowOf(edge.from), to = m_editor->rowOf(edge.to);
+            if (from < 0 || to < 0)
+                continue;
+            const LinkCurve::Ends e{from, to, i};
             const MapNode &a = map->nodes[e.from], &b = map->nodes[e.to];
             const QPointF mid = LinkCurve::between({a.x, a.y}, {b.x, b.y}).pointAt(0.5);
             if (!m_view.isEmpty() && !m_covered.contains(mid + centre))

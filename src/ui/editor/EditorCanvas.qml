@@ -164,6 +164,8 @@ PanZoomView {
     function _takeArrivedLabels() {
         if (_labelsArrived) {
             _labelsArrived = false
+            below.takeLabels()
+            above.takeLabels()
             cache.scheduleUpdate()
         }
     }
@@ -288,6 +290,10 @@ PanZoomView {
             splitId: panZoom.editor.selectedId
             partner: above
             exceptId: panZoom.dragPictured
+            // Hidden under the picture: arrivals wait for it to be taken
+            // again, and the pointer's glow stays where it was.
+            behindPicture: panZoom.pictured
+            hoverPaused: panZoom.pictured
             editingId: panZoom.editingId
             dark: Theme.dark
             borderColor: Theme.colors.outline
@@ -364,6 +370,10 @@ PanZoomView {
             splitId: panZoom.editor.selectedId
             partner: below
             exceptId: panZoom.dragPictured
+            // Hidden under the picture: arrivals wait for it to be taken
+            // again, and the pointer's glow stays where it was.
+            behindPicture: panZoom.pictured
+            hoverPaused: panZoom.pictured
             editingId: panZoom.editingId
             dark: Theme.dark
             borderColor: Theme.colors.outline

@@ -18,6 +18,7 @@
 #include <QSGSimpleTextureNode>
 #include <QSGTexture>
 #include <QSGTextureMaterial>
+#include <QScopeGuard>
 #include <QStyleHints>
 #include <QTimer>
 #include <cmath>
@@ -28,11 +29,11 @@ namespace {
 using CP = QSGGeometry::ColoredPoint2D;
 using TP = QSGGeometry::TexturedPoint2D;
 
-// Label pictures drawn per frame at most, so that crossing a zoom level
-// spreads the work over frames; the others show their old picture meanwhile.
+// Pictures of whole nodes drawn per frame at most, so that crossing a zoom
+// level spreads the work over frames; boxes stand in meanwhile.
 constexpr qint64 kRenderBudgetNs = 3'000'000;
-// How long labels that wait leave for a frame of some change to draw them in,
-// before they ask for one: a little more than a frame at 60 Hz.
+// How long pictures that wait leave for a frame of some change to draw them
+// in, before they ask for one: a little more than a frame at 60 Hz.
 constexpr int kLabelWaitMs = 20;
 // Pictures kept beyond those of the last build, by their total bytes, and
 // by number (a label drawn as bars has no picture but its layout).
@@ -400,7 +401,13 @@ CanvasNodes::CanvasNodes(QQuickItem *parent) : QQuickItem(parent), m_fades(std::
     });
 }
 
-CanvasNodes::~CanvasNodes() = default;
+CanvasNodes::~CanvasNodes() {
+    // Labels still being drawn call back into this.
+    if (m_labelPool) {
+        m_labelPool->clear();
+        m_labelPool->waitForDone();
+    }
+}
 
 
 void CanvasNodes::releaseResources() {
@@ -567,12 +574,18 @@ void CanvasNodes::setExceptId(const QString &id) {
 std::pair<int, int> CanvasNodes::range(const Corvala &map) const {
     const int count = int(map.nodes.size());
     int split = -1;
-    if (!m_splitId.isEmpty())
-        for (int i = 0; i < count; ++i)
-            if (map.nodes[i].id == m_splitId) {
-                split = i;
-                break;
-            }
+    if (!m_splitId.isEmpty()) {
+        // The editor's lookup, kept between changes, where it is this map's.
+        if (m_editor && m_editor->map().get() == &map) {
+            split = m_editor->rowOf(m_splitId);
+        } else {
+            for (int i = 0; i < count; ++i)
+                if (map.nodes[i].id == m_splitId) {
+                    split = i;
+                    break;
+                }
+        }
+    }
     if (m_part == UpToSplit)
         return {0, split < 0 ? count : split + 1};
     if (m_part == OnlySplit)
@@ -741,6 +754,9 @@ CanvasNodes::Sprite *CanvasNodes::spriteFor(const MapNode &n, double scale, bool
     }
     if (!allowRender)
         return nullptr;
+    QElapsedTimer drawing;
+    drawing.start();
+    const auto counted = qScopeGuard([&] { m_drawingNs += drawing.nsecsElapsed(); });
     // The same shadow, box and border the triangles make, painted.
     const NodeStyle st = style().tinted(n.color, m_dark);
     const QRectF box(0, 0, n.w, n.h);
@@ -835,41 +851,153 @@ QImage labelPicture(const NodeLabel &layout, double scale, const NodeStyle &styl
 
 } // namespace
 
-CanvasNodes::Label *CanvasNodes::labelFor(const MapNode &n, bool allowRender, bool *waiting) {
+namespace {
+
+// What tells a label's picture apart: its text area, text, scale and look.
+QString jobKey(const QString &key, double scale, int look) {
+    return key + u'|' + QString::number(scale) + u'|' + QString::number(look);
+}
+
+} // namespace
+
+CanvasNodes::LabelDrawn CanvasNodes::drawLabel(const LabelJob &job) {
+    LabelDrawn out{job.key, job.scale, job.look, NodeLabel::layout(job.text, job.area), {}, {}};
+    if (job.scale > 0)
+        out.image = labelPicture(out.layout, job.scale, job.style, &out.origin);
+    return out;
+}
+
+void CanvasNodes::takeArrived() {
+    for (const LabelDrawn &d : std::as_const(m_arrived)) {
+        auto *label = static_cast<Label *>(m_scene->pictures.value(d.key));
+        if (!label) {
+            label = new Label;
+            m_scene->pictures.insert(d.key, label);
+        }
+        label->used = m_scene->generation;
+        label->layout = d.layout;
+        // A picture in an old look is of no use; one at another scale stands
+        // in until its own arrives.
+        if (d.scale > 0 && d.look == m_look) {
+            delete label->texture;
+            label->texture = nullptr;
+            if (!d.image.isNull()) {
+                label->texture = window()->createTextureFromImage(
+                    d.image, QQuickWindow::CreateTextureOptions(QQuickWindow::TextureCanUseAtlas
+                                                                | QQuickWindow::TextureHasAlphaChannel));
+                label->texture->setFiltering(QSGTexture::Linear);
+            }
+            label->origin = d.origin;
+            label->scale = d.scale;
+            label->look = d.look;
+        }
+    }
+    m_arrived.clear();
+}
+
+CanvasNodes::Label *CanvasNodes::labelFor(const MapNode &n, bool *waiting, bool ahead) {
     const QSizeF area = NodeStyle::textArea(QRectF(0, 0, n.w, n.h)).size();
     const QString key = QStringLiteral("t|%1|%2|%3").arg(area.width()).arg(area.height()).arg(n.text);
     auto *label = static_cast<Label *>(m_scene->pictures.value(key));
-    if (!label && !allowRender) {
-        // Laid out in a later frame: crossing into a view of thousands of
-        // new labels is spread over several.
-        *waiting = true;
-        return nullptr;
-    }
-    if (!label) {
-        label = new Label;
-        label->layout = NodeLabel::layout(n.text, area);
-        m_scene->pictures.insert(key, label);
-    }
-    label->used = m_scene->generation;
     const double scale = labelScale(m_geometryZoom);
-    if (scale > 0 && (label->scale != scale || label->look != m_look || !label->texture)) {
-        if (!allowRender) {
-            *waiting = true;
-            return label;
+    const auto missing = [&] { return !label || (scale > 0 && (label->scale != scale || label->look != m_look)); };
+    if (missing() && m_part == OnlySplit) {
+        // One node, over a picture of the rest: drawn now, in this frame.
+        const LabelDrawn drawn = drawLabel({key, n.text, area, scale, m_look, style()});
+        m_arrived.insert(key, drawn);
+        takeArrived();
+        label = static_cast<Label *>(m_scene->pictures.value(key));
+    }
+    if (label)
+        label->used = m_scene->generation;
+    if (missing()) {
+        // Laid out and drawn on the worker: the frame goes on without it,
+        // with the picture it has meanwhile.
+        *waiting = true;
+        const QString job = jobKey(key, scale, m_look);
+        const auto sent = m_inFlight.find(job);
+        if (sent == m_inFlight.end()) {
+            m_inFlight.insert(job, !ahead);
+            m_asked.append({key, n.text, area, scale, m_look, style()});
+        } else if (!ahead) {
+            *sent = true;
         }
-        delete label->texture;
-        label->texture = nullptr;
-        const QImage image = labelPicture(label->layout, scale, style(), &label->origin);
-        if (!image.isNull()) {
-            label->texture = window()->createTextureFromImage(
-                image, QQuickWindow::CreateTextureOptions(QQuickWindow::TextureCanUseAtlas
-                                                          | QQuickWindow::TextureHasAlphaChannel));
-            label->texture->setFiltering(QSGTexture::Linear);
-        }
-        label->scale = scale;
-        label->look = m_look;
     }
     return label;
+}
+
+void CanvasNodes::askLabels() {
+    if (m_asked.isEmpty())
+        return;
+    if (!m_labelPool) {
+        // One thread, so that the labels on screen, asked for first, come first.
+        m_labelPool = std::make_unique<QThreadPool>();
+        m_labelPool->setMaxThreadCount(1);
+    }
+    m_labelPool->start([this, jobs = std::exchange(m_asked, {})] {
+        // Sent back a few milliseconds' worth at a time.
+        QList<LabelDrawn> done;
+        QElapsedTimer chunk;
+        chunk.start();
+        for (qsizetype i = 0; i < jobs.size(); ++i) {
+            done.append(drawLabel(jobs[i]));
+            if (chunk.elapsed() >= 8 || i + 1 == jobs.size()) {
+                QMetaObject::invokeMethod(
+                    this, [this, done = std::exchange(done, {})] { labelsArrived(done); }, Qt::QueuedConnection);
+                chunk.restart();
+            }
+        }
+    });
+}
+
+void CanvasNodes::labelsArrived(const QList<LabelDrawn> &drawn) {
+    bool needed = false;
+    for (const LabelDrawn &d : drawn) {
+        needed |= m_inFlight.take(jobKey(d.key, d.scale, d.look));
+        m_arrived.insert(d.key, d);
+    }
+    // Labels drawn ahead wait for the build that needs them: no frame.
+    if (!needed)
+        return;
+    m_fullRebuild = true;
+    if (!m_behindPicture)
+        update();
+    const bool pending = labelsPending() || m_spritesWaiting;
+    if (pending != m_pending) {
+        m_pending = pending;
+        emit pendingChanged();
+    }
+}
+
+bool CanvasNodes::labelsPending() const {
+    return std::any_of(m_inFlight.cbegin(), m_inFlight.cend(), [](bool needed) { return needed; });
+}
+
+void CanvasNodes::takeLabels() {
+    if (!m_arrived.isEmpty()) {
+        m_fullRebuild = true;
+        update();
+    }
+}
+
+void CanvasNodes::setBehindPicture(bool on) {
+    if (on == m_behindPicture)
+        return;
+    m_behindPicture = on;
+    emit behindPictureChanged();
+    if (!on)
+        takeLabels();
+}
+
+void CanvasNodes::setHoverPaused(bool on) {
+    if (on == m_hoverPaused)
+        return;
+    if (on)
+        m_hoverWanted = m_fades->hovered();
+    m_hoverPaused = on;
+    emit hoverPausedChanged();
+    if (!on)
+        setHovered(m_hoverWanted);
 }
 
 namespace {
@@ -1086,11 +1214,12 @@ void CanvasNodes::coverView() {
     m_geometryZoom = m_zoom;
     // A little beyond the screen, so that small pans build nothing new; not
     // more: what lies off screen still costs the rasteriser its triangles.
-    const double reach = 0.15;
+    // Behind a picture nothing beyond it shows.
+    const double reach = m_behindPicture ? 0 : 0.15;
     m_covered = m_view.adjusted(-m_view.width() * reach, -m_view.height() * reach, m_view.width() * reach,
                                 m_view.height() * reach);
     // Labels are a draw each: only those near the screen get one.
-    const double labelReach = 0.2;
+    const double labelReach = m_behindPicture ? 0 : 0.2;
     m_labelled = m_view.adjusted(-m_view.width() * labelReach, -m_view.height() * labelReach,
                                  m_view.width() * labelReach, m_view.height() * labelReach);
 }
@@ -1165,8 +1294,7 @@ void placePicture(QList<QSGSimpleTextureNode *> &nodes, QSGNode *parent, int i, 
 
 } // namespace
 
-void CanvasNodes::buildNode(const MapNode &n, Placed &placed, LevelBuild &b, const QElapsedTimer &budget,
-                            bool *waiting) {
+void CanvasNodes::buildNode(const MapNode &n, Placed &placed, LevelBuild &b, bool *waiting) {
     const NodeStyle st = style().tinted(n.color, m_dark);
     const QRectF box = placed.box;
     Level &level = *m_scene->levels[placed.level];
@@ -1175,7 +1303,7 @@ void CanvasNodes::buildNode(const MapNode &n, Placed &placed, LevelBuild &b, con
     bool sprited = false;
     const double spriteAt = spriteScale(m_geometryZoom);
     if (spriteAt > 0 && !placed.special) {
-        if (Sprite *sp = spriteFor(n, spriteAt, budget.nsecsElapsed() < kRenderBudgetNs)) {
+        if (Sprite *sp = spriteFor(n, spriteAt, m_drawingNs < kRenderBudgetNs)) {
             const double px = 1 / sp->scale;
             const QSize size = sp->texture->textureSize();
             placed.sprite = b.sprites;
@@ -1183,7 +1311,9 @@ void CanvasNodes::buildNode(const MapNode &n, Placed &placed, LevelBuild &b, con
                          QRectF(box.topLeft() + sp->frame.topLeft() - QPointF(px, px), QSizeF(size) * px));
             sprited = true;
         } else {
-            *waiting = true; // its picture in a later frame; boxes stand in meanwhile
+            // Its picture in a later frame; boxes stand in meanwhile.
+            m_spritesWaiting = true;
+            *waiting = true;
         }
     }
     if (!sprited) {
@@ -1213,11 +1343,7 @@ void CanvasNodes::buildNode(const MapNode &n, Placed &placed, LevelBuild &b, con
     // The text, unless its field shows it.
     if (n.id == m_editingId || !box.intersects(m_labelled))
         return;
-    const bool onScreen = box.intersects(m_view);
-    bool labelWaiting = false;
-    Label *label =
-        labelFor(n, budget.nsecsElapsed() < (onScreen ? kRenderBudgetNs : kRenderBudgetNs / 2), &labelWaiting);
-    *waiting |= labelWaiting;
+    Label *label = labelFor(n, waiting);
     if (!label)
         return;
     const QPointF textAt = NodeStyle::textArea(box).topLeft();
@@ -1258,22 +1384,44 @@ void CanvasNodes::commitLevels(const QList<LevelBuild> &builds) {
     }
 }
 
+void CanvasNodes::prefetchLabels(const Corvala *map) {
+    // At rest, the labels of the ring around the screen that the picture of
+    // a pan or a drag takes in (EditorCanvas's margin) are drawn ahead, so
+    // that the gesture's first picture has them.
+    if (!map || m_behindPicture || m_part == OnlySplit || m_view.isEmpty() || labelScale(m_geometryZoom) == 0)
+        return;
+    const double margin = 0.4;
+    const QRectF ring = m_view.adjusted(-m_view.width() * margin, -m_view.height() * margin,
+                                        m_view.width() * margin, m_view.height() * margin);
+    bool waiting = false;
+    const auto [first, end] = range(*map);
+    for (int row = first; row < end; ++row) {
+        const MapNode &n = map->nodes[row];
+        const QRectF box = boxOf(n);
+        if (box.intersects(ring) && !box.intersects(m_labelled) && n.id != m_editingId)
+            labelFor(n, &waiting, true);
+    }
+}
+
 void CanvasNodes::buildAll(const MapPtr &map, const QSet<QString> &special, qint64 now) {
     beginBuild(special);
-    QElapsedTimer budget;
-    budget.start();
+    // The budget is for drawing pictures of whole nodes alone (labels are
+    // drawn on the worker): counted against the whole build, the last ones
+    // found it spent every time and waited for ever.
+    m_drawingNs = 0;
+    m_spritesWaiting = false;
+    takeArrived();
     bool waiting = false;
 
     const Nearby nearby = nearbyRows(map.get(), special);
     setLevelCount(nearby.levelCount);
     QList<LevelBuild> builds(nearby.levelCount);
     if (map) {
-        // The labels on screen are drawn first within the frame's budget,
-        // then those around it.
+        // The labels on screen are asked for first, then those around it.
         for (int row : nearby.rows) {
             const MapNode &n = map->nodes[row];
-            if (budget.nsecsElapsed() < kRenderBudgetNs && n.id != m_editingId && boxOf(n).intersects(m_view))
-                labelFor(n, true, &waiting);
+            if (n.id != m_editingId && boxOf(n).intersects(m_view))
+                labelFor(n, &waiting);
         }
         for (int k = 0; k < nearby.rows.size(); ++k) {
             const int row = nearby.rows[k];
@@ -1283,12 +1431,14 @@ void CanvasNodes::buildAll(const MapPtr &map, const QSet<QString> &special, qint
             placed.reach = nearby.reaches[k];
             placed.level = nearby.levels[k];
             placed.special = special.contains(n.id);
-            buildNode(n, placed, builds[placed.level], budget, &waiting);
+            buildNode(n, placed, builds[placed.level], &waiting);
         }
     }
     commitLevels(builds);
     buildSpecial(map ? *map : Corvala(), now);
     m_scene->trimPictures();
+    prefetchLabels(map.get());
+    askLabels();
     reportBuild(int(nearby.rows.size()), nearby.levelCount, waiting);
 }
 
@@ -1298,10 +1448,10 @@ void CanvasNodes::reportBuild(int drawn, int levelCount, bool waiting) {
         m_levelCount = levelCount;
         QMetaObject::invokeMethod(this, &CanvasNodes::drawnChanged, Qt::QueuedConnection);
     }
-    if (waiting) {
-        // The rest of the labels in the next frames: in those that a change
-        // brings anyway, or in one of their own once none has come for a
-        // while, so that waiting labels add no frames to a gesture's.
+    if (m_spritesWaiting) {
+        // The rest of the pictures of whole nodes in the next frames: in
+        // those that a change brings anyway, or in one of their own once none
+        // has come for a while. (Labels come from the worker.)
         m_fullRebuild = true;
         QMetaObject::invokeMethod(
             this,
@@ -1311,9 +1461,12 @@ void CanvasNodes::reportBuild(int drawn, int levelCount, bool waiting) {
     if (waiting != m_pending)
         QMetaObject::invokeMethod(
             this,
-            [this, waiting] {
-                m_pending = waiting;
-                emit pendingChanged();
+            [this] {
+                const bool pending = labelsPending() || m_spritesWaiting;
+                if (pending != m_pending) {
+                    m_pending = pending;
+                    emit pendingChanged();
+                }
             },
             Qt::QueuedConnection);
 }
@@ -1447,6 +1600,10 @@ qreal CanvasNodes::hoverGlow() const {
 }
 
 void CanvasNodes::setHovered(const QString &id) {
+    if (m_hoverPaused) {
+        m_hoverWanted = id;
+        return;
+    }
     if (id == m_fades->hovered())
         return;
     m_fades->sync(selectedSet(m_editor), m_editor ? m_editor->linkFrom() : QString(), id, markedSet(m_editor));
