@@ -11,7 +11,9 @@
 // a drag) with the node's part moved as the phase moves the view. Prints per
 // phase the median, 95th percentile and its ratio to both floors, frames per
 // input step, the process's CPU time per second and the CPU time per shown
-// frame (all threads and the X server's), the peak memory, and last
+// frame (all threads and the X server's), the GUI thread's CPU time and the
+// syncs per frame (and, at the end, how they grow from the smallest map to
+// the largest: `editor_gui_growth <worst phase>`), the peak memory, and last
 // `editor_ratio <worst phase at 2,000 / flat floor>`, `editor_picture_ratio
 // <worst phase at 2,000 / its picture floor>`, `editor_frames_per_step <worst
 // phase>` and `editor_cpu_ms_per_frame <2,000-node pan>`. Then it times how
