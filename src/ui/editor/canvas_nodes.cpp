@@ -22,6 +22,7 @@
 #include <QStyleHints>
 #include <QTimer>
 #include <cmath>
+#include <numeric>
 #include <cstring>
 
 namespace {
@@ -624,6 +625,19 @@ int CanvasNodes::rowAt(const Corvala &map, QPointF p) {
     return -1;
 }
 
+int CanvasNodes::rowAt(QPointF p) const {
+    const MapPtr map = m_editor ? m_editor->map() : nullptr;
+    if (!map)
+        return -1;
+    // Asked at every pointer move, by each part: the boxes near the point only.
+    const QPointF at = p - QPointF(MapCanvas::kCentre, MapCanvas::kCentre);
+    const QList<int> near = m_editor->nodes()->rowsNear(QRectF(at, QSizeF(0, 0)));
+    for (auto it = near.crbegin(); it != near.crend(); ++it)
+        if (*it < map->nodes.size() && boxOf(map->nodes[*it]).contains(p))
+            return *it;
+    return -1;
+}
+
 QString CanvasNodes::nodeAt(const Corvala &map, QPointF p) {
     const int row = rowAt(map, p);
     return row < 0 ? QString() : map.nodes[row].id;
@@ -729,7 +743,7 @@ bool CanvasNodes::contains(const QPointF &point) const {
     if (QQuickItem::contains(point))
         return true;
     const MapPtr map = m_editor ? m_editor->map() : nullptr;
-    return map && rowAt(*map, point) >= 0;
+    return map && rowAt(point) >= 0;
 }
 
 QSGTexture *CanvasNodes::shadowTexture(QColor colour, double blur, int radius, int *pad) {
@@ -1229,7 +1243,18 @@ CanvasNodes::Nearby CanvasNodes::nearbyRows(const Corvala *map, const QSet<QStri
     if (!map)
         return out;
     const auto [first, end] = range(*map);
-    for (int row = first; row < end; ++row) {
+    // Those near the area only, found in the node list's index.
+    const QRectF near = m_covered.adjusted(-40, -40, 40, 40).translated(-MapCanvas::kCentre, -MapCanvas::kCentre);
+    QList<int> candidates;
+    if (m_editor && m_editor->map().get() == map) {
+        candidates = m_editor->nodes()->rowsNear(near);
+    } else {
+        candidates.resize(end - first);
+        std::iota(candidates.begin(), candidates.end(), first);
+    }
+    for (const int row : candidates) {
+        if (row < first || row >= end)
+            continue;
         const MapNode &n = map->nodes[row];
         const QRectF box = boxOf(n);
         if (n.id == m_exceptId || !box.adjusted(-40, -40, 40, 40).intersects(m_covered))
@@ -1509,7 +1534,7 @@ QSGNode *CanvasNodes::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
 
 void CanvasNodes::mousePressEvent(QMouseEvent *event) {
     const MapPtr map = m_editor ? m_editor->map() : nullptr;
-    const int row = map ? rowAt(*map, event->position()) : -1;
+    const int row = map ? rowAt(event->position()) : -1;
     // A node of the other part, or the selected node's own view, takes it.
     if (row < 0 || !inRange(*map, row) || m_part == OnlySplit) {
         m_pressedId.clear();
@@ -1586,7 +1611,8 @@ void CanvasNodes::hoverEnterEvent(QHoverEvent *event) { hoverMoveEvent(event); }
 
 void CanvasNodes::hoverMoveEvent(QHoverEvent *event) {
     const MapPtr map = m_editor ? m_editor->map() : nullptr;
-    setHovered(map ? nodeAt(*map, event->position()) : QString());
+    const int row = map ? rowAt(event->position()) : -1;
+    setHovered(row >= 0 ? map->nodes[row].id : QString());
     event->ignore();
 }
 
@@ -1616,13 +1642,7 @@ void CanvasNodes::updateCursor() {
     // Over a node of this part: the move or link cursor; else whatever lies below.
     const MapPtr map = m_editor ? m_editor->map() : nullptr;
     const QString id = m_fades->hovered();
-    int row = -1;
-    if (map && !id.isEmpty())
-        for (int i = 0; i < map->nodes.size(); ++i)
-            if (map->nodes[i].id == id) {
-                row = i;
-                break;
-            }
+    const int row = map && !id.isEmpty() ? m_editor->rowOf(id) : -1;
     m_cursorSet = row >= 0 && inRange(*map, row);
     if (m_cursorSet)
         setCursor(m_editor->linking() ? Qt::PointingHandCursor : Qt::SizeAllCursor);

@@ -177,6 +177,8 @@ public:
 
     // The row of the topmost node whose box holds `canvasPoint`, or -1.
     static int rowAt(const Corvala &map, QPointF canvasPoint);
+    // The same for the editor's map, through its index.
+    int rowAt(QPointF canvasPoint) const;
     static QString nodeAt(const Corvala &map, QPointF canvasPoint);
     // The level of each box in drawing order, given how far each one's
     // drawing reaches: above every earlier box it overlaps, as low as that
