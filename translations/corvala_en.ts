@@ -262,7 +262,11 @@
     </message>
     <message>
         <source>Konfliktkopia: texten från den här enheten, bredvid den andra enhetens</source>
-        <translation>Conflict copy: the text from this device, beside the other device's</translation>
+        <translation>Conflict copy: the text from this device, beside the other device&apos;s</translation>
+    </message>
+    <message>
+        <source>Konfliktkopia</source>
+        <translation>Conflict copy</translation>
     </message>
 </context>
 <context>
@@ -1586,6 +1590,10 @@
     <message>
         <source>”%1” ändrades på en annan enhet och togs därför inte bort.</source>
         <translation>“%1” was changed on another device and was therefore not deleted.</translation>
+    </message>
+    <message>
+        <source>Serverns tabeller är från en äldre version av Corvala. Kör backend/schema.sql i projektet igen; det behåller allt som finns där.</source>
+        <translation>The server&apos;s tables are from an older version of Corvala. Run backend/schema.sql in the project again; it keeps everything that is there.</translation>
     </message>
 </context>
 <context>

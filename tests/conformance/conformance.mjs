@@ -186,6 +186,44 @@ try {
   assert.deepEqual(bSnoop.events.filter((e) => e.eventType !== 'DELETE'), [], 'no insert or update reaches B');
   for (const e of bSnoop.events) assert.deepEqual(e.old, { id }, 'a deletion B may hear of names the key only');
 
+  // The writes Corvala makes: an insert only where the id is free, an update
+  // and a delete only on the version last seen, each answering with the
+  // rows it wrote; the server numbers versions and keeps what was removed.
+  const cid = `cond+${run}`;
+  const insertNew = () =>
+    a.client.from('maps').upsert(mapRow(cid, a.uid, 'Ny', '2025-03-07T08:05:03.000Z'),
+                                 { onConflict: 'id', ignoreDuplicates: true }).select('rev,updated_at');
+  r = await insertNew();
+  assert.equal(r.error, null, 'insert where the id is free');
+  assert.equal(r.data.length, 1);
+  assert.equal(r.data[0].rev, 1, 'a new row is version 1');
+  r = await insertNew();
+  assert.deepEqual([r.error, r.data], [null, []], 'an insert on a taken id writes nothing');
+  const updateOn = (rev) =>
+    a.client.from('maps').update({ title: 'Två' }).eq('id', cid).eq('user_id', a.uid).eq('rev', rev).select('rev,updated_at');
+  r = await updateOn(1);
+  assert.equal(r.error, null);
+  assert.deepEqual(r.data.map((x) => x.rev), [2], 'an update on the version seen is the next version');
+  r = await updateOn(1);
+  assert.deepEqual([r.error, r.data], [null, []], 'an update on an older version writes nothing');
+  const removeOn = (rev) => a.client.from('maps').delete().eq('id', cid).eq('user_id', a.uid).eq('rev', rev).select('id');
+  r = await removeOn(1);
+  assert.deepEqual([r.error, r.data], [null, []], 'a delete on an older version removes nothing');
+  r = await removeOn(2);
+  assert.deepEqual([r.error, r.data], [null, [{ id: cid }]], 'a delete on the version seen');
+  r = await a.client.from('removed_rows').select('id, rev').eq('tbl', 'maps').eq('id', cid);
+  assert.deepEqual([r.error, r.data], [null, [{ id: cid, rev: 3 }]], 'the removal is kept, as the next version');
+  r = await b.client.from('removed_rows').select('id').eq('id', cid);
+  assert.deepEqual([r.error, r.data], [null, []], 'B reads nothing of A\'s removals');
+  r = await a.client.from('removed_rows').insert({ tbl: 'maps', id: 'fake', user_id: a.uid, rev: 1 });
+  assert.equal(r.error?.code, '42501', 'no client writes removals');
+  r = await insertNew();
+  assert.deepEqual(r.data?.map((x) => x.rev), [4], 'made again, it goes on from the removed version');
+  r = await a.client.from('removed_rows').select('id').eq('id', cid);
+  assert.deepEqual(r.data, [], 'and is no longer kept as removed');
+  r = await removeOn(4);
+  assert.equal(r.error, null);
+
   for (const l of [aMaps, aTemplates, bMaps, bSnoop]) assert.equal(await l.channel.unsubscribe(), 'ok');
   assert.equal((await a.client.auth.signOut({ scope: 'local' })).error, null);
   assert.equal((await b.client.auth.signOut({ scope: 'local' })).error, null);

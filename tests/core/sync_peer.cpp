@@ -8,7 +8,8 @@
 //   | title ID | unsent | quit
 //   | two TITLE: a map with the nodes n1 "ett" and n2 "två", linked
 //   | text ID NODE TEXT | move ID NODE X Y | delnode ID NODE | tag ID TAG
-//   | trash ID | show ID: the map in one line, the same on every device
+//   | trash ID | purge ID: deleted for good
+//   | show ID: the map in one line, the same on every device, or <none>
 //   | edit ID: opened in an editor | etext NODE TEXT: typed there | eleave
 //   | tpl NAME: a template of one node t1 "mall" | tplname ID NAME
 //   | tpltext ID NODE TEXT | showtpl ID
@@ -158,13 +159,15 @@ QString run(AppServices &s, const QString &line, bool &quit) {
         await(s.state->save(map));
         return {};
     }
-    if (command == u"trash") {
+    if (command == u"trash" || command == u"purge") {
         mapOf(s, first);
-        await(s.state->sendToTrash(first));
+        await(command == u"trash" ? s.state->sendToTrash(first) : s.state->deleteMap(first));
         return {};
     }
-    if (command == u"show")
-        return describe(*mapOf(s, first));
+    if (command == u"show") {
+        const MapPtr map = s.maps->byId(first);
+        return map ? describe(*map) : QStringLiteral("<none>");
+    }
     if (command == u"edit") {
         editor = std::make_unique<EditorController>();
         editor->setState(s.state.get());

@@ -232,6 +232,23 @@ private slots:
         QCOMPARE(content(*f.services.maps->byId(f.map->id)), merged);
     }
 
+    // Both devices wrote in the node this one is writing in: the node keeps
+    // what is being typed, the other device's text goes into the copy.
+    void serverChangeOfTheNodeBeingWrittenGoesBeside() {
+        LinkedFixture f;
+        f.editor.tapNode(f.id(0));
+        const Corvala before = *f.map;
+        f.editor.setNodeText(f.id(0), QStringLiteral("jag skriver"));
+        auto after = std::make_shared<Corvala>(before);
+        after->nodes[0].text = QStringLiteral("någon annan");
+        emit f.services.maps->replacedFromServer(before, after);
+        QCOMPARE(f.map->nodes[0].text, QStringLiteral("jag skriver"));
+        QCOMPARE(f.editor.conflictCopies().size(), 1);
+        QCOMPARE(f.editor.nodeText(f.editor.conflictCopies().first()), QStringLiteral("någon annan"));
+        QCOMPARE(f.editor.selectedIds(), QStringList{f.id(0)});
+        checkConsistent(f);
+    }
+
     // The same change arriving again, or one for another map, changes nothing.
     void serverChangeThatBringsNothingIsNotAStep() {
         LinkedFixture f;

@@ -12,6 +12,8 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QWebSocket>
+#include <QWebSocketServer>
 #include <csignal>
 #include <memory>
 
@@ -66,6 +68,28 @@ class TstSupabaseClient : public QObject {
     }
 
 private slots:
+    // A message of the feed that cannot be read (a number beyond a double,
+    // which PostgreSQL's jsonb keeps) is not passed over in silence.
+    void unreadableFeedMessageIsTold() {
+        QWebSocketServer server(QStringLiteral("feed"), QWebSocketServer::NonSecureMode);
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        QList<QWebSocket *> sockets;
+        connect(&server, &QWebSocketServer::newConnection, this,
+                [&] { sockets.append(server.nextPendingConnection()); });
+        RealtimeConnection connection(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort())),
+                                      QStringLiteral("key"));
+        QSignalSpy unreadable(&connection, &RealtimeConnection::unreadableMessage);
+        connection.channel(QStringLiteral("public:maps:user=u"))->subscribe();
+        QTRY_VERIFY_WITH_TIMEOUT(!sockets.isEmpty(), kEventGuardMs);
+        sockets.first()->sendTextMessage(QStringLiteral(R"([null,null,"realtime:public:maps:user=u","postgres_changes",{"x":1e400}])"));
+        QTRY_COMPARE_WITH_TIMEOUT(unreadable.size(), 1, kEventGuardMs);
+        // A frame that reads, but is none of ours, is not news.
+        sockets.first()->sendTextMessage(QStringLiteral(R"([null,null,"other","x",{}])"));
+        QTest::qWait(100);
+        QCOMPARE(unreadable.size(), 1);
+        qDeleteAll(sockets);
+    }
+
     void initTestCase() {
         QVERIFY2(qEnvironmentVariableIsSet("PGHOST"), "run through ctest, which starts PostgreSQL");
         QVERIFY(m_server.start(QStringLiteral("tst_supabase_client")));

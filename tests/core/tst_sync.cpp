@@ -32,7 +32,9 @@ public:
                                       const std::any &remote) const override {
         return m_inner->merge(baseRow, remote);
     }
-    QCoro::Task<> saveMany(QList<std::any> records) override { return m_inner->saveMany(std::move(records)); }
+    QCoro::Task<QStringList> saveMany(QList<std::any> records) override {
+        return m_inner->saveMany(std::move(records));
+    }
     QCoro::Task<> save(std::any record) override { return m_inner->save(std::move(record)); }
     QCoro::Task<> remove(QString id) override { return m_inner->remove(std::move(id)); }
     std::optional<QJsonObject> upload(const QString &id, const QString &userId) const override {
@@ -565,6 +567,34 @@ private slots:
         await(a.backend->remove("maps", {{QStringLiteral("id"), QStringLiteral("0000bad")}}));
     }
 
+    // A map removed for good elsewhere, still here from before this device
+    // kept base copies (an older version, or files copied over): the server's
+    // tombstone says so, and it is removed here rather than sent back.
+    void removedForGoodIsNotSentBack() {
+        const QString email = QStringLiteral("tove@example.com");
+        Device a(m_server);
+        signIn(a, email);
+        MapPtr gone = newMap(QStringLiteral("Borta"));
+        await(a.state->save(gone));
+        waitIdle(a);
+        const MapPtr copy = Corvala::fromJson(gone->toJson());
+        await(a.state->deleteMap(gone->id));
+        waitIdle(a);
+        QVERIFY(row(a, "maps", gone->id).isEmpty());
+
+        Device b(m_server);
+        await(b.maps->save(copy, {.silent = true}));
+        MapPtr kept = newMap(QStringLiteral("Kvar"));
+        await(b.maps->save(kept, {.silent = true}));
+        signIn(b, email);
+        QVERIFY(!b.maps->byId(gone->id));
+        QVERIFY(!QFile::exists(b.mapFile(gone->id)));
+        QVERIFY(row(a, "maps", gone->id).isEmpty());
+        // One never synced and never removed goes up as before.
+        QVERIFY(!row(a, "maps", kept->id).isEmpty());
+        QCOMPARE(b.sync->unsent(), QStringList());
+    }
+
     void hostileRowIsPassedOver_data() {
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("extra"); // a further member of the map's data, or none
@@ -572,6 +602,8 @@ private slots:
         QTest::newRow("nesting deeper than the map reader's") << "0000deep" << QString(600, u'[') + QString(600, u']');
         QTest::newRow("nesting deeper than Qt's reader") << "0000deeper" << QString(3000, u'[') + QString(3000, u']');
         QTest::newRow("id too long for a file name") << QString(300, u'l') << QString();
+        // Read whole, but larger than the loader would read again from the file.
+        QTest::newRow("larger than a map file may be") << "0000huge" << "HUGE";
     }
 
     // A row the readers cannot take costs only itself: the pull takes every
@@ -582,15 +614,22 @@ private slots:
         MapPtr hostile = newMap(QStringLiteral("Fientlig"));
         hostile->id = id;
         QString data = QString::fromUtf8(hostile->toJson());
+        const bool huge = extra == u"HUGE";
+        if (huge)
+            extra.clear();
         if (!extra.isEmpty())
             data = QStringLiteral("{\"extra\": %1, ").arg(extra) + data.mid(data.indexOf(u'{') + 1);
         QVERIFY(data.contains(id));
         const QString email = QStringLiteral("%1@example.com").arg(QString::fromLatin1(QTest::currentDataTag()).remove(u' '));
         Device a(m_server);
         signIn(a, email);
+        const QString dataSql = huge ? QStringLiteral("jsonb_set('%1'::jsonb, '{extra}', to_jsonb(repeat('x', %2)))")
+                                           .arg(QString(data).replace('\'', QStringLiteral("''")))
+                                           .arg(kMaxDataFileBytes + 1024)
+                                     : QStringLiteral("'%1'::jsonb").arg(QString(data).replace('\'', QStringLiteral("''")));
         QVERIFY(psql(QStringLiteral("insert into public.maps (id, user_id, title, data, updated_at) "
-                                    "values ('%1', '%2', 'Fientlig', '%3'::jsonb, now());")
-                         .arg(id, a.uid(), QString(data).replace('\'', QStringLiteral("''")))));
+                                    "values ('%1', '%2', 'Fientlig', %3, now());")
+                         .arg(id, a.uid(), dataSql)));
         MapPtr good = newMap(QStringLiteral("Hel"));
         await(a.backend->upsert("maps", SyncRows::mapRow(*good, a.uid())));
 

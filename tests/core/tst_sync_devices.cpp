@@ -262,6 +262,12 @@ private slots:
         QTest::newRow("online, saved at the same moment")
             << utc << east << 600.0 << "A two; B start; AB text n1 A-text | text n2 B-text"
             << "Resplan||active|n1=A-text@0,0;n2=B-text@300,0" + link;
+        QTest::newRow("deleted for good while B was away")
+            << utc << east << 600.0 << "A two; B start; B stop; A purge; B start; A restart" << "<none>";
+        QTest::newRow("deleted for good on A, edited on B offline")
+            << west << utc << -600.0
+            << "A two; B start; B stop; B offline; B text n2 B-text; B stop; A purge; B start; A restart"
+            << "Resplan||active|n1=ett@0,0;n2=B-text@300,0" + link;
         QTest::newRow("open in B's editor, left untouched")
             << utc << west << 0.0 << "A two; B start; B edit; A text n1 A-text; B eleave; B restart"
             << "Resplan||active|n1=A-text@0,0;n2=två@300,0" + link;
@@ -365,7 +371,7 @@ private slots:
                 QString command;
                 if (what == u"title")
                     command = QStringLiteral("rename %1 %2").arg(id, args);
-                else if (what == u"trash" || what == u"edit")
+                else if (what == u"trash" || what == u"edit" || what == u"purge")
                     command = what + u' ' + id;
                 else if (what == u"etext" || what == u"eleave")
                     command = what + (args.isEmpty() ? QString() : u' ' + args);
@@ -387,7 +393,8 @@ private slots:
             }
         for (const QString &name : used) {
             Peer &p = *peers[name];
-            QTRY_COMPARE_WITH_TIMEOUT(show(p), std::optional(expected), kEventGuardMs);
+            // As text, so that a failure shows what the device ended with.
+            QTRY_COMPARE_WITH_TIMEOUT(show(p).value_or(QStringLiteral("<no answer>")), expected, kEventGuardMs);
             settle(p);
             QCOMPARE(p.ask(QStringLiteral("unsent")), std::optional(QStringLiteral("0")));
         }

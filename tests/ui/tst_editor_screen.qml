@@ -367,6 +367,31 @@ TestCase {
         compare(findChild(e.canvas, "canvasNodes").labelInfo(id).lines, ["a"])
     }
 
+    // A conflict copy is marked above its box until its text is edited;
+    // undo brings the mark back with the text.
+    function test_conflictCopyIsMarkedUntilEdited() {
+        const id = fixture.addMapWithNodes("Resplan", 2)
+        fixture.markConflictCopy(id, 1, 0)
+        const stack = createTemporaryObject(stackComponent, testCase.parent, { mapId: id })
+        const e = { id: id, stack: stack, screen: stack.currentItem, editor: stack.currentItem.editor,
+                    canvas: findChild(stack.currentItem, "editorCanvas") }
+        tryVerify(() => e.canvas.centred)
+        const copy = nodeId(e, 1)
+        compare(e.editor.conflictCopies, [copy])
+        tryVerify(() => findChild(e.canvas, "conflictMark:" + copy) !== null)
+        const mark = findChild(e.canvas, "conflictMark:" + copy)
+        verify(mark.visible)
+        // Above the copy's box, not the other node's.
+        const box = e.editor.boundsOfNodes([copy])
+        compare(mark.x, MapCanvas.centre + box.x)
+        verify(mark.y + mark.height <= MapCanvas.centre + box.y)
+        e.editor.setNodeText(copy, "min text")
+        tryVerify(() => findChild(e.canvas, "conflictMark:" + copy) === null)
+        compare(e.editor.conflictCopies, [])
+        e.editor.undo()
+        compare(e.editor.conflictCopies, [copy])
+    }
+
     function test_dragMovesByScreenDistanceOverZoom() {
         const e = openEditor(1)
         const cx = e.canvas.width / 2, cy = e.canvas.height / 2

@@ -149,4 +149,26 @@ TestCase {
         verify(!list.visible)
         sheet.close()
     }
+
+    // The maps that hold conflict copies are named until none is left.
+    function test_sheetListsMapsWithConflictCopies() {
+        auth.isLoggedIn = true
+        sync.status = SyncService.Idle
+        mouseClick(part(indicator, "pill"))
+        const sheet = part(indicator, "accountSheet")
+        tryCompare(sheet, "opened", true)
+        const list = findChild(sheet.contentItem, "conflictList")
+        sheet.conflicted = []
+        verify(!list.visible)
+        sheet.conflicted = ["Resplan", "Budget"]
+        verify(list.visible)
+        const names = []
+        for (let i = 0; i < list.children.length; ++i)
+            if (list.children[i].text !== undefined)
+                names.push(list.children[i].text)
+        compare(names.filter(t => t.startsWith("• ")), ["• Resplan", "• Budget"])
+        sheet.conflicted = []
+        verify(!list.visible)
+        sheet.close()
+    }
 }

@@ -93,6 +93,15 @@ public:
         return map->id;
     }
 
+    // Makes node `row` a conflict copy of node `of`, as a merge leaves it.
+    Q_INVOKABLE void markConflictCopy(const QString &id, int row, int of) {
+        for (const MapPtr &m : state->allMaps())
+            if (m->id == id) {
+                m->nodes[row].conflictOf = m->nodes[of].id;
+                await(state->save(m));
+            }
+    }
+
     // What the repository holds for a map: title, tags, node ids and texts, links.
     Q_INVOKABLE QVariantMap mapInfo(const QString &id) const {
         for (const MapPtr &m : state->allMaps())

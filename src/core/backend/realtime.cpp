@@ -2,6 +2,8 @@
 
 #include "realtime.h"
 
+#include "util/log.h"
+
 #include <QJsonDocument>
 #include <QUrlQuery>
 #include <QWebSocket>
@@ -361,7 +363,14 @@ QString RealtimeConnection::push(const QString &topic, const QString &event, con
 }
 
 void RealtimeConnection::onText(const QString &text) {
-    const QJsonArray frame = QJsonDocument::fromJson(text.toUtf8()).array();
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError) {
+        qCWarning(lcSync) << "a realtime message could not be read:" << error.errorString();
+        emit unreadableMessage();
+        return;
+    }
+    const QJsonArray frame = doc.array();
     if (frame.size() != 5)
         return;
     const QJsonValue joinRef = frame[0], ref = frame[1];

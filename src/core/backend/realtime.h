@@ -110,6 +110,9 @@ public:
 signals:
     void opened();
     void closed();
+    // A message that could not be read (a number beyond a double, nesting
+    // too deep): what it said must be fetched another way.
+    void unreadableMessage();
 
 private:
     friend class RealtimeChannel;

@@ -1160,7 +1160,25 @@ void EditorController::changeNode(int row, const MapNode &value, Field field) {
 void EditorController::takeServerChange(const Corvala &before, const MapPtr &after) {
     if (!m_map || !after || after == m_map || after->id != m_map->id)
         return;
-    Corvala next = mergeMaps(&before, *m_map, *after).map;
+    MapMerge merged = mergeMaps(&before, *m_map, *after);
+    Corvala next = std::move(merged.map);
+    // The node being written in keeps what is being written: the other
+    // device's text goes into the copy beside it instead.
+    const QString writing = selectedId();
+    for (const QString &copyId : std::as_const(merged.conflictCopies)) {
+        MapNode *copy = nullptr, *node = nullptr;
+        for (MapNode &n : next.nodes) {
+            if (n.id == copyId)
+                copy = &n;
+        }
+        if (!copy || copy->conflictOf != writing || writing.isEmpty())
+            continue;
+        for (MapNode &n : next.nodes)
+            if (n.id == writing)
+                node = &n;
+        if (node)
+            std::swap(node->text, copy->text);
+    }
     // The rows keep their order here: what is new comes after them.
     QHash<QString, qsizetype> rowOf;
     for (qsizetype i = m_map->nodes.size() - 1; i >= 0; --i)

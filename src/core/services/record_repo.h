@@ -121,31 +121,38 @@ public:
     }
 
     // Many records from elsewhere at once, as silent saves: one write to the
-    // disk for all and one published list. Those whose file could not be
-    // written are left out of the list; the first failure is then raised.
-    QCoro::Task<> saveMany(List records) {
+    // disk for all and one published list. The answer holds, in order, why
+    // each record was not written (too large to be read again, or the write
+    // failed), null for those written; those not written stay out of the list.
+    QCoro::Task<QStringList> saveMany(List records) {
         if (records.isEmpty())
-            co_return;
+            co_return QStringList();
         QList<QPair<QString, QByteArray>> files;
+        QList<qsizetype> fileOf(records.size(), -1);
+        QStringList errors(records.size());
         files.reserve(records.size());
-        for (const Ptr &record : records)
-            files.append({fileFor(record->id), record->toJson()});
+        for (qsizetype i = 0; i < records.size(); ++i) {
+            try {
+                files.append({fileFor(records[i]->id), checkedJson(*records[i])});
+                fileOf[i] = files.size() - 1;
+            } catch (const CorvalaError &e) {
+                errors[i] = e.message();
+            }
+        }
         const std::shared_ptr<bool> alive = m_alive;
         auto writing = m_files.writeMany(std::move(files));
-        const QStringList errors = co_await writing;
+        const QStringList written = co_await writing;
         if (!*alive)
-            co_return;
+            co_return errors;
         QHash<QString, qsizetype> rows;
         // Backwards, so that of repeated ids the first is replaced, as save() does.
         for (qsizetype i = m_records.size() - 1; i >= 0; --i)
             rows.insert(m_records[i]->id, i);
-        QString failure;
         for (qsizetype i = 0; i < records.size(); ++i) {
-            if (!errors.value(i).isNull()) {
-                if (failure.isNull())
-                    failure = errors[i];
+            if (fileOf[i] >= 0 && !written.value(fileOf[i]).isNull())
+                errors[i] = written[fileOf[i]];
+            if (!errors[i].isNull())
                 continue;
-            }
             const auto row = rows.constFind(records[i]->id);
             if (row != rows.cend()) {
                 m_records[*row] = records[i];
@@ -157,8 +164,7 @@ public:
         sortRecords();
         ++m_revision;
         publish();
-        if (!failure.isNull())
-            throw CorvalaError(failure);
+        co_return errors;
     }
 
     QCoro::Task<> remove(QString id, SaveOptions options = {}) {

@@ -125,6 +125,12 @@ SyncService::SyncService(AuthService &auth, std::vector<std::unique_ptr<SyncedTa
     : QObject(parent), m_auth(auth), m_tables(std::move(tables)) {
     m_retryTimer.setSingleShot(true);
     connect(&m_retryTimer, &QTimer::timeout, this, [this] { requestReconnect(Wanted::Pull); });
+    m_unreadableFeedTimer.setSingleShot(true);
+    m_unreadableFeedTimer.setInterval(2000);
+    connect(&m_unreadableFeedTimer, &QTimer::timeout, this, [this] {
+        if (m_auth.isLoggedIn())
+            requestReconnect(Wanted::Pull);
+    });
     for (const auto &table : m_tables)
         table->setHooks([this, t = table.get()](QString id) { return push(*t, std::move(id)); });
     client().onAuthStateChange(this, [this](AuthEvent event) {
@@ -364,6 +370,12 @@ QCoro::Task<> SyncService::pull() {
     } catch (const BackendError &e) {
         failure = describeFailure(std::current_exception());
         serverAskedMs = e.retryAfterMs();
+        // A project set up with the schema of an earlier version: its rows
+        // have no versions, and nothing is written to it until they do.
+        if (e.httpStatus() == 400 && failure.contains(QLatin1String("rev"))
+            && failure.contains(QLatin1String("does not exist")))
+            failure = tr("Serverns tabeller är från en äldre version av Corvala. Kör backend/schema.sql i "
+                         "projektet igen; det behåller allt som finns där.");
         if (e.isRefusal())
             qCWarning(lcSync) << "the server refused the pull: HTTP" << e.httpStatus() << failure;
         else
@@ -462,6 +474,7 @@ QCoro::Task<> SyncService::pullTable(SyncedTable &table, QString uid, std::funct
     SyncBase &base = table.base();
     QSet<QString> onServer;
     QList<std::any> incoming;
+    QStringList incomingIds;
     QList<std::pair<QString, QJsonObject>> incomingRows;
     QList<std::pair<std::any, QJsonObject>> toMerge;
     for (const QJsonValue &v : rows) {
@@ -496,14 +509,28 @@ QCoro::Task<> SyncService::pullTable(SyncedTable &table, QString uid, std::funct
         }
         // The same content (as after an upgrade, or a lost answer) only
         // becomes the base: the file and its place in the list stay.
-        if (!table.sameAsHeld(record))
+        if (!table.sameAsHeld(record)) {
             incoming.append(record);
+            incomingIds.append(id);
+        }
         incomingRows.append({id, row});
     }
     auto saving = table.saveMany(incoming);
-    co_await saving;
+    const QStringList notStored = co_await saving;
     if (!current())
         co_return;
+    // A row that could not be kept here (too large to be read again, a full
+    // disk) is told of once and passed over like an unreadable one; its base
+    // is not kept, so that it is taken again at the next pull.
+    QSet<QString> skipped;
+    for (qsizetype i = 0; i < incoming.size(); ++i)
+        if (!notStored.value(i).isNull())
+            skipped.insert(incomingIds[i]);
+    for (const auto &[id, row] : incomingRows)
+        if (skipped.contains(id))
+            reportUnreadable(table, row, id, notStored[incomingIds.indexOf(id)]);
+    if (!skipped.isEmpty())
+        incomingRows.removeIf([&](const auto &r) { return skipped.contains(r.first); });
     auto storing = base.storeMany(uid, incomingRows);
     co_await storing;
     if (!current())
@@ -556,6 +583,8 @@ QCoro::Task<> SyncService::pullTable(SyncedTable &table, QString uid, std::funct
     for (const QString &id : gone) {
         auto removing = table.remove(id);
         co_await removing;
+        if (!current())
+            co_return;
         auto forgetting = base.forget(id);
         co_await forgetting;
         if (!current())
@@ -663,6 +692,16 @@ void SyncService::subscribeRealtime() {
     for (const auto &table : m_tables)
         if (!table->channel)
             table->channel = openChannel(*table, uid);
+    // What the feed could not say is fetched by a pull, which passes over
+    // (and tells of) the row it cannot read; a stream of such messages
+    // costs one pull every few seconds at most.
+    if (RealtimeConnection *connection = client().realtime(); connection && connection != m_watchedFeed) {
+        m_watchedFeed = connection;
+        connect(connection, &RealtimeConnection::unreadableMessage, this, [this] {
+            if (!m_unreadableFeedTimer.isActive())
+                m_unreadableFeedTimer.start();
+        });
+    }
 }
 
 RealtimeChannel *SyncService::openChannel(SyncedTable &table, const QString &uid) {
@@ -882,6 +921,8 @@ QCoro::Task<> SyncService::removeRemote(SyncedTable &table, QString uid, QString
             std::any record = table.read(row);
             auto saving = table.save(record);
             co_await saving;
+            if (!self)
+                co_return;
             auto storing = base.store(id, uid, SyncRows::rowRev(row), row);
             co_await storing;
             if (!self)
@@ -964,6 +1005,8 @@ QCoro::Task<> SyncService::applyChange(SyncedTable &table, RowChange change) {
                     outbox.drop(id);
                 auto removing = table.remove(id);
                 co_await removing;
+                if (!self)
+                    co_return;
                 auto forgetting = base.forget(id);
                 co_await forgetting;
                 co_return;

@@ -16,6 +16,7 @@
 
 class AuthService;
 class RealtimeChannel;
+class RealtimeConnection;
 class SupabaseClient;
 struct RowChange;
 
@@ -122,6 +123,8 @@ private:
     quint64 m_generation = 0; // counts the reconnects asked for
 
     QTimer m_retryTimer;
+    QTimer m_unreadableFeedTimer;
+    QPointer<RealtimeConnection> m_watchedFeed;
     int m_firstRetryMs = 1000;
     int m_lastRetryMs = 60'000;
     int m_nextRetryMs = 1000;

@@ -104,8 +104,9 @@ public:
     virtual std::optional<MergeOutcome> merge(const std::optional<QJsonObject> &baseRow,
                                               const std::any &remote) const = 0;
     // What read() or merge() gave, stored as it came (silent saves, their own
-    // times); whoever holds the record it replaces is told.
-    virtual QCoro::Task<> saveMany(QList<std::any> records) = 0;
+    // times); whoever holds the record it replaces is told. saveMany answers
+    // why each was not stored, null for those stored.
+    virtual QCoro::Task<QStringList> saveMany(QList<std::any> records) = 0;
     virtual QCoro::Task<> save(std::any record) = 0;
     virtual QCoro::Task<> remove(QString id) = 0;
     // The row a held record goes up as; none when it is no longer held.
@@ -134,6 +135,7 @@ public:
 
     SyncTable(SyncTableInfo info, SyncRecords<Record> records)
         : SyncedTable(std::move(info)), m_records(records) {}
+    ~SyncTable() override { *m_alive = false; }
 
     void setHooks(std::function<QCoro::Task<>(QString id)> changed) override {
         if (!changed) {
@@ -201,7 +203,7 @@ public:
         return out;
     }
 
-    QCoro::Task<> saveMany(QList<std::any> records) override {
+    QCoro::Task<QStringList> saveMany(QList<std::any> records) override {
         QList<Ptr> typed;
         typed.reserve(records.size());
         QList<std::pair<Record, Ptr>> replacing;
@@ -214,9 +216,13 @@ public:
         }
         // Made before it is awaited: g++ 12 mishandles temporaries inside a
         // co_await expression.
+        const std::shared_ptr<bool> alive = m_alive;
         auto saving = m_records.repo.saveMany(std::move(typed));
-        co_await saving;
-        tell(replacing);
+        const QStringList errors = co_await saving;
+        // The sync may have closed while the files were written.
+        if (*alive)
+            tell(replacing);
+        co_return errors;
     }
 
     QCoro::Task<> save(std::any record) override {
@@ -225,9 +231,11 @@ public:
         if (m_records.replaced)
             if (const Ptr held = m_records.repo.byId(typed->id); held && held != typed)
                 replacing.append({*held, typed});
+        const std::shared_ptr<bool> alive = m_alive;
         auto saving = m_records.repo.save(typed, SaveOptions{.silent = true});
         co_await saving;
-        tell(replacing);
+        if (*alive)
+            tell(replacing);
     }
 
     QCoro::Task<> remove(QString id) override {
@@ -250,4 +258,5 @@ private:
     }
 
     SyncRecords<Record> m_records;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -15,6 +15,8 @@ BottomSheet {
 
     readonly property int status: sync ? sync.status : SyncService.Offline
     readonly property var unsent: sync && auth && auth.isLoggedIn ? sync.unsent : []
+    // The maps where both devices changed one text: their copies to go through.
+    property var conflicted: AppState.conflictedMaps
     readonly property string stateLine: {
         switch (status) {
         case SyncService.Connecting: return qsTr("Ansluter…")
@@ -114,7 +116,7 @@ BottomSheet {
         ColumnLayout {
             objectName: "conflictList"
             Layout.fillWidth: true
-            visible: AppState.conflictedMaps.length > 0
+            visible: sheet.conflicted.length > 0
             spacing: 4
             Text {
                 Layout.fillWidth: true
@@ -123,7 +125,7 @@ BottomSheet {
                 color: Theme.colors.onSurface
             }
             Repeater {
-                model: AppState.conflictedMaps
+                model: sheet.conflicted
                 MutedText {
                     required property string modelData
                     Layout.fillWidth: true

@@ -358,6 +358,52 @@ PanZoomView {
                 Accessible.onPressAction: panZoom.editor.tapNode(nodeId)
             }
         }
+        // A conflict copy says what it is, above its top edge, until it is
+        // edited or deleted.
+        Repeater {
+            id: conflictMarks
+            objectName: "conflictMarks"
+            model: panZoom.editor.conflictCopies
+            Rectangle {
+                id: mark
+                required property string modelData
+                property int _moved: 0
+                readonly property rect box: {
+                    _moved
+                    return panZoom.editor.boundsOfNodes([modelData])
+                }
+                objectName: "conflictMark:" + modelData
+                x: MapCanvas.centre + box.x
+                y: MapCanvas.centre + box.y - height - 6
+                visible: box.width > 0
+                implicitWidth: markRow.implicitWidth + 16
+                implicitHeight: 22
+                radius: height / 2
+                color: Theme.colors.tertiaryContainer
+                Connections {
+                    target: panZoom.editor
+                    function onLinksChanged() { mark._moved++ }
+                }
+                Row {
+                    id: markRow
+                    anchors.centerIn: parent
+                    spacing: 4
+                    Symbol {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "call_split"
+                        size: 14
+                        color: Theme.colors.onTertiaryContainer
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: qsTr("Konfliktkopia")
+                        font.pixelSize: 12
+                        font.weight: Font.DemiBold
+                        color: Theme.colors.onTertiaryContainer
+                    }
+                }
+            }
+        }
         // The nodes after the selected one, above its view.
         CanvasNodes {
             id: above
