@@ -241,6 +241,12 @@ int main(int argc, char *argv[]) {
     if (!startServices(services))
         return 1;
     services.state->setTheme(parser.isSet(light) ? ThemeChoice::Light : ThemeChoice::Dark);
+    // Reading every map for the gallery (the 10 MB texts among them) makes
+    // the first peak, before any window: it counts in every peak below.
+    if (!shooting) {
+        printMemory(QStringLiteral("after reading the maps"));
+        std::printf("peak memory after reading the maps: %.1f MiB\n", peakMemoryMiB());
+    }
 
     Floor floor;
     if (!shooting) {
@@ -476,8 +482,10 @@ int main(int argc, char *argv[]) {
         }
         auto *top = stack->property("currentItem").value<QQuickItem *>();
         // The editing's own peak, before the export's picture adds to it.
-        if (nodes == 2000)
+        if (nodes == 2000) {
+            printMemory(QStringLiteral("while editing"));
             std::printf("peak memory while editing: %.1f MiB\n", peakMemoryMiB());
+        }
         if (nodes == 2000 && !exportPhase(top, clock, floor.p95Ms))
             return 1;
         if (nodes == 20000)
