@@ -1713,7 +1713,19 @@ QSGNode *CanvasNodes::paintedNode(QSGNode *old) {
     QSet<QString> labelsUsed;
     if (map) {
         const auto [first, end] = range(*map);
-        for (int row = first; row < end; ++row) {
+        // Those near the view only, from the node list's index.
+        QList<int> rows;
+        if (m_view.isEmpty()) {
+            rows.resize(end - first);
+            std::iota(rows.begin(), rows.end(), first);
+        } else {
+            const double grow = NodeStyle::reach() + 1;
+            rows = m_editor->nodes()->rowsNear(m_covered.adjusted(-grow, -grow, grow, grow)
+                                                   .translated(-MapCanvas::kCentre, -MapCanvas::kCentre));
+        }
+        for (const int row : std::as_const(rows)) {
+            if (row < first || row >= end)
+                continue;
             const MapNode &n = map->nodes[row];
             const QRectF box = boxOf(n);
             const bool isSpecial = special.contains(n.id);
