@@ -45,12 +45,20 @@ void LinkLabelsModel::refresh() {
                                 m_view.height() * kReach);
     if (map && m_enabled) {
         const QPointF centre(MapCanvas::kCentre, MapCanvas::kCentre);
-        // Most links have no label: no lookup of their ends, which every step
-        // of a drag would otherwise pay for each link of the map.
-        for (qsizetype i = 0; i < map->edges.size(); ++i) {
+        // Most links have no label: the labelled ones are found again only
+        // when the links change (the map's edges part from the copy kept
+        // here as soon as they are written to), not at every step of a drag.
+        if (m_labelledOf != map.get() || m_edgesSeen.constData() != map->edges.constData()
+            || m_edgesSeen.size() != map->edges.size()) {
+            m_labelled.clear();
+            for (qsizetype i = 0; i < map->edges.size(); ++i)
+                if (!map->edges[i].label.isEmpty())
+                    m_labelled.append(i);
+            m_edgesSeen = map->edges;
+            m_labelledOf = map.get();
+        }
+        for (const qsizetype i : std::as_const(m_labelled)) {
             const MapEdge &edge = map->edges[i];
-            if (edge.label.isEmpty())
-                continue;
             const int from = m_editor->rowOf(edge.from), to = m_editor->rowOf(edge.to);
             if (from < 0 || to < 0)
                 continue;

@@ -65,5 +65,9 @@ private:
     QRectF m_covered;
     bool m_enabled = true;
     QList<Row> m_rows;
+    // The links that have a label, and the edges they were found in.
+    QList<qsizetype> m_labelled;
+    QList<MapEdge> m_edgesSeen;
+    const Corvala *m_labelledOf = nullptr;
     int m_selected = -1;
 };
