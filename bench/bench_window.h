@@ -6,7 +6,7 @@
 // display, an event-loop wait, the frame clock and an item finder.
 #include "app_services.h"
 #include "qml_types.h"
-#include "util/language.h"
+#include "ui/platform/start_up.h"
 #include "util/start_detached.h"
 
 #include <QCoreApplication>
@@ -557,6 +557,7 @@ inline QQuickItem *findItem(QQuickItem *root, const QString &name) {
 // real X window, with a data directory of the benchmark's own. False, with
 // the reason printed, when that cannot be had.
 inline bool prepareWindowBench(const QTemporaryDir &data) {
+    StartUp::beforeApplication();
     qputenv("QT_QPA_PLATFORM", "xcb");
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         std::fputs(kNoDisplay, stderr);
@@ -619,10 +620,7 @@ inline void configureApplication() {
     qInstallMessageHandler(nullptr);
     static QTemporaryDir settings;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
-    QGuiApplication::setApplicationName(QStringLiteral("corvala"));
-    QGuiApplication::setOrganizationName(QString());
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-    Language::install(*QCoreApplication::instance());
+    StartUp::configure(*QCoreApplication::instance());
 }
 
 } // namespace

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Puts the licence's SPDX line at the top of every source file of the
 # repository that lacks it, in the file's own comment form (after a #! line):
 #   // SPDX-License-Identifier: Apache-2.0     C++, QML, JavaScript
-#   #  SPDX-License-Identifier: Apache-2.0     CMake, shell
+#   #  SPDX-License-Identifier: Apache-2.0     CMake, shell, Python
 #   -- SPDX-License-Identifier: Apache-2.0     SQL
 # Files that already carry one are left as they are, so running it again
 # changes nothing. Data files (JSON, pictures, desktop and AppStream files,
 # test fixtures) are not touched.
 #   scripts/add-spdx.sh            add the line where it is missing
 #   scripts/add-spdx.sh --check    list the files that lack it; fails if any do
+#                                  (the test corvala_spdx)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
@@ -23,7 +25,7 @@ comment_for() {
     case "$1" in
         */fixtures/*) ;;
         *.cpp | *.h | *.h.in | *.qml | *.js | *.mjs) echo "//" ;;
-        CMakeLists.txt | */CMakeLists.txt | *.cmake | *.sh) echo "#" ;;
+        CMakeLists.txt | */CMakeLists.txt | *.cmake | *.sh | *.py) echo "#" ;;
         *.sql) echo "--" ;;
         *)
             # Scripts without an extension, known by their #! line.

@@ -21,6 +21,8 @@ packages=(
     # The end-to-end journeys (tests/e2e): a window manager, input through
     # XTEST, window properties, screenshots and the accessibility bus.
     openbox xdotool x11-utils imagemagick dbus-daemon at-spi2-core python3-pyatspi
+    # The checks of the sources: scripts/format.sh and scripts/clazy.sh.
+    clang-format clazy
 )
 # The conformance test runs the official JavaScript client. A Node.js from
 # elsewhere (with its own npm) is used as it is.
@@ -48,8 +50,13 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 build="$root/build"
+# CORVALA_WERROR=ON in the environment (CI sets it) makes every compiler
+# warning an error; unset, a build configured before keeps its choice.
 if [ ! -f "$build/build.ninja" ]; then
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCORVALA_WERROR="${CORVALA_WERROR:-OFF}" >/dev/null
+elif [ -n "${CORVALA_WERROR:-}" ] && ! grep -qx "CORVALA_WERROR:BOOL=$CORVALA_WERROR" "$build/CMakeCache.txt"; then
+    cmake -S "$root" -B "$build" -DCORVALA_WERROR="$CORVALA_WERROR" >/dev/null
 fi
 # Ninja prints only when it has work; its "no work to do" line is dropped too.
 cmake --build "$build" -- --quiet | { grep -v '^ninja: no work to do\.$' || true; }

@@ -6,11 +6,13 @@
 // icon is written from the same shapes, so the artwork can be redrawn or tweaked without any
 // outside files.
 //
-//   g++ -std=c++20 -O2 -fPIC tools/draw_assets.cpp $(pkg-config --cflags --libs Qt6Gui)
+//   g++ -std=c++20 -O2 -fPIC -Isrc tools/draw_assets.cpp $(pkg-config --cflags --libs Qt6Gui)
 //       -o /tmp/draw_assets
 //   /tmp/draw_assets assets
 //
 // The output is deterministic: the only randomness uses a fixed seed.
+
+#include "ui/drawing/colour.h"
 
 #include <QColor>
 #include <QDir>
@@ -46,11 +48,6 @@ const QColor kWindow(0x0B, 0x0B, 0x12);
 double smoothstep(double e0, double e1, double x) {
     const double t = std::clamp((x - e0) / (e1 - e0), 0.0, 1.0);
     return t * t * (3.0 - 2.0 * t);
-}
-
-QColor withAlpha(QColor c, double alpha) {
-    c.setAlphaF(float(std::clamp(alpha, 0.0, 1.0)));
-    return c;
 }
 
 // Three passes of a box blur approximate a Gaussian closely enough for a soft glow.
@@ -553,9 +550,9 @@ QImage drawConstellation(int w, int h) {
         path.quadTo(ctrl, pb);
         const double alpha = 0.5 * std::min(nodes[a].alpha, nodes[b].alpha);
         QLinearGradient g(pa, pb);
-        g.setColorAt(0, withAlpha(tint(pa.x()), 0.20 * alpha));
-        g.setColorAt(0.5, withAlpha(tint(mid.x()), 0.32 * alpha));
-        g.setColorAt(1, withAlpha(tint(pb.x()), 0.20 * alpha));
+        g.setColorAt(0, Colour::withAlpha(tint(pa.x()), 0.20 * alpha));
+        g.setColorAt(0.5, Colour::withAlpha(tint(mid.x()), 0.32 * alpha));
+        g.setColorAt(1, Colour::withAlpha(tint(pb.x()), 0.20 * alpha));
         p.setPen(QPen(QBrush(g), 1.6, Qt::SolidLine, Qt::RoundCap));
         p.setBrush(Qt::NoBrush);
         p.drawPath(path);
@@ -566,8 +563,8 @@ QImage drawConstellation(int w, int h) {
         // A soft halo behind every node.
         const double haloR = (n.box ? 90 : 46) * n.size;
         QRadialGradient halo(n.pos, haloR);
-        halo.setColorAt(0, withAlpha(col, 0.10 * n.alpha));
-        halo.setColorAt(1, withAlpha(col, 0));
+        halo.setColorAt(0, Colour::withAlpha(col, 0.10 * n.alpha));
+        halo.setColorAt(1, Colour::withAlpha(col, 0));
         p.setPen(Qt::NoPen);
         p.setBrush(halo);
         p.drawEllipse(n.pos, haloR, haloR);
@@ -576,10 +573,10 @@ QImage drawConstellation(int w, int h) {
             // A small text box: a faint rounded card with two lines of "text".
             const double bw = 118 * n.size, bh = 54 * n.size;
             const QRectF card(n.pos.x() - bw / 2, n.pos.y() - bh / 2, bw, bh);
-            p.setBrush(withAlpha(col, 0.05 * n.alpha));
-            p.setPen(QPen(withAlpha(col, 0.30 * n.alpha), 1.5));
+            p.setBrush(Colour::withAlpha(col, 0.05 * n.alpha));
+            p.setPen(QPen(Colour::withAlpha(col, 0.30 * n.alpha), 1.5));
             p.drawRoundedRect(card, 13 * n.size, 13 * n.size);
-            p.setPen(QPen(withAlpha(col, 0.20 * n.alpha), 4.5 * n.size, Qt::SolidLine, Qt::RoundCap));
+            p.setPen(QPen(Colour::withAlpha(col, 0.20 * n.alpha), 4.5 * n.size, Qt::SolidLine, Qt::RoundCap));
             const double lx = card.left() + 18 * n.size;
             p.drawLine(QPointF(lx, card.top() + 19 * n.size),
                        QPointF(card.right() - 20 * n.size, card.top() + 19 * n.size));
@@ -588,9 +585,9 @@ QImage drawConstellation(int w, int h) {
             // A dot node with a bright core.
             const double r = 5.5 * n.size;
             p.setPen(Qt::NoPen);
-            p.setBrush(withAlpha(col, 0.55 * n.alpha));
+            p.setBrush(Colour::withAlpha(col, 0.55 * n.alpha));
             p.drawEllipse(n.pos, r, r);
-            p.setBrush(withAlpha(QColor(230, 255, 252), 0.45 * n.alpha));
+            p.setBrush(Colour::withAlpha(QColor(230, 255, 252), 0.45 * n.alpha));
             p.drawEllipse(n.pos, r * 0.45, r * 0.45);
         }
     }
@@ -602,7 +599,7 @@ QImage drawConstellation(int w, int h) {
         const double y = std::pow(uni(rng), 1.6) * h * 0.78;
         const double r = 0.6 + 1.1 * uni(rng) * uni(rng);
         const double a = (0.10 + 0.35 * uni(rng)) * (1.0 - smoothstep(0.4, 0.78, y / h));
-        p.setBrush(withAlpha(QColor(210, 235, 255), a));
+        p.setBrush(Colour::withAlpha(QColor(210, 235, 255), a));
         p.drawEllipse(QPointF(x, y), r, r);
     }
     p.end();

@@ -250,6 +250,7 @@
     </message>
     <message>
         <source>Tom nod</source>
+        <extracomment>What a screen reader says for a node without text.</extracomment>
         <translation>Empty node</translation>
     </message>
     <message>
@@ -374,6 +375,7 @@
     </message>
     <message>
         <source>Mer</source>
+        <extracomment>The button that opens the editor&apos;s menu of further commands.</extracomment>
         <translation>More</translation>
     </message>
     <message>
@@ -407,14 +409,6 @@
     <message>
         <source>Länka nod</source>
         <translation>Link node</translation>
-    </message>
-    <message>
-        <source>Ta bort noderna</source>
-        <translation>Delete nodes</translation>
-    </message>
-    <message>
-        <source>Ta bort nod</source>
-        <translation>Delete node</translation>
     </message>
     <message>
         <source>%L1 av %L2</source>
@@ -451,6 +445,14 @@
     <message>
         <source>Ta bort länk</source>
         <translation>Delete link</translation>
+    </message>
+    <message numerus="yes">
+        <source>Ta bort %n noder</source>
+        <extracomment>The delete button&apos;s tooltip: &quot;Ta bort nod&quot; for one selected node, &quot;Ta bort noderna&quot; for more.</extracomment>
+        <translation>
+            <numerusform>Delete node</numerusform>
+            <numerusform>Delete nodes</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -508,16 +510,8 @@
 <context>
     <name>HomeController</name>
     <message>
-        <source>1 map i papperskorgen</source>
-        <translation>1 map in the trash</translation>
-    </message>
-    <message>
         <source>idag %1</source>
         <translation>today %1</translation>
-    </message>
-    <message>
-        <source>%L1 maps i papperskorgen</source>
-        <translation>%L1 maps in the trash</translation>
     </message>
     <message numerus="yes">
         <source>Alla %Ln maps i papperskorgen raderas permanent. Detta kan inte ångras.</source>
@@ -531,6 +525,13 @@
         <translation>
             <numerusform>%Ln node</numerusform>
             <numerusform>%Ln nodes</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln maps i papperskorgen</source>
+        <translation>
+            <numerusform>%Ln map in the trash</numerusform>
+            <numerusform>%Ln maps in the trash</numerusform>
         </translation>
     </message>
 </context>
@@ -565,6 +566,7 @@
     </message>
     <message>
         <source>Flytta</source>
+        <extracomment>The confirming button: move (the map to the trash).</extracomment>
         <translation>Move</translation>
     </message>
     <message>
@@ -585,6 +587,7 @@
     </message>
     <message>
         <source>Töm</source>
+        <extracomment>The confirming button: empty (the trash), for good.</extracomment>
         <translation>Empty</translation>
     </message>
     <message>
@@ -620,16 +623,15 @@
         <translation>Import cancelled.</translation>
     </message>
     <message>
-        <source>1 map importerades.</source>
-        <translation>1 map was imported.</translation>
-    </message>
-    <message>
         <source>%L1 av %L2 filer importerades.</source>
         <translation>%L1 of %L2 files were imported.</translation>
     </message>
-    <message>
-        <source>%L1 maps importerades.</source>
-        <translation>%L1 maps were imported.</translation>
+    <message numerus="yes">
+        <source>%Ln maps importerades.</source>
+        <translation>
+            <numerusform>%Ln map was imported.</numerusform>
+            <numerusform>%Ln maps were imported.</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -818,6 +820,7 @@
     <name>LinkLabelEditor</name>
     <message>
         <source>Etikett</source>
+        <extracomment>Placeholder of the field for the text written on a link between two nodes.</extracomment>
         <translation>Label</translation>
     </message>
     <message>
@@ -908,6 +911,7 @@
     </message>
     <message>
         <source>Server…</source>
+        <extracomment>Button that lets the user change which sync server (project URL and key) the program uses.</extracomment>
         <translation>Server…</translation>
     </message>
 </context>
@@ -1149,6 +1153,7 @@
     </message>
     <message>
         <source>Titel</source>
+        <extracomment>Placeholder of the field for the map&apos;s title.</extracomment>
         <translation>Title</translation>
     </message>
 </context>
@@ -1187,6 +1192,7 @@
     </message>
     <message>
         <source>F1</source>
+        <extracomment>Key names in the list of keyboard commands: as printed on the user&apos;s keyboard.</extracomment>
         <translation>F1</translation>
     </message>
     <message>
@@ -1479,6 +1485,7 @@
     </message>
     <message>
         <source>Synkad</source>
+        <extracomment>Sync status: everything is in sync with the server.</extracomment>
         <translation>Synced</translation>
     </message>
     <message>
@@ -1787,6 +1794,7 @@
     </message>
     <message>
         <source>fil</source>
+        <extracomment>--help: the name of the command line&apos;s one argument, a file to import.</extracomment>
         <translation>file</translation>
     </message>
     <message>

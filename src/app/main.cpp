@@ -1,18 +1,18 @@
 // SPDX-License-Identifier: Apache-2.0
 
-#include "app_services.h"
+#include "core/app_services.h"
+#include "core/services/auth_service.h"
+#include "core/services/maps_repo.h"
+#include "core/services/sync_service.h"
+#include "core/services/user_templates_repo.h"
+#include "core/util/failure.h"
+#include "core/util/language.h"
+#include "core/util/log.h"
+#include "core/util/single_instance.h"
+#include "core/util/start_detached.h"
 #include "corvala_config.h"
-#include "qml_types.h"
-#include "services/auth_service.h"
-#include "services/maps_repo.h"
-#include "services/sync_service.h"
-#include "services/user_templates_repo.h"
-#include "util/failure.h"
-#include "util/heap_tuning.h"
-#include "util/log.h"
-#include "util/language.h"
-#include "util/single_instance.h"
-#include "util/start_detached.h"
+#include "ui/platform/start_up.h"
+#include "ui/qml_types.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -21,7 +21,6 @@
 #include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQmlEngineExtensionPlugin>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <cstdio>
 #include <cstdlib>
@@ -30,12 +29,6 @@
 Q_IMPORT_QML_PLUGIN(CorvalaPlugin)
 
 namespace {
-
-void name(QCoreApplication &app) {
-    app.setApplicationName(QStringLiteral("corvala"));
-    app.setApplicationVersion(QStringLiteral(CORVALA_VERSION));
-    app.setOrganizationName(QString());
-}
 
 void describeOptions(QCommandLineParser &parser) {
     // As the toolkit reads its own options: "-reverse" is one word, not the
@@ -46,6 +39,7 @@ void describeOptions(QCommandLineParser &parser) {
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(
+        //: --help: the name of the command line's one argument, a file to import.
         QCoreApplication::translate("main", "fil"),
         QCoreApplication::translate("main", "En JSON Canvas-fil (.canvas) att importera som en ny map."),
         QCoreApplication::translate("main", "[fil]"));
@@ -89,7 +83,7 @@ void answerHelpOrVersion(int argc, char *argv[]) {
             return;
     }
     QCoreApplication app(argc, argv);
-    name(app);
+    StartUp::nameApplication(app);
     Language::install(app);
     QCommandLineParser parser;
     describeOptions(parser);
@@ -181,10 +175,13 @@ QCoro::Task<> startUp(AppServices &s, QQmlApplicationEngine &engine, QUrl openFi
 } // namespace
 
 int main(int argc, char *argv[]) {
-    limitHeapGrowth();
+    StartUp::beforeApplication();
     answerHelpOrVersion(argc, argv);
     QGuiApplication app(argc, argv);
-    name(app);
+    // Named, styled, and in the language chosen from the system's, with the
+    // toolkit's own texts, dates and numbers following; before the options
+    // are read, so that an unknown one is refused in that language too.
+    StartUp::configure(app);
     // The desktop entry's name: launchers match the window to its entry and
     // icon by it.
     QGuiApplication::setDesktopFileName(QStringLiteral(CORVALA_APP_ID));
@@ -194,10 +191,6 @@ int main(int argc, char *argv[]) {
         icon.addFile(QStringLiteral(":/icons/%1.png").arg(size), QSize(size, size));
     QGuiApplication::setWindowIcon(icon);
 
-    // Swedish or English, from the system's languages; the toolkit's own
-    // texts, dates and numbers follow. Before the options are read, so that
-    // an unknown one is refused in that language too.
-    Language::install(app);
     // Now that the application has taken Qt's own options, anything unknown
     // is a mistake.
     QCommandLineParser parser;
@@ -205,9 +198,8 @@ int main(int argc, char *argv[]) {
     parser.process(app);
     QUrl openFile;
     if (!parser.positionalArguments().isEmpty())
-        openFile = QUrl::fromUserInput(parser.positionalArguments().constFirst(), QDir::currentPath(),
-                                       QUrl::AssumeLocalFile);
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
+        openFile =
+            QUrl::fromUserInput(parser.positionalArguments().constFirst(), QDir::currentPath(), QUrl::AssumeLocalFile);
 
     // One start per data folder: a later one hands its file to the first.
     SingleInstance instance(StartConfig().resolvedDataDir());
@@ -228,8 +220,7 @@ int main(int argc, char *argv[]) {
     int code = 0;
     {
         QQmlApplicationEngine engine;
-        // The module's qmldir is compiled in at qrc:/Corvala.
-        engine.addImportPath(QStringLiteral("qrc:/"));
+        StartUp::prepareEngine(engine);
         QObject::connect(
             &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
             Qt::QueuedConnection);

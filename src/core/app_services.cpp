@@ -5,10 +5,10 @@
 #include "backend/backend_project.h"
 
 #include "util/corvala_error.h"
+#include "util/user_files.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QStandardPaths>
 #include <QThread>
 #include <algorithm>
 #include <new>
@@ -29,7 +29,7 @@ void turnEventLoop(int ms) {
 
 StartConfig StartConfig::forThisUser() {
     StartConfig config;
-    config.settings = openUserSettings();
+    config.settings = UserFiles::settings();
     const BackendProject project = BackendProject::resolve(QProcessEnvironment::systemEnvironment(), *config.settings);
     config.backendUrl = project.url;
     config.backendKey = project.key;
@@ -37,9 +37,7 @@ StartConfig StartConfig::forThisUser() {
     return config;
 }
 
-QString StartConfig::resolvedDataDir() const {
-    return dataDir.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) : dataDir;
-}
+QString StartConfig::resolvedDataDir() const { return dataDir.isEmpty() ? UserFiles::dataFolder() : dataDir; }
 
 QCoro::Task<> AppServices::start(AppServices &s, StartConfig config) {
     const QString dataDir = config.resolvedDataDir();
@@ -47,9 +45,9 @@ QCoro::Task<> AppServices::start(AppServices &s, StartConfig config) {
     // reports through the auth-state events later.
     s.backend = std::make_unique<SupabaseClient>(config.backendUrl, config.backendKey, dataDir);
     s.backend->init();
-    s.maps = std::make_unique<MapsRepo>(config.dataDir);
+    s.maps = std::make_unique<MapsRepo>(dataDir);
     co_await s.maps->init();
-    s.templates = std::make_unique<UserTemplatesRepo>(config.dataDir);
+    s.templates = std::make_unique<UserTemplatesRepo>(dataDir);
     co_await s.templates->init();
     s.auth = std::make_unique<AuthService>(*s.backend);
     if (config.settings)

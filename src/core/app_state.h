@@ -81,7 +81,7 @@ public:
     Q_INVOKABLE void cancelImport();
 
     void setFilterTag(std::optional<QString> tag);
-    Q_INVOKABLE void setTheme(ThemeChoice choice);
+    Q_INVOKABLE void setTheme(AppState::ThemeChoice choice);
     Q_INVOKABLE void showTrash();
     Q_INVOKABLE void showActive();
     // For QML: a string sets the filter, null or undefined clears it.

@@ -2,13 +2,13 @@
 
 #pragma once
 
-#include "account/login_controller.h"
-#include "app_state.h"
-#include "editor/editor_controller.h"
-#include "editor/link_labels_model.h"
-#include "editor/map_canvas.h"
-#include "editor/visible_nodes_model.h"
-#include "home/home_controller.h"
+#include "core/account/login_controller.h"
+#include "core/app_state.h"
+#include "core/editor/editor_controller.h"
+#include "core/editor/link_labels_model.h"
+#include "core/editor/map_canvas.h"
+#include "core/editor/visible_nodes_model.h"
+#include "core/home/home_controller.h"
 
 #include <QObject>
 #include <QtQml/qqml.h>

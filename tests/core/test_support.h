@@ -2,6 +2,7 @@
 
 #pragma once
 
+#include "models/corvala.h"
 #include "util/corvala_error.h"
 #include "util/start_detached.h"
 
@@ -18,6 +19,18 @@
 // guard against hanging: a loaded machine running the sanitizers can take many
 // seconds for what takes milliseconds when quiet, so waits never assume a pace.
 inline constexpr int kEventGuardMs = 60'000;
+
+// A node of `w` × `h` at (x, y), as the tests' maps are made of.
+inline MapNode node(const QString &id, double x, double y, double w = 140, double h = 64, const QString &text = {}) {
+    MapNode n;
+    n.id = id;
+    n.x = x;
+    n.y = y;
+    n.w = w;
+    n.h = h;
+    n.text = text;
+    return n;
+}
 
 // Runs a task to completion inside a test, turning the event loop meanwhile,
 // and passes on its exception. (QCoro::waitFor never returns when the task

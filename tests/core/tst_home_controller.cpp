@@ -4,7 +4,9 @@
 #include "services/map_templates.h"
 #include "state_fixture.h"
 #include "test_support.h"
+#include "util/language.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -48,6 +50,12 @@ class TestHomeController : public QObject {
     Q_OBJECT
 
 private slots:
+    // The texts as the program shows them in Swedish: a count's singular
+    // comes from the Swedish translation.
+    void initTestCase() {
+        Language::install(*QCoreApplication::instance(), QLocale(QLocale::Swedish, QLocale::Sweden));
+    }
+
     // Where each grid gains a column: the gallery's by its cells' width,
     // the picker's by the width inside the sheet's margins.
     void columns_data() {
@@ -254,6 +262,10 @@ private slots:
     // without a description shows its node count, the singular too.
     void templateCatalogue() {
         Fixture f;
+        QAbstractItemModelTester builtInsTester(f.home.builtInTemplates(),
+                                                QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester mineTester(f.home.userTemplates(),
+                                            QAbstractItemModelTester::FailureReportingMode::QtTest);
         const TemplatePtr one = f.addTemplate("Ett", QString(), 1);
         const TemplatePtr three = f.addTemplate("Tre", QString(), 3);
         const TemplatePtr told = f.addTemplate("Beskriven", "Min egen", 2);

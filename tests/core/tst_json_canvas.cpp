@@ -74,17 +74,6 @@ QByteArray repeated(const QByteArray &item, int times) {
     return out;
 }
 
-MapNode node(const QString &id, double x, double y, double w = 140, double h = 64, const QString &text = {}) {
-    MapNode n;
-    n.id = id;
-    n.x = x;
-    n.y = y;
-    n.w = w;
-    n.h = h;
-    n.text = text;
-    return n;
-}
-
 struct AppFixture {
     QTemporaryDir tmp;
     AppServices services;

@@ -6,14 +6,6 @@
 
 #include <QTest>
 
-namespace {
-
-MapNode node(const QString &id, double x, double y, double w = 140, double h = 64) {
-    return MapNode{id, QString(), x, y, w, h};
-}
-
-} // namespace
-
 class TestPreviewLayout : public QObject {
     Q_OBJECT
 

@@ -2,11 +2,11 @@
 
 #pragma once
 
-#include "backend/supabase_client.h"
-#include "services/auth_service.h"
-#include "services/maps_repo.h"
-#include "services/sync_service.h"
-#include "services/user_templates_repo.h"
+#include "core/backend/supabase_client.h"
+#include "core/services/auth_service.h"
+#include "core/services/maps_repo.h"
+#include "core/services/sync_service.h"
+#include "core/services/user_templates_repo.h"
 
 #include <QObject>
 #include <QString>

@@ -4,9 +4,10 @@
 // editor, read through Qt's accessibility interfaces as an assistive
 // technology reads it.
 #include "../core/test_support.h"
-#include "app_services.h"
-#include "qml_types.h"
-#include "screen_reader.h"
+#include "core/app_services.h"
+#include "ui/controls/screen_reader.h"
+#include "ui/platform/start_up.h"
+#include "ui/qml_types.h"
 
 #include <algorithm>
 #include <QAccessible>
@@ -93,6 +94,9 @@ class TestAccessibility : public QObject {
 private slots:
     void initTestCase() {
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config.path());
+        // Named, styled and speaking as the program does: the names read
+        // here are the ones a screen reader gets.
+        StartUp::configure(*QCoreApplication::instance());
         // Qt's accessibility works once an assistive technology asks for it;
         // here the test is that technology.
         QAccessible::setActive(true);
@@ -113,7 +117,7 @@ private slots:
         await(m_state->save(Corvala::empty(QStringLiteral("Tom karta"))));
 
         m_engine = new QQmlEngine(this);
-        m_engine->addImportPath(QStringLiteral("qrc:/"));
+        StartUp::prepareEngine(*m_engine);
         QQmlComponent component(m_engine);
         component.setData(kQml, QUrl());
         m_window.reset(qobject_cast<QQuickWindow *>(component.create()));

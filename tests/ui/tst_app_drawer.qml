@@ -221,8 +221,7 @@ TestCase {
         wait(200)
         const resting = grabImage(row).pixel(at.x, at.y)
         mousePress(row, at.x, at.y)
-        wait(300)
-        verify(!Qt.colorEqual(grabImage(row).pixel(at.x, at.y), resting), "the press shows")
+        tryVerify(() => !Qt.colorEqual(grabImage(row).pixel(at.x, at.y), resting), 1000, "the press shows")
         mouseRelease(row, at.x, at.y)
         tryVerify(() => Qt.colorEqual(grabImage(row).pixel(at.x, at.y), resting), 1000, "the press fades")
         compare(taps.count, 1)
@@ -232,8 +231,9 @@ TestCase {
         return [
             { tag: "no count", count: -1, shown: null },
             { tag: "zero", count: 0, shown: "0" },
-            // Grouped as the tests' C locale groups digits.
-            { tag: "many", count: 1234, shown: "1,234" },
+            // Grouped as Swedish groups digits: the tests run in the C locale,
+            // which the program speaks Swedish in.
+            { tag: "many", count: 1234, shown: "1\u00a0234" },
         ]
     }
 

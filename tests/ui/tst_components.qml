@@ -100,7 +100,7 @@ TestCase {
         mouseMove(button, button.width / 2, button.height / 2)
         tryVerify(() => button.hovered)
         // The tooltip waits for the pointer to rest, then names the action.
-        wait(150)
+        verify(tip.delay > 0)
         verify(!tip.visible)
         tryCompare(tip, "visible", true, 2000)
         compare(tip.text, "Sök")
@@ -254,7 +254,7 @@ TestCase {
                                             { label: "Sök", placeholderText: "Titel eller tagg" })
         const label = findChild(field.background, "floatingLabel")
         const hint = findChild(field, "hint")
-        wait(200)
+        waitForRendering(field)
         const restingY = label.y
         verify(!hint.visible)
 
@@ -265,7 +265,7 @@ TestCase {
         keyClick(Qt.Key_X)
         verify(!hint.visible)
         field.focus = false
-        wait(250)
+        verify(field.background.floated, "the label stays up while there is text")
         verify(label.y < restingY)
 
         field.clear()
@@ -322,7 +322,6 @@ TestCase {
         const answers = spyOn(dialog, "answered")
         data.act(dialog)
         tryCompare(dialog, "visible", false)
-        wait(50)
         compare(answers.count, 1)
         compare(answers.signalArguments[0][0], data.yes)
         compare(yeses, data.yes ? 1 : 0)
@@ -362,7 +361,6 @@ TestCase {
         for (const key of data.keys)
             keyClick(key, key === Qt.Key_Backtab ? Qt.ShiftModifier : Qt.NoModifier)
         tryCompare(dialog, "visible", false)
-        wait(50)
         compare(answers.count, 1)
         compare(answers.signalArguments[0][0], data.yes)
         compare(yeses, data.yes ? 1 : 0)
@@ -459,7 +457,6 @@ TestCase {
         const finished = spyOn(sheet, "finished")
         data.act(sheet)
         tryCompare(sheet, "visible", false)
-        wait(50)
         compare(finished.count, 1)
         compare(finished.signalArguments[0][0], undefined)
         compare(calls, 0)
@@ -553,8 +550,8 @@ TestCase {
         // Escape leaves a plain message alone (it is the screens' key then).
         Messages.show("Kartan sparades")
         keyClick(Qt.Key_Escape)
-        wait(100)
-        verify(bar.shown)
+        compare(card.state, "shown")
+        tryCompare(bar, "shown", true)
     }
 
     // Never over the screen's floating button: beside it where the whole
@@ -576,11 +573,16 @@ TestCase {
         const card = findChild(bar, "snackbarCard")
         Messages.showFailure(data.text)
         tryVerify(() => card.opacity === 1)
+        const f = fab.mapToItem(area, 0, 0)
+        const apartNow = () => {
+            const c = card.mapToItem(area, 0, 0), f = fab.mapToItem(area, 0, 0)
+            return c.x + card.width <= f.x || f.x + fab.width <= c.x
+                   || c.y + card.height <= f.y || f.y + fab.height <= c.y
+        }
         // The card's last step upwards.
-        wait(250)
-        const c = card.mapToItem(area, 0, 0), f = fab.mapToItem(area, 0, 0)
-        const apart = c.x + card.width <= f.x || f.x + fab.width <= c.x
-                      || c.y + card.height <= f.y || f.y + fab.height <= c.y
+        tryVerify(() => apartNow() && (card.mapToItem(area, 0, 0).y + card.height <= f.y) === !data.beside, 1000)
+        const c = card.mapToItem(area, 0, 0)
+        const apart = apartNow()
         verify(apart, "card %1,%2 %3×%4, button %5,%6 %7×%8".arg(c.x).arg(c.y).arg(card.width).arg(card.height)
                       .arg(f.x).arg(f.y).arg(fab.width).arg(fab.height))
         verify(c.x >= 16 && c.x + card.width <= data.width - 16, "inside the window")

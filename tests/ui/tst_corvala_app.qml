@@ -35,6 +35,17 @@ TestCase {
 
     function stackOf(app) { return findChild(app.contentItem, "stack") }
 
+    // Past the intro with a click, as a user gets past it; the gallery once it shows.
+    function pastIntro(app) {
+        const stack = stackOf(app)
+        tryVerify(() => stack.currentItem && !stack.busy)
+        if (stack.currentItem.loadingText !== undefined)
+            mouseClick(stack.currentItem, 10, 10)
+        tryVerify(() => stack.currentItem && stack.currentItem.importFiles !== undefined && !stack.busy, 3000,
+                  "the gallery")
+        return stack.currentItem
+    }
+
     function canvasFile(name) {
         return fixture.writeTemp(name, JSON.stringify({
             nodes: [ { id: "a", type: "text", x: 0, y: 0, width: 200, height: 80, text: "Packa" } ],
@@ -68,8 +79,8 @@ TestCase {
         fixture.addMap("Resa")
         const app = makeApp()
         const stack = stackOf(app)
-        mouseClick(app.contentItem) // past the intro
-        tryVerify(() => stack.currentItem && findChild(stack.currentItem, "mapGrid") && !stack.busy)
+        pastIntro(app)
+        tryVerify(() => findChild(stack.currentItem, "mapGrid"))
         const grid = findChild(stack.currentItem, "mapGrid")
         tryCompare(grid, "count", 1)
         grid.forceLayout()
@@ -139,8 +150,7 @@ TestCase {
         const planId = data.inEditor ? fixture.addMapWithNodes("Plan", 1) : ""
         const app = makeApp()
         const stack = stackOf(app)
-        // The intro first hands over to the gallery.
-        tryVerify(() => stack.currentItem && stack.currentItem.importFiles !== undefined && !stack.busy, 8000)
+        pastIntro(app)
         let planEditor = null
         if (data.inEditor) {
             stack.currentItem._open({ id: planId })
@@ -178,11 +188,10 @@ TestCase {
     function test_otherFilesAreNotTaken() {
         const app = makeApp()
         const stack = stackOf(app)
-        tryVerify(() => stack.currentItem && stack.currentItem.importFiles !== undefined && !stack.busy, 8000)
+        pastIntro(app)
         const text = fixture.writeTemp("anteckning.txt", "hej")
         verify(!fixture.drag(app, "enter", 300, 300, [text]))
         fixture.drag(app, "move", 310, 300, [text])
-        wait(50)
         verify(!findChild(app, "dropHighlight").visible)
         fixture.drag(app, "drop", 310, 300, [text])
         wait(200)
@@ -208,7 +217,7 @@ TestCase {
         const app = makeApp()
         const stack = stackOf(app)
         if (!data.intro) {
-            tryVerify(() => stack.currentItem && stack.currentItem.importFiles !== undefined && !stack.busy, 8000)
+            pastIntro(app)
             stack.currentItem._open({ id: planId })
             tryVerify(() => stack.depth === 2 && !stack.busy)
         } else {

@@ -3,9 +3,10 @@
 // What the program owes the desktop: where its first window goes and what it
 // keeps between runs, and the system theme as the desktop portal tells it,
 // against a stand-in portal on a private session bus.
-#include "desktop_settings.h"
-#include "system_color_scheme.h"
-#include "theme.h"
+#include "core/util/user_files.h"
+#include "ui/platform/desktop_settings.h"
+#include "ui/theme/system_color_scheme.h"
+#include "ui/theme/theme.h"
 
 #include <QDBusConnection>
 #include <QDBusContext>
@@ -98,7 +99,7 @@ private slots:
             SystemColorScheme system;
             QTest::qWait(200);
             portal.change(kAppearance, kColorScheme, 1);
-            QTest::qWaitFor([&] { return system.dark(); }, 8000);
+            (void)QTest::qWaitFor([&] { return system.dark(); }, 8000);
         }
         portalBus.unregisterObject(kPath);
         portalBus.unregisterService(kService);
@@ -173,13 +174,12 @@ private slots:
     void frameKeptOrGuessed() {
         QFETCH(QVariant, stored);
         QFETCH(QMargins, frame);
-        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("corvala"),
-                           QCoreApplication::applicationName());
+        const std::unique_ptr<QSettings> settings = UserFiles::settings();
         if (stored.isValid())
-            settings.setValue(QStringLiteral("window/frame"), stored);
+            settings->setValue(QStringLiteral("window/frame"), stored);
         else
-            settings.remove(QStringLiteral("window/frame"));
-        settings.sync();
+            settings->remove(QStringLiteral("window/frame"));
+        settings->sync();
         QCOMPARE(DesktopSettings().frame(), frame);
     }
 
@@ -210,9 +210,7 @@ private slots:
 
     void themeOutOfRangeIsNoChoice() {
         QFETCH(QVariant, stored);
-        QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("corvala"),
-                  QCoreApplication::applicationName())
-            .setValue(QStringLiteral("appearance/theme"), stored);
+        UserFiles::settings()->setValue(QStringLiteral("appearance/theme"), stored);
         QCOMPARE(DesktopSettings().theme(), -1);
     }
 

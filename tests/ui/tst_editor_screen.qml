@@ -898,12 +898,13 @@ TestCase {
         tryVerify(() => dialog.opened)
         data.act(dialog, e)
         tryVerify(() => !dialog.visible)
-        wait(100)
         if (data.done) {
             tryVerify(() => data.done(e))
             if (data.dialog !== "tagsSheet")
                 compare(accepted.count, 1, "once")
         } else {
+            // Time for a save that should not come.
+            wait(100)
             compare(fixture.mapInfo(e.id).title, before.title)
             compare(fixture.mapInfo(e.id).tags, before.tags)
             compare(fixture.templateCount(), 0)

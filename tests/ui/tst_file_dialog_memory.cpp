@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 
 // Where the file dialogs start, per kind of file, and what a typed name means.
-#include "file_dialog_memory.h"
+#include "core/util/user_files.h"
+#include "ui/platform/file_dialog_memory.h"
 
 #include <QDir>
 #include <QSettings>
@@ -23,8 +24,7 @@ private slots:
         QVERIFY(QDir(m_files.path()).mkpath(QStringLiteral("Bilder/resor")));
     }
 
-    void init() { QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("corvala"),
-                            QCoreApplication::applicationName()).clear(); }
+    void init() { UserFiles::settings()->clear(); }
 
     // Before any was kept: pictures for export, documents for import, the
     // home folder when those do not exist.
@@ -59,9 +59,8 @@ private slots:
                  QUrl::fromLocalFile(FileDialogMemory::firstFolder(QStringLiteral("export"))));
 
         FileDialogMemory::remember(QStringLiteral("../window"), url(QStringLiteral("Bilder")));
-        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("corvala"),
-                           QCoreApplication::applicationName());
-        QCOMPARE(settings.allKeys(), QStringList({QStringLiteral("fileDialogs/export"), QStringLiteral("fileDialogs/import")}));
+        QCOMPARE(UserFiles::settings()->allKeys(),
+                 QStringList({QStringLiteral("fileDialogs/export"), QStringLiteral("fileDialogs/import")}));
         QVERIFY(QDir(m_files.path()).mkpath(QStringLiteral("Bilder/resor")));
     }
 

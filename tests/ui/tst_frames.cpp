@@ -67,7 +67,9 @@ public:
     }
     ~Canvas() {
         m_editor.leave();
-        QTest::qWaitFor([&] { return m_editor.pendingSaves() == 0; }, kEventGuardMs);
+        // A destructor cannot fail the test; the data folder goes with the run.
+        if (!QTest::qWaitFor([&] { return m_editor.pendingSaves() == 0; }, kEventGuardMs))
+            qWarning("the map's last save did not finish");
     }
 
     QQuickView &view() { return m_view; }

@@ -555,10 +555,13 @@ TestCase {
         verify(focused.activeFocus)
         keyClick(Qt.Key_Return)
         tryCompare(dialog, "visible", false)
-        wait(100)
-        compare(data.done(id), data.byEnter)
-        if (data.byEnter)
+        if (data.byEnter) {
+            tryVerify(() => data.done(id))
             return
+        }
+        // Time for a change that should not come.
+        wait(100)
+        verify(!data.done(id))
         dialog = open()
         keyClick(Qt.Key_Tab)
         verify(findChild(dialog.contentItem, "confirmButton").activeFocus)

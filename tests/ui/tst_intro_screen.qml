@@ -13,6 +13,8 @@ TestCase {
     when: windowShown
 
     property int arrivals: 0
+    // The intro under test; null once it is destroyed.
+    property Item shownIntro: null
 
     Component {
         id: nextScreen
@@ -72,41 +74,51 @@ TestCase {
         fuzzyCompare(stack.currentItem.progressAt(data.ms), data.t, 0.0001)
     }
 
-    // The bar, the line and the hand-over keep to the wall clock, also where
-    // the frames (and with them animations and timers) run ahead of it.
+    // The bar, the line and the hand-over keep to the screen's clock (the
+    // wall clock unless one is given), also where the frames (and with them
+    // animations and timers) run ahead of it.
     function test_handsOverAfterFiveSecondsOfTheClockOnce_data() {
         return [ { tag: "frames on time", factor: 0 }, { tag: "frames three times ahead", factor: 3 } ]
     }
     function test_handsOverAfterFiveSecondsOfTheClockOnce(data) {
         fixture.runAnimationsAhead(data.factor)
         try {
-            const started = Date.now()
-            const stack = makeStack()
+            let now = 1000000
+            const stack = makeStack({ clock: () => now })
             const intro = stack.currentItem
             const fill = findChild(intro, "progressFill")
             const track = findChild(intro, "progressTrack")
-            let arrivedAt = 0
-            for (const at of [2000, 3500, 4500]) {
-                wait(Math.max(0, started + at - Date.now()))
+            const timer = findChild(intro, "handOverTimer")
+            shownIntro = intro
+            for (const at of [2000, 3500, 4500, 4999]) {
+                now = 1000000 + at
+                const t = intro.progressAt(at)
+                tryVerify(() => Math.abs(intro.lineProgress - t) < 0.0001, 1000, "the line at " + at + " ms")
+                // The timer, fired early by frames that run ahead, waits out the rest.
+                timer.triggered()
                 compare(arrivals, 0, "no hand-over at " + at + " ms")
-                // Within a few frames of the clock.
-                const t = intro.progressAt(Date.now() - started)
-                fuzzyCompare(intro.lineProgress, t, 0.03, "the line at " + at + " ms")
-                fuzzyCompare(fill.width / track.width, t, 0.03, "the bar at " + at + " ms")
+                compare(timer.interval, 5000 - at)
+                verify(timer.running)
+                tryVerify(() => Math.abs(fill.width / track.width - t) < 0.01, 1000, "the bar at " + at + " ms")
                 compare(intro.loadingText, intro.loadingTextAt(intro.lineProgress))
             }
-            tryVerify(() => { if (arrivals > 0 && !arrivedAt) arrivedAt = Date.now(); return arrivals > 0 }, 3000, "the hand-over")
-            verify(arrivedAt - started >= 5000, "handed over after " + (arrivedAt - started) + " ms")
-            verify(arrivedAt - started < 6000, "handed over after " + (arrivedAt - started) + " ms")
+            now = 1000000 + 5000
+            tryCompare(testCase, "arrivals", 1, 1000, "the hand-over at 5000 ms")
             compare(intro.lineProgress, 1)
             compare(intro.loadingText, "Laddar Corvala · 100%")
             tryCompare(stack, "depth", 1)
             tryVerify(() => stack.currentItem && stack.currentItem.objectName === "next")
-            wait(300)
+            // Once: the replaced screen goes, and nothing of it hands over again.
+            tryCompare(testCase, "shownIntro", null)
             compare(arrivals, 1)
         } finally {
             fixture.runAnimationsAhead(0)
         }
+    }
+
+    function test_wallClockByDefault() {
+        const intro = makeStack().currentItem
+        verify(Math.abs(intro.clock() - Date.now()) < 1000)
     }
 
     // The progress is the clock's since the screen was made, and never runs
@@ -125,13 +137,16 @@ TestCase {
     }
 
     function test_clickHandsOverAtOnceAndOnlyOnce() {
-        const stack = makeStack()
-        wait(300)
+        let now = 1000000
+        const stack = makeStack({ clock: () => now })
+        shownIntro = stack.currentItem
+        waitForRendering(stack)
         mouseClick(stack.currentItem, 10, 10)
         compare(arrivals, 1)
         mouseClick(stack, 400, 250)
         // The five seconds pass without a second hand-over.
-        wait(5200)
+        now += 5200
+        tryCompare(testCase, "shownIntro", null)
         compare(arrivals, 1)
         compare(stack.depth, 1)
         compare(stack.currentItem.objectName, "next")
@@ -143,14 +158,13 @@ TestCase {
         id: appComponent
         CorvalaApp {}
     }
-    property Item shownIntro: null
 
     function test_windowDestroysTheIntroAfterTheHandOver() {
         const app = createTemporaryObject(appComponent, testCase)
         const stack = findChild(app.contentItem, "stack")
         shownIntro = stack.currentItem
         verify(shownIntro.loadingText !== undefined)
-        wait(200)
+        waitForRendering(shownIntro)
         mouseClick(shownIntro, 10, 10)
         tryVerify(() => stack.currentItem && stack.currentItem.loadingText === undefined && !stack.busy, 3000)
         compare(stack.depth, 1)

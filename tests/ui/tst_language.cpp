@@ -2,10 +2,10 @@
 
 // The language the program chooses from the system's, and what choosing one
 // does: Corvala's texts in C++ and QML, the toolkit's own and the dates.
-#include "editor/map_export.h"
-#include "home/home_controller.h"
-#include "util/date_time.h"
-#include "util/language.h"
+#include "core/home/home_controller.h"
+#include "core/util/date_time.h"
+#include "core/util/language.h"
+#include "ui/editor/map_export.h"
 
 #include <QCoreApplication>
 #include <QQmlComponent>

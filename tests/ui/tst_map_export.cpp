@@ -18,17 +18,6 @@
 
 namespace {
 
-MapNode node(const QString &id, double x, double y, const QString &text = {}, double w = 140, double h = 64) {
-    MapNode n;
-    n.id = id;
-    n.x = x;
-    n.y = y;
-    n.w = w;
-    n.h = h;
-    n.text = text;
-    return n;
-}
-
 // What an SVG holds, read back with an XML reader.
 struct SvgContent {
     QString error;
@@ -122,9 +111,9 @@ private slots:
 
     void svgIsWellFormedVectorOutput() {
         Corvala map = *Corvala::empty("Titel <&> \"med\" 'tecken'");
-        map.nodes = {node("a", 0, 0, "Ett <b>fett</b> & \"citat\" 'här'", 600),
-                     node("b", 300, 100, "rad ett\nrad två", 140, 100),
-                     node("c", -300, 100, QStringLiteral("styr\x01tecken\x1F och \xFFFE borta"), 600),
+        map.nodes = {node("a", 0, 0, 600, 64, "Ett <b>fett</b> & \"citat\" 'här'"),
+                     node("b", 300, 100, 140, 100, "rad ett\nrad två"),
+                     node("c", -300, 100, 600, 64, QStringLiteral("styr\x01tecken\x1F och \xFFFE borta")),
                      node("d", 0, 300)};
         map.edges = {{"a", "b"}, {"a", "c"}, {"c", "d"}, {"d", "saknas"}, {"b", "a"}};
         const QByteArray svg = MapExport::svg(map, palette(true));
@@ -210,7 +199,7 @@ private slots:
         // The export and the canvas paint the same clipped line: nothing
         // of it lands outside the box's text area.
         Corvala map = *Corvala::empty("m");
-        map.nodes = {node("a", 0, 0, "rad ett\nrad två\nrad tre", 140, height)};
+        map.nodes = {node("a", 0, 0, 140, height, "rad ett\nrad två\nrad tre")};
         const QImage png = MapExport::renderPng(map, palette(true));
         const QRect a = MapExport::area(map);
         const double s = MapExport::pngScale(a.size());
@@ -242,7 +231,7 @@ private slots:
     void svgTextSitsWhereTheCanvasPutsIt() {
         QFETCH(QString, text);
         Corvala map = *Corvala::empty("m");
-        map.nodes = {node("a", 10, 20, text, 140, 64)};
+        map.nodes = {node("a", 10, 20, 140, 64, text)};
         const QRectF box(10 - 70, 20 - 32, 140, 64);
         const NodeLabel label = NodeLabel::layout(text, NodeStyle::textArea(box).size());
         QXmlStreamReader xml(MapExport::svg(map, palette(false)));
@@ -278,7 +267,7 @@ private slots:
     // corner, in its own coordinates, and filters blend in sRGB.
     void svgGradientRunsCornerToCornerOfEachBox() {
         Corvala map = *Corvala::empty("m");
-        map.nodes = {node("a", 0, 0, "", 600, 64), node("b", 0, 200, "", 140, 64), node("c", 0, 400, "", 600, 64)};
+        map.nodes = {node("a", 0, 0, 600), node("b", 0, 200), node("c", 0, 400, 600)};
         const QByteArray svg = MapExport::svg(map, palette(true));
         QXmlStreamReader xml(svg);
         QHash<QString, QRectF> gradients;
@@ -434,7 +423,7 @@ private slots:
         await(AppServices::start(services, {.dataDir = tmp.filePath("data")}));
         MapPtr map = MapTemplates::blank();
         for (int i = 0; i < 300; ++i)
-            map->nodes.append(node(QStringLiteral("n%1").arg(i), (i % 20) * 180, (i / 20) * 100,
+            map->nodes.append(node(QStringLiteral("n%1").arg(i), (i % 20) * 180, (i / 20) * 100, 140, 64,
                                    QStringLiteral("Nod %1").arg(i)));
         await(services.state->save(map));
         EditorController editor;
@@ -476,7 +465,7 @@ private slots:
         MapPtr map = MapTemplates::blank();
         map->title = QStringLiteral("Stor");
         for (int i = 0; i < 2000; ++i)
-            map->nodes.append(node(QStringLiteral("n%1").arg(i), (i % 50) * 180, (i / 50) * 100,
+            map->nodes.append(node(QStringLiteral("n%1").arg(i), (i % 50) * 180, (i / 50) * 100, 140, 64,
                                    QStringLiteral("Nod nummer %1 med lite text").arg(i)));
         await(services.state->save(map));
         EditorController editor;

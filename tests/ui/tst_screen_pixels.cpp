@@ -10,10 +10,10 @@
 // picture that differs is kept beside the test's binary, with a map of where
 // it differs, to look at.
 #include "../core/test_support.h"
-#include "app_services.h"
-#include "editor/map_canvas.h"
-#include "qml_types.h"
-#include "services/map_templates.h"
+#include "core/app_services.h"
+#include "core/editor/map_canvas.h"
+#include "core/services/map_templates.h"
+#include "ui/qml_types.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -126,19 +126,20 @@ public:
         return last;
     }
 
-    // Opens `id` as the gallery does, and waits for its canvas to be centred.
+    // Opens `id` as the gallery does, and waits for its canvas to be
+    // centred; null when it never is.
     QQuickItem *open(const QString &id) {
         QVariantMap ref;
         ref.insert(QStringLiteral("id"), id);
         QMetaObject::invokeMethod(top(), "_open", Q_ARG(QVariant, QVariant(ref)));
         QQuickItem *canvas = nullptr;
-        QTest::qWaitFor(
+        const bool shown = QTest::qWaitFor(
             [&] {
                 canvas = top() ? findItem(top(), QStringLiteral("editorCanvas")) : nullptr;
                 return canvas && canvas->property("centred").toBool() && !busy();
             },
             kEventGuardMs);
-        return canvas;
+        return shown ? canvas : nullptr;
     }
 
 private:

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 
-#include "theme/corvala_theme.h"
-#include "theme/theme.h"
+#include "ui/theme/corvala_theme.h"
+#include "ui/theme/theme.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -116,9 +116,9 @@ private slots:
         theme.setChoice(1);
         QVERIFY(!theme.dark());
         QCOMPARE(theme.targetColor("windowBackground"), lightBg);
-        QTest::qWait(90);
-        const QColor midway = theme.colors()->value("windowBackground").value<QColor>();
-        QVERIFY2(midway != darkBg && midway != lightBg, qPrintable(midway.name()));
+        // On its way: neither the old colour nor yet the new one.
+        const auto now = [&] { return theme.colors()->value("windowBackground").value<QColor>(); };
+        QTRY_VERIFY2_WITH_TIMEOUT(now() != darkBg && now() != lightBg, qPrintable(now().name()), 400);
         QTRY_COMPARE_WITH_TIMEOUT(theme.colors()->value("windowBackground").value<QColor>(), lightBg, 400);
         QCOMPARE(theme.colors()->value("primary").value<QColor>(), CorvalaTheme::light().color("primary"));
     }

@@ -6,9 +6,10 @@
 // and `FakeSyncService` stand in for the services a view is handed.
 #include "../core/fake_sign_in.h"
 #include "../core/test_support.h"
-#include "app_services.h"
+#include "core/app_services.h"
 #include "fake_services.h"
-#include "qml_types.h"
+#include "ui/platform/start_up.h"
+#include "ui/qml_types.h"
 
 #include <QAnimationDriver>
 #include <QElapsedTimer>
@@ -251,14 +252,21 @@ private:
     std::unique_ptr<AheadAnimationDriver> m_ahead;
 };
 
+// The program's own start-up around Qt Quick Test's: the screens are tested
+// as they run, in the program's style, language and locale.
 class Setup : public QObject {
     Q_OBJECT
+
+public:
+    // Made in main, before the application object.
+    Setup() { StartUp::beforeApplication(); }
 
 public slots:
     void applicationAvailable() {
         // The window keeps its place and the theme in QSettings: not in the
         // settings of whoever runs the tests.
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config.path());
+        StartUp::configure(*QCoreApplication::instance());
         qmlRegisterType<FakeSignIn>("Corvala.Testing", 1, 0, "FakeSignIn");
         registerFakeServices();
     }
@@ -266,7 +274,7 @@ public slots:
     void qmlEngineAvailable(QQmlEngine *engine) {
         // Made here: the application object exists only from now on.
         m_fixture = std::make_unique<Fixture>();
-        engine->addImportPath(QStringLiteral("qrc:/"));
+        StartUp::prepareEngine(*engine);
         engine->rootContext()->setContextProperty(QStringLiteral("fixture"), m_fixture.get());
     }
 

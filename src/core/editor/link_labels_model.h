@@ -23,7 +23,15 @@ class LinkLabelsModel : public QAbstractListModel {
     Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
 
 public:
-    enum Role { LinkRole = Qt::UserRole + 1, LabelRole, XRole, YRole, ColorRole, SelectedRole };
+    // Each role with its name in QML.
+    enum Role {
+        LinkRole = Qt::UserRole + 1, // link: int, the link's index in the map's links
+        LabelRole,                   // label: QString, cut to Corvala::kShownChars
+        XRole,                       // labelX: double, the middle of its curve, in map units
+        YRole,                       // labelY: double
+        ColorRole,                   // linkColor: QString, as on a node
+        SelectedRole,                // selected: bool, the link is the editor's selected one
+    };
     Q_ENUM(Role)
     static constexpr double kReach = 0.15;
     // Past this many labels in view, none is shown: they would cover the map.

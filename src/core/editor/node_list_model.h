@@ -15,7 +15,16 @@ class NodeListModel : public QAbstractListModel {
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
-    enum Role { IdRole = Qt::UserRole + 1, TextRole, XRole, YRole, WidthRole, HeightRole, ColorRole };
+    // Each role with its name in QML; places and sizes in map units.
+    enum Role {
+        IdRole = Qt::UserRole + 1, // nodeId: QString
+        TextRole,                  // text: QString
+        XRole,                     // nodeX: double, the box's left edge
+        YRole,                     // nodeY: double, its top edge
+        WidthRole,                 // nodeW: double
+        HeightRole,                // nodeH: double
+        ColorRole,                 // nodeColor: QString, as JSON Canvas writes it ("1" to "6", "#rrggbb", or empty)
+    };
     Q_ENUM(Role)
 
     explicit NodeListModel(QObject *parent = nullptr);

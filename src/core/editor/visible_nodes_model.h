@@ -13,7 +13,8 @@
 // (`overview`) only the selected node is kept. The editor's canvas draws
 // every node itself and sets the limit to 0: only the selected node, which
 // can be edited, gets a view. The area it covers is kept somewhat larger
-// than the screen and moved only when the screen leaves it.
+// than the screen and moved only when the screen leaves it. Its rows and
+// roles are NodeListModel's.
 class VisibleNodesModel : public QSortFilterProxyModel {
     Q_OBJECT
     Q_PROPERTY(NodeListModel *nodes READ nodes WRITE setNodes NOTIFY nodesChanged)

@@ -85,9 +85,7 @@ int HomeController::columnsFor(double w) {
 
 int HomeController::templateColumnsFor(double w) { return w > 760 ? 3 : w > 460 ? 2 : 1; }
 
-QString HomeController::trashCountText(int count) {
-    return count == 1 ? tr("1 map i papperskorgen") : tr("%L1 maps i papperskorgen").arg(count);
-}
+QString HomeController::trashCountText(int count) { return tr("%Ln maps i papperskorgen", nullptr, count); }
 
 QString HomeController::emptyTrashBody(int count) {
     return tr("Alla %Ln maps i papperskorgen raderas permanent. Detta kan inte ångras.", nullptr, count);

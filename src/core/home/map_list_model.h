@@ -23,15 +23,16 @@ class MapListModel : public QAbstractListModel {
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
 
 public:
+    // Each role with its name in QML.
     enum Role {
-        IdRole = Qt::UserRole + 1,
-        TitleRole,
-        NodeCountRole,
-        EdgeCountRole,
-        TagsRole,
-        TrashedRole,
-        DateTextRole,
-        MapRole,
+        IdRole = Qt::UserRole + 1, // mapId: QString
+        TitleRole,                 // title: QString, cut to Corvala::kShownChars; also Qt::DisplayRole
+        NodeCountRole,             // nodeCount: int
+        EdgeCountRole,             // edgeCount: int, the links
+        TagsRole,                  // tags: QStringList, in the map's order
+        TrashedRole,               // trashed: bool
+        DateTextRole,              // dateText: QString, when it was last changed, as the card says it
+        MapRole,                   // map: MapRef, for the card's thumbnail
     };
 
     explicit MapListModel(QObject *parent = nullptr);

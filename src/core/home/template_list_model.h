@@ -21,12 +21,13 @@ public:
         MapPtr map; // what the thumbnail draws
     };
 
+    // Each role with its name in QML.
     enum Role {
-        TemplateIdRole = Qt::UserRole + 1,
-        NameRole,
-        DescriptionRole,
-        NodeCountRole,
-        MapRole,
+        TemplateIdRole = Qt::UserRole + 1, // templateId: QString, a user template's id; empty for a built-in one
+        NameRole,                          // name: QString, also Qt::DisplayRole
+        DescriptionRole,                   // description: QString, the template's own or its node count
+        NodeCountRole,                     // nodeCount: int
+        MapRole,                           // map: MapRef, the map the thumbnail draws
     };
 
     using QAbstractListModel::QAbstractListModel;

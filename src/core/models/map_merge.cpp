@@ -114,7 +114,6 @@ std::optional<QString> mergeText(const QString &base, const QString &local, cons
 QStringList mergeSet(const QStringList &base, const QStringList &local, const QStringList &remote) {
     const QSet<QString> inBase(base.begin(), base.end());
     const QSet<QString> inLocal(local.begin(), local.end());
-    const QSet<QString> inRemote(remote.begin(), remote.end());
     QStringList out;
     QSet<QString> taken;
     for (const QString &v : remote)
@@ -262,12 +261,9 @@ MapMerge mergeMaps(const Corvala *basePtr, const Corvala &local, const Corvala &
     const auto known = [&](const QString &id) {
         return baseNodes.contains(id) || localNodes.contains(id) || remoteNodes.contains(id);
     };
-    edges.erase(std::remove_if(edges.begin(), edges.end(),
-                               [&](const MapEdge &e) {
-                                   return (known(e.from) && !kept.contains(e.from)) ||
-                                          (known(e.to) && !kept.contains(e.to));
-                               }),
-                edges.end());
+    edges.removeIf([&](const MapEdge &e) {
+        return (known(e.from) && !kept.contains(e.from)) || (known(e.to) && !kept.contains(e.to));
+    });
     // Two links made on either side between the same nodes are one link:
     // the editor never draws two.
     {
@@ -275,16 +271,14 @@ MapMerge mergeMaps(const Corvala *basePtr, const Corvala &local, const Corvala &
         for (const MapEdge &e : std::as_const(edges))
             if (baseKeys.contains(edgeKey(e)))
                 ends.insert(endsKey(e));
-        edges.erase(std::remove_if(edges.begin(), edges.end(),
-                                   [&](const MapEdge &e) {
-                                       if (baseKeys.contains(edgeKey(e)))
-                                           return false;
-                                       if (ends.contains(endsKey(e)))
-                                           return true;
-                                       ends.insert(endsKey(e));
-                                       return false;
-                                   }),
-                    edges.end());
+        edges.removeIf([&](const MapEdge &e) {
+            if (baseKeys.contains(edgeKey(e)))
+                return false;
+            if (ends.contains(endsKey(e)))
+                return true;
+            ends.insert(endsKey(e));
+            return false;
+        });
     }
     // A link's label, ends, colour and own keys are merged field by field,
     // like a node's: the lists above take each link from one side only.

@@ -22,8 +22,9 @@ public:
     FileQueue();
     ~FileQueue();
 
-    // Replaces the file's content in one step (QSaveFile): a failure, a full
-    // disk or a killed process leaves the old file as it was. Raises
+    // Replaces the file's content in one step (a hidden part file beside it,
+    // flushed, then renamed into its place: writeFilePart, commitFilePart): a
+    // failure, a full disk or a killed process leaves the old file as it was. Raises
     // CorvalaError with the reason when the write fails.
     QCoro::Task<> write(QString path, QByteArray content);
     // Many files at once, each replaced in one step as write() does, but with

@@ -990,7 +990,8 @@ QCoro::Task<> SyncService::applyChange(SyncedTable &table, RowChange change) {
                 co_return;
             if (!still.isEmpty()) {
                 // Not removed after all: the row is news like any other.
-                change = RowChange{.kind = RowChange::Kind::Update, .newRow = still.first().toObject()};
+                change.kind = RowChange::Kind::Update;
+                change.newRow = still.first().toObject();
             } else {
                 const auto pending = outbox.entry(id);
                 if (pending && pending->op == Outbox::Op::Save) {

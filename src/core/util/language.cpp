@@ -23,7 +23,7 @@ namespace {
 
 // The translators install() put on the application, so that choosing again
 // replaces them.
-const QString kTranslatorName = QStringLiteral("corvala-language");
+constexpr QLatin1StringView kTranslatorName("corvala-language");
 
 // Loads `name` for `locale` from `dir` into a translator owned by `app`;
 // nothing when there is no such file.

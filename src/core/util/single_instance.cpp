@@ -24,8 +24,8 @@
 
 namespace {
 
-const QString kLockName = QStringLiteral("instance.lock");
-const QString kKind = QStringLiteral("corvala-instance");
+constexpr QLatin1StringView kLockName("instance.lock");
+constexpr QLatin1StringView kKind("corvala-instance");
 constexpr int kVersion = 1;
 // A start that connects and then says nothing is dropped after this long.
 constexpr int kServeTimeoutMs = 5000;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -273,6 +274,7 @@ Item {
                              && !screen._auth.projectFixed
                     variant: "text"
                     symbol: "dns"
+                    //: Button that lets the user change which sync server (project URL and key) the program uses.
                     text: qsTr("Server…")
                     onClicked: screen._openServer()
                 }

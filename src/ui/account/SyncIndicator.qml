@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 
+pragma ComponentBehavior: Bound
 import QtQuick
 import Corvala
 
@@ -28,6 +29,7 @@ Item {
         switch (status) {
         case SyncService.Connecting: return qsTr("Ansluter…")
         case SyncService.Syncing: return qsTr("Synkar…")
+        //: Sync status: everything is in sync with the server.
         case SyncService.Idle: return qsTr("Synkad")
         case SyncService.Error: return qsTr("Sync-fel")
         default: return auth && !auth.configured ? qsTr("Ställ in sync") : qsTr("Logga in för sync")

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 
+pragma ComponentBehavior: Bound
 import QtQuick
 import Corvala
 
@@ -31,8 +32,8 @@ Rectangle {
         name: frame.symbol
         x: 14
         y: Math.round(frame.symbolCentreY - height / 2)
-        color: field.activeFocus ? Theme.colors.primary : Theme.colors.onSurfaceVariant
-        opacity: field.enabled ? 1 : 0.38
+        color: frame.field.activeFocus ? Theme.colors.primary : Theme.colors.onSurfaceVariant
+        opacity: frame.field.enabled ? 1 : 0.38
     }
 
     // Scaled rather than resized while it floats, so the text does not reflow
@@ -42,17 +43,17 @@ Rectangle {
         objectName: "floatingLabel"
         visible: frame.label.length > 0
         text: frame.label
-        x: field.leftPadding
+        x: frame.field.leftPadding
         // At rest: centred in a one-line field, on the first line of a text area.
         y: frame.floated ? 7 : Math.round(Math.min((frame.height - height) / 2, 14))
-        width: (frame.width - field.leftPadding - field.rightPadding) / scale
+        width: (frame.width - frame.field.leftPadding - frame.field.rightPadding) / scale
         elide: Text.ElideRight
         font: frame.labelFont
         scale: frame.floated ? 0.75 : 1
         transformOrigin: Item.TopLeft
-        color: !field.enabled ? Theme.colors.onSurface
-             : field.activeFocus ? Theme.colors.primary : Theme.colors.onSurfaceVariant
-        opacity: field.enabled ? 1 : 0.38
+        color: !frame.field.enabled ? Theme.colors.onSurface
+             : frame.field.activeFocus ? Theme.colors.primary : Theme.colors.onSurfaceVariant
+        opacity: frame.field.enabled ? 1 : 0.38
 
         Behavior on y { NumberAnimation { duration: 150; easing.type: Easing.OutCubic } }
         Behavior on scale { NumberAnimation { duration: 150; easing.type: Easing.OutCubic } }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 
 pragma Singleton
+pragma ComponentBehavior: Bound
 import QtQuick
 
 // The message at the bottom of the window: any screen calls

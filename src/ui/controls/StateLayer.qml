@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 
+pragma ComponentBehavior: Bound
 import QtQuick
 
 // The Material state layer: the content colour laid over a component, at 8%

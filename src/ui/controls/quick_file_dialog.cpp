@@ -2,7 +2,7 @@
 
 #include "quick_file_dialog.h"
 
-#include "file_dialog_memory.h"
+#include "ui/platform/file_dialog_memory.h"
 
 #include <QFileInfo>
 #include <QQuickItem>

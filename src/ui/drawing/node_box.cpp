@@ -2,8 +2,8 @@
 
 #include "node_box.h"
 
-#include "painted_node.h"
-#include "vertex_colour_node.h"
+#include "ui/drawing/painted_node.h"
+#include "ui/drawing/vertex_colour_node.h"
 
 NodeBox::NodeBox(QQuickItem *parent) : QQuickItem(parent) { setFlag(ItemHasContents); }
 

@@ -2,7 +2,7 @@
 
 #pragma once
 
-#include "box_geometry.h"
+#include "ui/drawing/box_geometry.h"
 
 #include <QQuickItem>
 #include <QtQml/qqml.h>

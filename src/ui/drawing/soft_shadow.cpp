@@ -2,7 +2,7 @@
 
 #include "soft_shadow.h"
 
-#include "painted_node.h"
+#include "ui/drawing/painted_node.h"
 
 #include <QHash>
 #include <QPainter>

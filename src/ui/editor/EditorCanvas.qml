@@ -86,6 +86,7 @@ PanZoomView {
     }
     function _nodeName(id) {
         const text = editor.nodeText(id).trim()
+        //: What a screen reader says for a node without text.
         return text.length > 0 ? "\"" + text.slice(0, 200) + "\"" : qsTr("Tom nod")
     }
 

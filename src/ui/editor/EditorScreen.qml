@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
@@ -479,7 +480,8 @@ Item {
                 objectName: "deleteButton"
                 visible: controller.hasSelection
                 symbol: "delete_outline"
-                toolTip: controller.selectionCount > 1 ? qsTr("Ta bort noderna") : qsTr("Ta bort nod")
+                //: The delete button's tooltip: "Ta bort nod" for one selected node, "Ta bort noderna" for more.
+                toolTip: qsTr("Ta bort %n noder", "", Math.max(1, controller.selectionCount))
                 onClicked: controller.deleteSelected()
             }
             IconButton {
@@ -492,6 +494,7 @@ Item {
                 id: menuButton
                 objectName: "menuButton"
                 symbol: "more_vert"
+                //: The button that opens the editor's menu of further commands.
                 toolTip: qsTr("Mer")
                 // Enter or Space on the button the keys have reached opens
                 // it as from the keyboard.

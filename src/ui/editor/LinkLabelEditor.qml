@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import Corvala
@@ -22,6 +23,7 @@ TextField {
     property point _at: Qt.point(0, 0)
     font.pixelSize: 12
     color: Theme.colors.onSurface
+    //: Placeholder of the field for the text written on a link between two nodes.
     placeholderText: qsTr("Etikett")
     placeholderTextColor: Qt.alpha(Theme.colors.onSurface, 0.45)
     selectByMouse: true

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 
+pragma ComponentBehavior: Bound
 import QtQuick
 import Corvala
 
@@ -31,6 +32,7 @@ AppDialog {
         id: titleField
         objectName: "renameField"
         width: parent.width
+        //: Placeholder of the field for the map's title.
         placeholderText: qsTr("Titel")
     }
 }

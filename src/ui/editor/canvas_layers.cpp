@@ -6,7 +6,7 @@
 #include "editor/map_canvas.h"
 #include "node_style.h"
 
-#include "painted_node.h"
+#include "ui/drawing/painted_node.h"
 #include "vertex_colour_node.h"
 #include <QPainter>
 #include <QPainterPath>

@@ -4,7 +4,7 @@
 
 #include "editor/map_canvas.h"
 #include "soft_shadow.h"
-#include "painted_node.h"
+#include "ui/drawing/painted_node.h"
 #include "vertex_colour_node.h"
 
 #include <QCursor>

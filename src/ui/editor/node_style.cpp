@@ -4,8 +4,9 @@
 
 #include <cmath>
 
-#include "models/corvala.h"
-#include "soft_shadow.h"
+#include "core/models/corvala.h"
+#include "ui/drawing/colour.h"
+#include "ui/drawing/soft_shadow.h"
 
 #include <QCoreApplication>
 #include <QFontMetricsF>
@@ -16,11 +17,6 @@
 namespace {
 
 constexpr QChar kEllipsis(0x2026);
-
-QColor withAlpha(QColor c, double alpha) {
-    c.setAlphaF(float(c.alphaF() * alpha));
-    return c;
-}
 
 } // namespace
 
@@ -222,7 +218,7 @@ void NodeLabel::paint(QPainter &painter, QPointF topLeft, const NodeStyle &style
     painter.setClipRect(QRectF(topLeft, area).adjusted(-kInkSlack, 0, kInkSlack, 0), Qt::IntersectClip);
     const QFont f = hint ? NodeStyle::hintFont() : NodeStyle::font();
     painter.setFont(f);
-    painter.setPen(hint ? withAlpha(style.text, NodeStyle::kHintAlpha) : style.text);
+    painter.setPen(hint ? Colour::fadedBy(style.text, NodeStyle::kHintAlpha) : style.text);
     const double base = baseline(f);
     for (const Line &line : lines)
         painter.drawText(topLeft + QPointF(line.x, line.top + base), line.text);

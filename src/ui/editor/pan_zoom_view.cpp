@@ -2,7 +2,7 @@
 
 #include "pan_zoom_view.h"
 
-#include "editor/map_canvas.h"
+#include "core/editor/map_canvas.h"
 
 #include <QGuiApplication>
 #include <QQuickWindow>

@@ -2,8 +2,8 @@
 
 #pragma once
 
-#include "editor/editor_controller.h"
-#include "editor/viewport.h"
+#include "core/editor/editor_controller.h"
+#include "core/editor/viewport.h"
 
 #include <QElapsedTimer>
 #include <QPointer>

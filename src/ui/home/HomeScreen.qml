@@ -95,7 +95,9 @@ Item {
     }
 
     function _confirmSendToTrash(mapRef, title) {
-        confirm.ask(qsTr("Flytta till papperskorg?"), qsTr("\"%1\" kan återställas från papperskorgen.").arg(title), qsTr("Flytta"),
+        confirm.ask(qsTr("Flytta till papperskorg?"), qsTr("\"%1\" kan återställas från papperskorgen.").arg(title),
+                    //: The confirming button: move (the map to the trash).
+                    qsTr("Flytta"),
                     false, () => home.sendToTrash(mapRef.id))
     }
 
@@ -105,7 +107,9 @@ Item {
     }
 
     function _confirmEmpty() {
-        confirm.ask(qsTr("Töm papperskorgen?"), home.emptyTrashBody, qsTr("Töm"), true, () => home.emptyTrash())
+        confirm.ask(qsTr("Töm papperskorgen?"), home.emptyTrashBody,
+                    //: The confirming button: empty (the trash), for good.
+                    qsTr("Töm"), true, () => home.emptyTrash())
     }
 
     // The Tab walk: the header's controls, then the cards in the gallery's
@@ -658,7 +662,7 @@ Item {
         } else if (failures.length > 0) {
             Messages.showFailure([qsTr("%L1 av %L2 filer importerades.").arg(imported).arg(count)].concat(failures).join("\n"))
         } else {
-            Messages.show(imported === 1 ? qsTr("1 map importerades.") : qsTr("%L1 maps importerades.").arg(imported))
+            Messages.show(qsTr("%Ln maps importerades.", "", imported))
         }
     }
     Connections {

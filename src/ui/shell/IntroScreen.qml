@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Corvala
@@ -59,6 +60,8 @@ Item {
         return x <= 0 ? 0 : x >= 1 ? 1 : bezier(0, 1, (lo + hi) / 2)
     }
 
+    // On every frame until the clock says the five seconds are over; the
+    // frame that gets there hands over.
     function _tick() {
         const now = clock()
         if (isNaN(_startedAt))
@@ -67,6 +70,8 @@ Item {
         const t = progressAt(elapsed)
         lineProgress = t
         barProgress = t
+        if (elapsed >= duration)
+            _goNext()
     }
     Component.onCompleted: _tick()
 
@@ -182,6 +187,7 @@ Item {
         onTriggered: screen._tick()
     }
 
+    // For when no frames come (a hidden window): the hand-over all the same.
     // Fires early where the frames run ahead; then waits out what the clock
     // says is left.
     Timer {
@@ -193,8 +199,6 @@ Item {
             if (screen.elapsed < screen.duration) {
                 interval = Math.max(1, Math.ceil(screen.duration - screen.elapsed))
                 start()
-            } else {
-                screen._goNext()
             }
         }
     }

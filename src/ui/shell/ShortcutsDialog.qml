@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Corvala
@@ -15,6 +16,7 @@ InfoDialog {
 
     readonly property var groups: [
         { heading: qsTr("ÖVERALLT"), rows: [
+            //: Key names in the list of keyboard commands: as printed on the user's keyboard.
             [qsTr("F1"), qsTr("Visa kortkommandona")],
             [qsTr("Ctrl+Q"), qsTr("Avsluta (den öppna mapen sparas)")],
             [qsTr("Enter, Esc"), qsTr("I en dialogruta: den förvalda knappen, Avbryt")],

@@ -2,7 +2,7 @@
 
 #include "corvala_theme.h"
 
-#include "theme/material_scheme.h"
+#include "core/theme/material_scheme.h"
 
 QFont TextStyle::font() const {
     QFont f;
@@ -19,11 +19,11 @@ QColor argb(uint32_t v) { return QColor::fromRgba(v); }
 
 // Roles the generated scheme does not decide.
 struct Overrides {
-    QColor surface, container, outline, window, tooltip;
+    QRgb surface, container, outline, window, tooltip;
 };
 
-const Overrides kLight{QColor(0xFFFFFF), QColor(0xF3F4F8), QColor(0xE6E7EE), QColor(0xFAFAFB), QColor(0x1A1B22)};
-const Overrides kDark{QColor(0x14141C), QColor(0x1B1C28), QColor(0x252633), QColor(0x0B0B12), QColor(0x1F2030)};
+constexpr Overrides kLight{0xFFFFFF, 0xF3F4F8, 0xE6E7EE, 0xFAFAFB, 0x1A1B22};
+constexpr Overrides kDark{0x14141C, 0x1B1C28, 0x252633, 0x0B0B12, 0x1F2030};
 
 // The default type scale with our weights, spacing and body line height.
 QHash<QString, TextStyle> _textTheme() {

@@ -11,11 +11,11 @@
 #include <QPalette>
 
 namespace {
-const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
-const QString kInterface = QStringLiteral("org.freedesktop.portal.Settings");
-const QString kNamespace = QStringLiteral("org.freedesktop.appearance");
-const QString kKey = QStringLiteral("color-scheme");
+constexpr QLatin1StringView kService("org.freedesktop.portal.Desktop");
+constexpr QLatin1StringView kPath("/org/freedesktop/portal/desktop");
+constexpr QLatin1StringView kInterface("org.freedesktop.portal.Settings");
+constexpr QLatin1StringView kNamespace("org.freedesktop.appearance");
+constexpr QLatin1StringView kKey("color-scheme");
 
 // ReadOne answers the value in a variant, the older Read in a variant within
 // a variant; SettingChanged sends it in one.
@@ -34,8 +34,11 @@ SystemColorScheme::SystemColorScheme(QObject *parent) : QObject(parent) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
+    // The signature as moc normalises it, which clang-format would space out.
+    // clang-format off
     bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
-                SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
+                SLOT(portalSettingChanged(QString,QString,QDBusVariant)));
+    // clang-format on
     ask(QStringLiteral("ReadOne"));
 }
 

@@ -2,7 +2,7 @@
 
 #include "theme.h"
 
-#include "system_color_scheme.h"
+#include "ui/theme/system_color_scheme.h"
 
 #include <QJSEngine>
 

@@ -2,7 +2,7 @@
 
 #pragma once
 
-#include "corvala_theme.h"
+#include "ui/theme/corvala_theme.h"
 
 #include <QObject>
 #include <QQmlPropertyMap>

@@ -2,35 +2,27 @@
 
 #include "desktop_settings.h"
 
-#include <QCoreApplication>
+#include "core/util/user_files.h"
+
 #include <QGuiApplication>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QWindow>
-#include <QSettings>
 #include <algorithm>
 
 namespace {
-const QString kGeometry = QStringLiteral("window/geometry");
-const QString kMaximized = QStringLiteral("window/maximized");
-const QString kTheme = QStringLiteral("appearance/theme");
-const QString kFrame = QStringLiteral("window/frame");
+constexpr QLatin1StringView kGeometry("window/geometry");
+constexpr QLatin1StringView kMaximized("window/maximized");
+constexpr QLatin1StringView kTheme("appearance/theme");
+constexpr QLatin1StringView kFrame("window/frame");
 constexpr QSize kFirstSize{1280, 800};
 } // namespace
-
-// In the program's own folder of the user's configuration,
-// ~/.config/corvala/<application name>.conf.
-QSettings DesktopSettings::store() {
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("corvala"),
-                     QCoreApplication::applicationName());
-}
 
 DesktopSettings::DesktopSettings(QObject *parent) : QObject(parent) {}
 
 int DesktopSettings::theme() const {
     bool ok = false;
-    const int choice = store().value(kTheme).toInt(&ok);
+    const int choice = UserFiles::settings()->value(kTheme).toInt(&ok);
     // A hand-edited file may hold anything.
     return ok && choice >= 0 && choice <= 2 ? choice : -1;
 }
@@ -38,21 +30,20 @@ int DesktopSettings::theme() const {
 void DesktopSettings::setTheme(int choice) {
     if (choice == theme() || choice < 0 || choice > 2)
         return;
-    store().setValue(kTheme, choice);
+    UserFiles::settings()->setValue(kTheme, choice);
     emit themeChanged();
 }
 
-bool DesktopSettings::maximized() const { return store().value(kMaximized).toBool(); }
+bool DesktopSettings::maximized() const { return UserFiles::settings()->value(kMaximized).toBool(); }
 
-QString DesktopSettings::dataFolder() const {
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-}
+QString DesktopSettings::dataFolder() const { return UserFiles::dataFolder(); }
 
-QString DesktopSettings::settingsFile() const { return store().fileName(); }
+QString DesktopSettings::settingsFile() const { return UserFiles::settings()->fileName(); }
 
 QRect DesktopSettings::placement() const {
     const QScreen *screen = QGuiApplication::primaryScreen();
-    return placement(store().value(kGeometry).toRect(), screen ? screen->availableGeometry() : QRect(), frame());
+    return placement(UserFiles::settings()->value(kGeometry).toRect(), screen ? screen->availableGeometry() : QRect(),
+                     frame());
 }
 
 QRect DesktopSettings::placement(const QRect &kept, const QRect &available, const QMargins &frame) {
@@ -71,7 +62,7 @@ QRect DesktopSettings::placement(const QRect &kept, const QRect &available, cons
 }
 
 QMargins DesktopSettings::frame() const {
-    const QList<QVariant> kept = store().value(kFrame).toList();
+    const QList<QVariant> kept = UserFiles::settings()->value(kFrame).toList();
     if (kept.size() != 4)
         return kFrameGuess;
     QMargins m;
@@ -120,7 +111,8 @@ private:
             return;
         }
         if (!frame.isNull()) {
-            DesktopSettings::store().setValue(kFrame, QVariantList{frame.left(), frame.top(), frame.right(), frame.bottom()});
+            UserFiles::settings()->setValue(kFrame,
+                                            QVariantList{frame.left(), frame.top(), frame.right(), frame.bottom()});
             const QScreen *screen = m_window->screen();
             const bool free = m_window->visibility() == QWindow::Windowed;
             if (screen && free) {
@@ -145,13 +137,13 @@ private:
 
 void DesktopSettings::fitWhenShown(QWindow *window) {
     if (window)
-        new FrameFitter(window, !store().value(kGeometry).toRect().isValid());
+        new FrameFitter(window, !UserFiles::settings()->value(kGeometry).toRect().isValid());
 }
 
 void DesktopSettings::keep(const QRect &geometry, bool maximized) {
-    QSettings settings = store();
+    const std::unique_ptr<QSettings> settings = UserFiles::settings();
     // A maximised window's own size says nothing of the one to restore to.
     if (!maximized && geometry.isValid())
-        settings.setValue(kGeometry, geometry);
-    settings.setValue(kMaximized, maximized);
+        settings->setValue(kGeometry, geometry);
+    settings->setValue(kMaximized, maximized);
 }

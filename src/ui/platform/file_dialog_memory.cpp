@@ -2,7 +2,7 @@
 
 #include "file_dialog_memory.h"
 
-#include "desktop_settings.h"
+#include "core/util/user_files.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -32,7 +32,7 @@ QString FileDialogMemory::firstFolder(const QString &kind) {
 
 QUrl FileDialogMemory::folder(const QString &kind) {
     if (plainKind(kind)) {
-        const QString kept = DesktopSettings::store().value(key(kind)).toString();
+        const QString kept = UserFiles::settings()->value(key(kind)).toString();
         if (QDir::isAbsolutePath(kept) && isDir(kept))
             return QUrl::fromLocalFile(QDir::cleanPath(kept));
     }
@@ -45,7 +45,7 @@ void FileDialogMemory::remember(const QString &kind, const QUrl &file) {
     const QString path = QDir::cleanPath(file.toLocalFile());
     const QString folder = isDir(path) ? path : QFileInfo(path).absolutePath();
     if (isDir(folder))
-        DesktopSettings::store().setValue(key(kind), folder);
+        UserFiles::settings()->setValue(key(kind), folder);
 }
 
 QUrl FileDialogMemory::resolve(const QString &typed, const QUrl &folder, const QString &suffix) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 
 pragma Singleton
+pragma ComponentBehavior: Bound
 import QtQuick
 
 // Where any screen asks for the about dialog or the list of keyboard commands;

@@ -5,15 +5,14 @@
 #include <QMargins>
 #include <QObject>
 #include <QRect>
-#include <QSettings>
 #include <QtQml/qqml.h>
 
 class QWindow;
 
-// What the program keeps of the desktop between runs, in its QSettings file
-// (~/.config/corvala/corvala.conf): the window's place and size, whether it was
+// What the program keeps of the desktop between runs, in the settings file
+// (UserFiles::settings): the window's place and size, whether it was
 // maximised, and the theme chosen. The maps themselves never go here; where
-// they do is told for the about dialog.
+// they do (UserFiles::dataFolder) is told for the about dialog.
 class DesktopSettings : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -49,9 +48,6 @@ public:
     QMargins frame() const;
 
     static constexpr QMargins kFrameGuess{4, 32, 4, 4};
-
-    // The settings file itself, for the other things kept there.
-    static QSettings store();
 
 signals:
     void themeChanged();
