@@ -11,7 +11,9 @@
 // a drag) with the node's part moved as the phase moves the view. Prints per
 // phase the median, 95th percentile and its ratio to both floors, frames per
 // input step, the process's CPU time per second and the CPU time per shown
-// frame (all threads and the X server's), the peak memory, and last
+// frame (all threads and the X server's), the GUI thread's CPU time and the
+// syncs per frame (and, at the end, how they grow from the smallest map to
+// the largest: `editor_gui_growth <worst phase>`), the peak memory, and last
 // `editor_ratio <worst phase at 2,000 / flat floor>`, `editor_picture_ratio
 // <worst phase at 2,000 / its picture floor>`, `editor_frames_per_step <worst
 // phase>` and `editor_cpu_ms_per_frame <2,000-node pan>`. The 2,000-node map
@@ -51,6 +53,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cmath>
+#include <map>
+#include <string>
 #include <numbers>
 #include <string_view>
 
@@ -266,6 +270,12 @@ int main(int argc, char *argv[]) {
     if (!startServices(services))
         return 1;
     services.state->setTheme(parser.isSet(light) ? ThemeChoice::Light : ThemeChoice::Dark);
+    // Reading every map for the gallery (the 10 MB texts among them) makes
+    // the first peak, before any window: it counts in every peak below.
+    if (!shooting) {
+        printMemory(QStringLiteral("after reading the maps"));
+        std::printf("peak memory after reading the maps: %.1f MiB\n", peakMemoryMiB());
+    }
 
     Floor floor;
     if (!shooting) {
@@ -378,6 +388,8 @@ int main(int argc, char *argv[]) {
     }
 
     double worst = 0, worstPicture = 0, worstSteps = 0, panCpuPerFrame = 0;
+    // Per phase and map size: the GUI thread's work and the sync per frame.
+    std::map<std::string, std::map<int, double>> guiPerFrame;
     const char *worstPhase = "", *worstPicturePhase = "", *worstStepsPhase = "";
     int worstStepsNodes = 0;
     bool loopPrinted = false;
@@ -501,10 +513,12 @@ int main(int argc, char *argv[]) {
                         p.name, p.frames.size(), median(p.frames), p95, top, p95 / floor.p95Ms, top / floor.p95Ms);
             std::printf("        picture floor p95 %6.2f ms  picture ratio %5.2f  max/picture %5.2f  "
                         "frames/step %4.2f (floor %4.2f)  cpu %5.0f ms/s (floor %5.0f)  "
-                        "cpu/frame %5.2f ms (floor %5.2f, with the X server)\n",
+                        "cpu/frame %5.2f ms (floor %5.2f, with the X server)\n"
+                        "        gui thread and sync %5.2f ms/frame (floor %5.2f)\n",
                         pictureP95, p95 / pictureP95, top / pictureP95, p.cost.framesPerStep(),
                         p.floor.cost.framesPerStep(), p.cost.cpuPerSecond(), p.floor.cost.cpuPerSecond(),
-                        p.cost.cpuPerFrame(), p.floor.cost.cpuPerFrame());
+                        p.cost.cpuPerFrame(), p.floor.cost.cpuPerFrame(), p.cost.guiPerFrame(),
+                        p.floor.cost.guiPerFrame());
             if (nodes == 2000) {
                 QHash<QString, double> &best = looks ? looksP95 : plainP95;
                 const QString name = QString::fromLatin1(p.name);
@@ -512,6 +526,7 @@ int main(int argc, char *argv[]) {
             }
             if (looks || again)
                 continue;
+            guiPerFrame[p.name][nodes] = p.cost.guiPerFrame();
             if (nodes == 2000 && p95 > worst) {
                 worst = p95;
                 worstPhase = p.name;
@@ -530,8 +545,10 @@ int main(int argc, char *argv[]) {
         }
         auto *top = stack->property("currentItem").value<QQuickItem *>();
         // The editing's own peak, before the export's picture adds to it.
-        if (nodes == 2000 && !looks && !again)
+        if (nodes == 2000 && !looks && !again) {
+            printMemory(QStringLiteral("while editing"));
             std::printf("peak memory while editing: %.1f MiB\n", peakMemoryMiB());
+        }
         if (nodes == 2000 && !looks && !again && !exportPhase(top, clock, floor.p95Ms))
             return 1;
         if (nodes == 20000)
@@ -579,5 +596,23 @@ int main(int argc, char *argv[]) {
     std::printf("editor_cpu_ms_per_frame %.2f\n", panCpuPerFrame);
     if (worstLooks > 0)
         std::printf("editor_looks_ratio %.2f (%s)\n", worstLooks, qPrintable(worstLooksPhase));
+    // How the per-frame work grows from the smallest map to the largest.
+    double growth = 0;
+    std::string growthPhase;
+    for (const auto &[name, bySize] : guiPerFrame) {
+        if (bySize.size() < 2 || bySize.begin()->second <= 0)
+            continue;
+        const double g = bySize.rbegin()->second / bySize.begin()->second;
+        std::printf("gui per frame %-5s", name.c_str());
+        for (const auto &[size, ms] : bySize)
+            std::printf("  %d: %.2f ms", size, ms);
+        std::printf("  (x%.2f)\n", g);
+        if (g > growth) {
+            growth = g;
+            growthPhase = name;
+        }
+    }
+    if (growth > 0)
+        std::printf("editor_gui_growth %.2f (%s)\n", growth, growthPhase.c_str());
     return 0;
 }

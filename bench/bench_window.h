@@ -314,6 +314,13 @@ inline void printSplit(const std::vector<double> &frames, const std::vector<doub
 inline void printSplit(const FrameClock &clock) { printSplit(clock.framesMs(), clock.stepsMs(), clock.splits()); }
 inline void printSplit(const FrameClock::Taken &taken) { printSplit(taken.framesMs, taken.stepsMs, taken.splits); }
 
+// CPU time of the calling thread.
+inline double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 // What a phase cost besides its frame times: how many input steps it had,
 // how many frames were shown, and the CPU time of the process (all threads)
 // and of the X server over its wall time.
@@ -323,6 +330,12 @@ struct PhaseCost {
     double seconds = 0;
     double cpuMs = 0;
     double xCpuMs = 0;
+    // The GUI thread's own CPU time, and the frames' syncs (during which it
+    // waits for the render thread): the per-frame work that should not grow
+    // with what is off screen.
+    double guiCpuMs = 0;
+    double syncMs = 0;
+    double guiPerFrame() const { return shown ? (guiCpuMs + syncMs) / shown : 0; }
     double framesPerStep() const { return steps ? double(shown) / steps : 0; }
     // CPU milliseconds per second, this process alone.
     double cpuPerSecond() const { return seconds > 0 ? cpuMs / seconds : 0; }
@@ -353,13 +366,18 @@ inline std::vector<double> measureFrames(FrameClock &clock, double seconds, int 
         ++steps;
         clock.addPending(cost.nsecsElapsed());
     });
-    const double cpu0 = processCpuMs(), x0 = xServerCpuMs();
+    const double cpu0 = processCpuMs(), x0 = xServerCpuMs(), gui0 = threadCpuMs();
     ticker.start();
     waitUntil([&] { return !ticker.isActive(); }, int(seconds * 1000) + 60000);
     settle(100);
-    if (cost)
+    if (cost) {
         *cost = {steps, clock.framesRecorded(), double(elapsed.nsecsElapsed()) / 1e9, processCpuMs() - cpu0,
-                 xServerCpuMs() - x0};
+                 xServerCpuMs() - x0, threadCpuMs() - gui0};
+        // With the basic loop the sync is on this thread, already counted.
+        if (clock.renderThread())
+            for (const FrameClock::Split &split : clock.splits())
+                cost->syncMs += split.sync;
+    }
     clock.setRecording(false);
     return clock.takeFrames();
 }

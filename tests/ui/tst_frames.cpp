@@ -151,11 +151,6 @@ private slots:
         }
         const int drawn = canvas.frames() - before;
         canvas.mouse(QEvent::MouseButtonRelease, at + QPointF(4 * moves, 1.5 * moves), Qt::NoButton);
-        // Known: a slow drag still draws frames of their own for the labels
-        // its picture of the canvas needs beyond those drawn at rest.
-        if (drawn > moves)
-            QEXPECT_FAIL("10 moves a second", "labels for the drag's picture are drawn in frames of their own",
-                         Continue);
         QVERIFY2(drawn <= moves, qPrintable(QStringLiteral("%1 frames for %2 moves").arg(drawn).arg(moves)));
         QVERIFY2(drawn > 0, "the drag drew nothing");
         QVERIFY(canvas.quiet());

@@ -4,9 +4,11 @@
 // the gallery and the editor at rest and after each gesture, in both themes.
 // Work that makes frames cheaper must not move a pixel; these pictures say
 // whether it did. Run under Xvfb (the canvas's geometry and the layers need
-// OpenGL). With CORVALA_RECORD_SCREENS=1 the pictures are written anew into
-// the source tree instead of compared; a picture that differs is kept beside
-// the test's binary, with a map of where it differs, to look at.
+// OpenGL). Run with QT_QUICK_BACKEND=software, the same steps are held to the
+// same pictures loosely (see compareLoosely). With CORVALA_RECORD_SCREENS=1
+// the pictures are written anew into the source tree instead of compared; a
+// picture that differs is kept beside the test's binary, with a map of where
+// it differs, to look at.
 #include "../core/test_support.h"
 #include "core/app_services.h"
 #include "core/editor/map_canvas.h"
@@ -23,6 +25,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QRandomGenerator>
+#include <QSGRendererInterface>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -190,6 +193,72 @@ void compareWithKept(const QImage &seen, const QString &name, QStringList &failu
     }
 }
 
+// How much of a picture the software renderer drew unlike the kept one, in
+// blocks of 8 × 8 pixels whose mean colours are more than 10 units apart:
+// its antialiasing, text and glows differ a little everywhere, a missing box,
+// link or grid by far more than that.
+constexpr int kBlock = 8;
+constexpr int kBlockTolerance = 10;
+
+QList<QRgb> blockMeans(const QImage &image) {
+    const QImage img = image.convertToFormat(QImage::Format_RGB32);
+    const int bw = img.width() / kBlock, bh = img.height() / kBlock;
+    QList<QRgb> out;
+    out.reserve(bw * bh);
+    for (int by = 0; by < bh; ++by)
+        for (int bx = 0; bx < bw; ++bx) {
+            int r = 0, g = 0, b = 0;
+            for (int y = by * kBlock; y < (by + 1) * kBlock; ++y)
+                for (int x = bx * kBlock; x < (bx + 1) * kBlock; ++x) {
+                    const QRgb p = img.pixel(x, y);
+                    r += qRed(p), g += qGreen(p), b += qBlue(p);
+                }
+            const int n = kBlock * kBlock;
+            out.append(qRgb(r / n, g / n, b / n));
+        }
+    return out;
+}
+
+int blockDifference(QRgb a, QRgb b) {
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+}
+
+// Under the software renderer: `seen` against the kept picture `name`. With
+// `bare` (the same window with the canvas hidden), the blocks where the kept
+// picture shows the canvas are counted, and at most 40 % of them may differ;
+// a canvas drawn blank differs in nearly all. Without, at most 1.5 % of all.
+void compareLoosely(const QImage &seen, const QImage &bare, const QString &name, QStringList &failures) {
+    const QImage want(kScreens + u'/' + name + QStringLiteral(".png"));
+    if (want.isNull() || want.size() != seen.size()) {
+        failures.append(QStringLiteral("%1: no kept picture of its size").arg(name));
+        return;
+    }
+    const QList<QRgb> a = blockMeans(seen), b = blockMeans(want);
+    const QList<QRgb> c = bare.isNull() ? QList<QRgb>() : blockMeans(bare);
+    int counted = 0, differing = 0;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (!c.isEmpty() && blockDifference(b[i], c[i]) <= kBlockTolerance)
+            continue;
+        ++counted;
+        differing += blockDifference(a[i], b[i]) > kBlockTolerance;
+    }
+    const double share = c.isEmpty() ? double(differing) / double(a.size()) : double(differing) / std::max(1, counted);
+    const double most = c.isEmpty() ? 0.015 : 0.4;
+    if (share > most) {
+        const QString out = QCoreApplication::applicationDirPath() + QStringLiteral("/software-") + name;
+        seen.save(out + QStringLiteral(".png"));
+        failures.append(QStringLiteral("%1: %2 % of %3 blocks drawn unlike the kept picture; see %4.png")
+                            .arg(name)
+                            .arg(100 * share, 0, 'f', 1)
+                            .arg(c.isEmpty() ? a.size() : counted)
+                            .arg(out));
+    }
+}
+
+bool softwareRenderer(QQuickWindow *w) {
+    return w->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
+}
+
 } // namespace
 
 class TestScreenPixels : public QObject {
@@ -234,6 +303,27 @@ private slots:
         Shell shell(theme, maps);
         QStringList failures;
         QQuickWindow *window = shell.window();
+        // The software renderer, which draws the canvas another way, is held
+        // to the same pictures loosely: the canvas is there, as it is.
+        const bool software = softwareRenderer(window);
+        const auto compareWithKept = [&](const QImage &seen, const QString &name, QStringList &out) {
+            if (!software) {
+                ::compareWithKept(seen, name, out);
+                return;
+            }
+            QImage bare;
+            QQuickItem *canvas = name.contains(QStringLiteral("gallery"))
+                                     ? nullptr
+                                     : findItem(shell.top(), QStringLiteral("canvas"));
+            if (canvas) {
+                // Not hidden: that would end a drag under way.
+                canvas->setOpacity(0);
+                bare = shell.settled();
+                canvas->setOpacity(1);
+                shell.settled();
+            }
+            compareLoosely(seen, bare, name, out);
+        };
 
         compareWithKept(shell.settled(), prefix + QStringLiteral("gallery"), failures);
         QQuickItem *grid = findItem(shell.top(), QStringLiteral("mapGrid"));

@@ -36,11 +36,21 @@ EditorController::EditorController(QObject *parent) : QObject(parent) {
     for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         connect(&m_nodes, signal, this, &EditorController::updateMatches);
     connect(&m_nodes, &QAbstractItemModel::modelReset, this, &EditorController::updateMatches);
-    connect(&m_nodes, &QAbstractItemModel::dataChanged, this, &EditorController::updateMatches);
     for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         connect(&m_nodes, signal, this, &EditorController::updateConflicts);
     connect(&m_nodes, &QAbstractItemModel::modelReset, this, &EditorController::updateConflicts);
-    connect(&m_nodes, &QAbstractItemModel::dataChanged, this, &EditorController::updateConflicts);
+    // A node moved or resized (every step of a drag) changes neither: no pass over the map then.
+    connect(&m_nodes, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &, const QModelIndex &, const QList<int> &roles) {
+                const bool geometry = !roles.isEmpty() && std::all_of(roles.cbegin(), roles.cend(), [](int role) {
+                    return role == NodeListModel::XRole || role == NodeListModel::YRole
+                           || role == NodeListModel::WidthRole || role == NodeListModel::HeightRole;
+                });
+                if (geometry)
+                    return;
+                updateMatches();
+                updateConflicts();
+            });
 }
 
 void EditorController::updateConflicts() {

@@ -99,6 +99,9 @@ public:
     QString linkColor() const { return m_link >= 0 ? m_map->edges[m_link].color : QString(); }
     QString selectionColor() const;
     NodeListModel *nodes() { return &m_nodes; }
+    // The row of node `id` (its first, as links take it), or -1, from a
+    // lookup kept between changes of the node list: no pass over the map.
+    int rowOf(const QString &id) const { return indexOf(id); }
     int saveDelay() const { return m_saveTimer.interval(); }
     void setSaveDelay(int ms);
     const QTimer &saveTimer() const { return m_saveTimer; }

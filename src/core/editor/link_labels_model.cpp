@@ -72,15 +72,29 @@ void LinkLabelsModel::setFrozen(bool on) {
 
 void LinkLabelsModel::refresh() {
     QList<Row> rows;
-    const MapPtr map = m_editor ? m_editor->map() : nullptr;
+    const std::shared_ptr<const Corvala> map = m_editor ? m_editor->map() : nullptr;
     m_covered = m_view.adjusted(-m_view.width() * kReach, -m_view.height() * kReach, m_view.width() * kReach,
                                 m_view.height() * kReach);
     if (map && m_enabled) {
         const QPointF centre(MapCanvas::kCentre, MapCanvas::kCentre);
-        for (const LinkCurve::Ends &e : LinkCurve::linksOf(*map)) {
-            const MapEdge &edge = map->edges[e.edge];
-            if (edge.label.isEmpty())
+        // Most links have no label: the labelled ones are found again only
+        // when the links change (the map's edges part from the copy kept
+        // here as soon as they are written to), not at every step of a drag.
+        if (m_labelledOf != map.get() || m_edgesSeen.constData() != map->edges.constData()
+            || m_edgesSeen.size() != map->edges.size()) {
+            m_labelled.clear();
+            for (qsizetype i = 0; i < map->edges.size(); ++i)
+                if (!map->edges[i].label.isEmpty())
+                    m_labelled.append(i);
+            m_edgesSeen = map->edges;
+            m_labelledOf = map.get();
+        }
+        for (const qsizetype i : std::as_const(m_labelled)) {
+            const MapEdge &edge = map->edges[i];
+            const int from = m_editor->rowOf(edge.from), to = m_editor->rowOf(edge.to);
+            if (from < 0 || to < 0)
                 continue;
+            const LinkCurve::Ends e{from, to, i};
             if (!m_only.isEmpty() && edge.from != m_only && edge.to != m_only)
                 continue;
             if (!m_except.isEmpty() && (edge.from == m_except || edge.to == m_except))

@@ -89,5 +89,9 @@ private:
     QString m_only, m_except;
     bool m_frozen = false;
     QList<Row> m_rows;
+    // The links that have a label, and the edges they were found in.
+    QList<qsizetype> m_labelled;
+    QList<MapEdge> m_edgesSeen;
+    const Corvala *m_labelledOf = nullptr;
     int m_selected = -1;
 };

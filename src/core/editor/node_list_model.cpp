@@ -7,6 +7,7 @@ NodeListModel::NodeListModel(QObject *parent) : QAbstractListModel(parent) {}
 void NodeListModel::reset(MapPtr map) {
     beginResetModel();
     m_map = std::move(map);
+    m_index.invalidate();
     endResetModel();
     emit countChanged();
 }
@@ -15,6 +16,7 @@ void NodeListModel::insert(int row, const MapNode &node) {
     // Announced before the map holds it, so views never see a row early.
     beginInsertRows({}, row, row);
     m_map->nodes.insert(row, node);
+    m_index.invalidate();
     endInsertRows();
     emit countChanged();
 }
@@ -23,11 +25,15 @@ void NodeListModel::removed(int row) {
     // Called before the node leaves the map, so views see consistent rows.
     beginRemoveRows({}, row, row);
     m_map->nodes.removeAt(row);
+    m_index.invalidate();
     endRemoveRows();
     emit countChanged();
 }
 
 void NodeListModel::geometryChanged(int row) {
+    // Before anyone hears of it: they may look the node up.
+    if (m_map)
+        m_index.moved(*m_map, row);
     const QModelIndex i = index(row);
     emit dataChanged(i, i, {XRole, YRole, WidthRole, HeightRole});
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "models/corvala.h"
+#include "node_index.h"
 
 #include <QAbstractListModel>
 
@@ -37,6 +38,10 @@ public:
     void colorChanged(int row);
 
     int count() const { return m_map ? int(m_map->nodes.size()) : 0; }
+    // The rows whose box may meet `mapRect`, ascending (see NodeIndex).
+    QList<int> rowsNear(const QRectF &mapRect) const {
+        return m_map ? m_index.candidates(*m_map, mapRect) : QList<int>();
+    }
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
@@ -46,4 +51,5 @@ signals:
 
 private:
     MapPtr m_map;
+    NodeIndex m_index;
 };

@@ -17,6 +17,7 @@ void VisibleNodesModel::setNodes(NodeListModel *nodes) {
     if (m_nodes)
         disconnect(m_nodes, nullptr, this, nullptr);
     m_nodes = nodes;
+    m_filtered = false;
     setSourceModel(nodes);
     if (nodes) {
         // A node added or removed may tip the balance between views and overview.
@@ -70,13 +71,21 @@ void VisibleNodesModel::refresh() {
     m_covered = m_view.adjusted(-m_view.width() * kReach, -m_view.height() * kReach, m_view.width() * kReach,
                                 m_view.height() * kReach);
     int meeting = 0;
-    const int rows = m_nodes ? m_nodes->rowCount() : 0;
-    for (int r = 0; r < rows && meeting <= m_limit; ++r)
-        meeting += meets(r);
+    if (m_nodes) {
+        // Only the nodes near the area can meet it: the node list's index has them.
+        const QRectF near = m_covered.adjusted(-40, -40, 40, 40).translated(-MapCanvas::kCentre, -MapCanvas::kCentre);
+        const QList<int> rows = m_nodes->rowsNear(near);
+        for (qsizetype i = 0; i < rows.size() && meeting <= m_limit; ++i)
+            meeting += meets(rows[i]);
+    }
     const bool overview = meeting > m_limit;
     const bool changed = overview != m_overview;
     m_overview = overview;
-    invalidateFilter();
+    // In the overview the kept node alone passes wherever the view is: a
+    // pan in it filters nothing again.
+    if (changed || !overview || !m_filtered)
+        invalidateFilter();
+    m_filtered = true;
     if (changed)
         emit overviewChanged();
 }

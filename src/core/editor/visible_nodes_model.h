@@ -63,4 +63,5 @@ private:
     QString m_keepId;
     int m_limit = 400;
     bool m_overview = false;
+    bool m_filtered = false; // filtered once since the nodes were set
 };

@@ -2,6 +2,7 @@
 
 #include "node_box.h"
 
+#include "ui/drawing/painted_node.h"
 #include "ui/drawing/vertex_colour_node.h"
 
 NodeBox::NodeBox(QQuickItem *parent) : QQuickItem(parent) { setFlag(ItemHasContents); }
@@ -16,6 +17,16 @@ QSGNode *NodeBox::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
     if (width() <= 0 || height() <= 0) {
         delete old;
         return nullptr;
+    }
+    if (paintsWithPainter(this)) {
+        auto *node = old && old->type() == QSGNode::RenderNodeType ? static_cast<PaintedNode *>(old) : nullptr;
+        const QRectF box(0, 0, width(), height());
+        if (!node)
+            node = new PaintedNode(window(), box);
+        node->setPaint([box, look = m_look, pixel = 1.0 / m_zoom](QPainter &p, const QRectF &) {
+            paintBox(p, box, look, pixel);
+        }, box);
+        return node;
     }
     // The opaque fill and the blended edge, each its own geometry.
     QSGNode *root = old;

@@ -2,6 +2,8 @@
 
 #include "soft_shadow.h"
 
+#include "ui/drawing/painted_node.h"
+
 #include <QHash>
 #include <QPainter>
 #include <QQuickWindow>
@@ -121,6 +123,23 @@ QSGNode *SoftShadow::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
     const int largest = filled ? std::max(0, int(std::min(width(), height()) / 2 + m_spread)) : INT_MAX;
     const int radius = std::clamp(int(std::lround(m_radius + m_spread)), 0, largest);
     const int pad = std::max(1, int(std::ceil(sigma * 3)));
+    if (paintsWithPainter(this)) {
+        auto *painted = old && old->type() == QSGNode::RenderNodeType ? static_cast<PaintedNode *>(old) : nullptr;
+        const double grow = pad + m_spread;
+        const QRectF target = QRectF(QPointF(), size()).adjusted(-grow, -grow, grow, grow);
+        if (!painted)
+            painted = new PaintedNode(window(), target);
+        if (m_dirty || radius != m_patchRadius || m_painted.isNull()) {
+            int p = 0;
+            m_painted = patch(m_color, sigma, radius, &p);
+            m_patchRadius = radius;
+            m_dirty = false;
+        }
+        painted->setPaint([target, image = m_painted, edge = double(pad + radius), filled](QPainter &p, const QRectF &) {
+            drawPatch(p, target, image, edge, filled);
+        }, target);
+        return painted;
+    }
     if (!node) {
         node = new QSGGeometryNode;
         // Under a shadow the middle cell lies below the shape that casts it,

@@ -76,6 +76,7 @@ private:
     qreal m_spread = 0;
     Middle m_middle = Middle::LeftOut;
     int m_patchRadius = -1;
+    QImage m_painted; // the patch, for the software renderer
     bool m_dirty = true;
 };
 

@@ -130,14 +130,17 @@ PanZoomView {
     onDraggedIdChanged: {
         // Several selected nodes move together: all are drawn live.
         const together = editor.selectionCount > 1 && editor.selectedIds.indexOf(draggedId) >= 0
-        if (draggedId !== "" && !together) {
+        if (draggedId !== "" && !together && _canPicture) {
             dragPictured = draggedId
             _capture()
         } else {
             dragPictured = ""
         }
     }
-    readonly property bool pictured: moving || dragPictured !== ""
+    // The software renderer's pictures of items leave out what the canvas
+    // paints itself: there the canvas is drawn live throughout.
+    readonly property bool _canPicture: GraphicsInfo.api !== GraphicsInfo.Software
+    readonly property bool pictured: _canPicture && (moving || dragPictured !== "")
     // The picture's area in canvas units, and the zoom it was taken at.
     property rect cacheRect: Qt.rect(0, 0, 0, 0)
     property real cacheZoom: 1
@@ -162,6 +165,8 @@ PanZoomView {
     function _takeArrivedLabels() {
         if (_labelsArrived) {
             _labelsArrived = false
+            below.takeLabels()
+            above.takeLabels()
             cache.scheduleUpdate()
         }
     }
@@ -200,6 +205,8 @@ PanZoomView {
     }
     property real _lastZoom: 1
     function _capture(outward) {
+        if (!_canPicture)
+            return
         const v = shownRect
         const margin = outward ? 0.75 : 0.35
         const mx = v.width * margin, my = v.height * margin
@@ -291,6 +298,10 @@ PanZoomView {
             splitId: panZoom.editor.selectedId
             partner: above
             exceptId: panZoom.dragPictured
+            // Hidden under the picture: arrivals wait for it to be taken
+            // again, and the pointer's glow stays where it was.
+            behindPicture: panZoom.pictured
+            hoverPaused: panZoom.pictured
             editingId: panZoom.editingId
             dark: Theme.dark
             borderColor: Theme.colors.outline
@@ -413,6 +424,10 @@ PanZoomView {
             splitId: panZoom.editor.selectedId
             partner: below
             exceptId: panZoom.dragPictured
+            // Hidden under the picture: arrivals wait for it to be taken
+            // again, and the pointer's glow stays where it was.
+            behindPicture: panZoom.pictured
+            hoverPaused: panZoom.pictured
             editingId: panZoom.editingId
             dark: Theme.dark
             borderColor: Theme.colors.outline

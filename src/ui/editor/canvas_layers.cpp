@@ -6,7 +6,10 @@
 #include "editor/map_canvas.h"
 #include "node_style.h"
 
+#include "ui/drawing/painted_node.h"
 #include "vertex_colour_node.h"
+#include <QPainter>
+#include <QPainterPath>
 #include <QSGFlatColorMaterial>
 #include <QSGGeometryNode>
 #include <cmath>
@@ -87,7 +90,38 @@ QList<QPair<double, bool>> CanvasGrid::lines(double origin, double extent) {
     return out;
 }
 
+QSGNode *CanvasGrid::paintedNode(QSGNode *old) {
+    auto *node = old && old->type() == QSGNode::RenderNodeType ? static_cast<PaintedNode *>(old) : nullptr;
+    const QRectF all(0, 0, width(), height());
+    if (!node)
+        node = new PaintedNode(window(), all);
+    // The same lines as the triangles below: one unit wide, or a pixel and as much fainter.
+    const double width = std::max(1.0, 1.0 / m_zoom), ink = std::min(1.0, m_zoom);
+    const QColor minor = fainter(m_minor, ink), major = fainter(m_major, ink);
+    node->setPaint(
+        [=](QPainter &p, const QRectF &visible) {
+            // Whole pixels, as the triangles cover them.
+            p.setRenderHint(QPainter::Antialiasing, false);
+            p.setPen(Qt::NoPen);
+            const auto xs = lines(MapCanvas::kCentre, MapCanvas::kSize);
+            for (const auto &[pos, isMajor] : xs) {
+                const QColor &c = isMajor ? major : minor;
+                if (pos + width / 2 > visible.left() && pos - width / 2 < visible.right())
+                    p.fillRect(QRectF(pos - width / 2, visible.top(), width, visible.height()), c);
+                if (pos + width / 2 > visible.top() && pos - width / 2 < visible.bottom())
+                    p.fillRect(QRectF(visible.left(), pos - width / 2, visible.width(), width), c);
+            }
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setBrush(major);
+            p.drawEllipse(QPointF(MapCanvas::kCentre, MapCanvas::kCentre), kOriginDot, kOriginDot);
+        },
+        all);
+    return node;
+}
+
 QSGNode *CanvasGrid::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
+    if (paintsWithPainter(this))
+        return paintedNode(old);
     QSGNode *root = old;
     if (!root) {
         root = new QSGNode;
@@ -137,12 +171,25 @@ void CanvasLinks::setEditor(EditorController *e) {
     if (e == m_editor)
         return;
     disconnect(m_connection);
+    for (const auto &c : std::as_const(m_rowConnections))
+        disconnect(c);
+    m_rowConnections.clear();
     m_editor = e;
-    if (e)
+    m_endsValid = false;
+    if (e) {
         m_connection = connect(e, &EditorController::linksChanged, this, [this] {
             if (!m_frozen)
                 rebuild();
         });
+        // Rows that come, go or move: the links' ends are looked up again.
+        const auto forget = [this] { m_endsValid = false; };
+        NodeListModel *nodes = e->nodes();
+        m_rowConnections = {connect(nodes, &QAbstractItemModel::rowsInserted, this, forget),
+                            connect(nodes, &QAbstractItemModel::rowsRemoved, this, forget),
+                            connect(nodes, &QAbstractItemModel::rowsMoved, this, forget),
+                            connect(nodes, &QAbstractItemModel::modelReset, this, forget),
+                            connect(nodes, &QAbstractItemModel::layoutChanged, this, forget)};
+    }
     emit editorChanged();
     rebuild();
 }
@@ -200,11 +247,13 @@ QList<QPointF> CanvasLinks::lineProfile(double zoom) {
     return {{-fringe, 0}, {0, LinkCurve::kLineWidth * zoom}, {fringe, 0}};
 }
 
-QList<CanvasLinks::Link> CanvasLinks::links(const Corvala &map) {
-    const auto centre = [&](int row) {
-        const MapNode &n = map.nodes[row];
-        return QPointF(MapCanvas::kCentre + n.x, MapCanvas::kCentre + n.y);
-    };
+CanvasLinks::Link CanvasLinks::linkOf(const Corvala &map, const LinkCurve::Ends &e) {
+    const MapNode &a = map.nodes[e.from], &b = map.nodes[e.to];
+    return linkOf(map, e, LinkCurve::between(QPointF(MapCanvas::kCentre + a.x, MapCanvas::kCentre + a.y),
+                                             QPointF(MapCanvas::kCentre + b.x, MapCanvas::kCentre + b.y)));
+}
+
+CanvasLinks::Link CanvasLinks::linkOf(const Corvala &map, const LinkCurve::Ends &e, const LinkCurve &curve) {
     // An end whose box covers the glow's reach around it.
     const auto hides = [&](int row) {
         const MapNode &n = map.nodes[row];
@@ -214,22 +263,30 @@ QList<CanvasLinks::Link> CanvasLinks::links(const Corvala &map) {
         const MapNode &n = map.nodes[row];
         return QRectF(MapCanvas::kCentre + n.x - n.w / 2, MapCanvas::kCentre + n.y - n.h / 2, n.w, n.h);
     };
-    QList<Link> out;
-    for (const LinkCurve::Ends &e : LinkCurve::linksOf(map)) {
-        const MapEdge &edge = map.edges[e.edge];
-        Link link{LinkCurve::between(centre(e.from), centre(e.to)), !hides(e.from), !hides(e.to), edge.from, edge.to};
-        // Most links have no look of their own.
-        if (!edge.color.isEmpty() || !edge.fromEnd.isEmpty() || !edge.toEnd.isEmpty()) {
-            link.color = edge.color;
-            link.arrowFrom = edge.arrowAtFrom();
-            link.arrowTo = edge.arrowAtTo();
-            if (link.arrowFrom)
-                link.fromBox = box(e.from);
-            if (link.arrowTo)
-                link.toBox = box(e.to);
-        }
-        out.append(std::move(link));
+    const MapEdge &edge = map.edges[e.edge];
+    Link link;
+    link.curve = curve;
+    link.capFrom = !hides(e.from);
+    link.capTo = !hides(e.to);
+    link.fromId = edge.from;
+    link.toId = edge.to;
+    // Most links have no look of their own.
+    if (!edge.color.isEmpty() || !edge.fromEnd.isEmpty() || !edge.toEnd.isEmpty()) {
+        link.color = edge.color;
+        link.arrowFrom = edge.arrowAtFrom();
+        link.arrowTo = edge.arrowAtTo();
+        if (link.arrowFrom)
+            link.fromBox = box(e.from);
+        if (link.arrowTo)
+            link.toBox = box(e.to);
     }
+    return link;
+}
+
+QList<CanvasLinks::Link> CanvasLinks::links(const Corvala &map) {
+    QList<Link> out;
+    for (const LinkCurve::Ends &e : LinkCurve::linksOf(map))
+        out.append(linkOf(map, e));
     return out;
 }
 
@@ -269,22 +326,56 @@ void CanvasLinks::setFrozen(bool f) {
 }
 
 void CanvasLinks::rebuild() {
-    const MapPtr map = m_editor ? m_editor->map() : nullptr;
-    m_links = map ? links(*map) : QList<Link>();
-    if (!m_only.isEmpty())
-        m_links.removeIf([&](const Link &l) { return l.fromId != m_only && l.toId != m_only; });
-    if (!m_except.isEmpty())
-        m_links.removeIf([&](const Link &l) { return l.fromId == m_except || l.toId == m_except; });
+    // Read only: the edges kept below must not be copied by a write.
+    const std::shared_ptr<const Corvala> map = m_editor ? m_editor->map() : nullptr;
+    m_links.clear();
     if (!m_view.isEmpty()) {
         // A little beyond the screen, so that small pans build nothing new; not
         // more: what lies off screen still costs the rasteriser its triangles.
         const double reach = 0.15;
         m_covered = m_view.adjusted(-m_view.width() * reach, -m_view.height() * reach, m_view.width() * reach,
                                     m_view.height() * reach);
+    }
+    if (map) {
+        // Which rows each link joins is looked up again only when the links or
+        // the node list changed: the map's edges part from the copy kept here
+        // as soon as they are written to.
+        if (!m_endsValid || m_endsOf != map.get() || m_edgesSeen.constData() != map->edges.constData()
+            || m_edgesSeen.size() != map->edges.size()) {
+            m_ends = LinkCurve::linksOf(*map);
+            m_edgesSeen = map->edges;
+            m_endsOf = map.get();
+            m_endsValid = true;
+            m_endsAt.clear();
+        }
+        // One node's links (a dragged node's, at every step): only those.
+        QList<int> only;
+        const bool alone = !m_only.isEmpty();
+        if (alone) {
+            if (m_endsAt.isEmpty())
+                for (int i = 0; i < m_ends.size(); ++i) {
+                    m_endsAt[m_ends[i].from].append(i);
+                    if (m_ends[i].to != m_ends[i].from)
+                        m_endsAt[m_ends[i].to].append(i);
+                }
+            only = m_endsAt.value(m_editor->rowOf(m_only));
+        }
         // A link off screen costs the rasteriser as much as one on it.
         const double glow = kGlowReach;
-        m_links.removeIf(
-            [&](const Link &l) { return !l.curve.bounds().adjusted(-glow, -glow, glow, glow).intersects(m_covered); });
+        const QRectF near = m_covered.adjusted(-glow, -glow, glow, glow);
+        const qsizetype count = alone ? only.size() : m_ends.size();
+        for (qsizetype i = 0; i < count; ++i) {
+            const LinkCurve::Ends &e = m_ends[alone ? only[i] : i];
+            const MapEdge &edge = map->edges[e.edge];
+            if (!m_except.isEmpty() && (edge.from == m_except || edge.to == m_except))
+                continue;
+            const MapNode &a = map->nodes[e.from], &b = map->nodes[e.to];
+            const LinkCurve curve = LinkCurve::between(QPointF(MapCanvas::kCentre + a.x, MapCanvas::kCentre + a.y),
+                                                       QPointF(MapCanvas::kCentre + b.x, MapCanvas::kCentre + b.y));
+            if (!m_view.isEmpty() && !curve.bounds().intersects(near))
+                continue;
+            m_links.append(linkOf(*map, e, curve));
+        }
     }
     if (map && m_editor->selectedLink() >= 0) {
         const MapEdge &selected = map->edges[m_editor->selectedLink()];
@@ -297,11 +388,10 @@ void CanvasLinks::rebuild() {
     }
     m_source.reset();
     if (map && m_editor->linking())
-        for (const MapNode &n : map->nodes)
-            if (n.id == m_editor->linkFrom()) {
-                m_source = QPointF(MapCanvas::kCentre + n.x, MapCanvas::kCentre + n.y);
-                break;
-            }
+        if (const int row = m_editor->rowOf(m_editor->linkFrom()); row >= 0) {
+            const MapNode &n = map->nodes[row];
+            m_source = QPointF(MapCanvas::kCentre + n.x, MapCanvas::kCentre + n.y);
+        }
     const bool countChanged = m_drawn != m_links.size();
     m_drawn = int(m_links.size());
     if (countChanged)
@@ -402,7 +492,90 @@ void addStroke(QList<CP> &vertices, QList<quint32> &indices, const QList<QPointF
 
 } // namespace
 
+namespace {
+
+// The blurred stroke's fall-off across the curve.
+double blurredAt(double d) {
+    const double s = LinkCurve::kGlowSigma * std::sqrt(2.0), h = LinkCurve::kGlowWidth / 2;
+    return 0.5 * (std::erf((d + h) / s) - std::erf((d - h) / s));
+}
+
+// The glow as strokes of the glow's colour two units apart, each narrower
+// and stronger: laid over one another, each band across the curve gets the
+// blurred stroke's share there. (width, opacity) from the widest.
+const QList<std::pair<double, double>> &glowStrokes() {
+    static const auto strokes = [] {
+        QList<std::pair<double, double>> out;
+        double below = 0; // what the wider strokes already cover
+        for (double half = CanvasLinks::kGlowReach - 1; half > 0; half -= 2) {
+            const double wanted = blurredAt(half - 1);
+            out.append({2 * half, 1 - (1 - wanted) / (1 - below)});
+            below = wanted;
+        }
+        return out;
+    }();
+    return strokes;
+}
+
+} // namespace
+
+QSGNode *CanvasLinks::paintedNode(QSGNode *old) {
+    auto *node = old && old->type() == QSGNode::RenderNodeType ? static_cast<PaintedNode *>(old) : nullptr;
+    const QRectF all(0, 0, width(), height());
+    if (!node)
+        node = new PaintedNode(window(), all);
+    m_builtZoom = m_zoom;
+    node->setPaint(
+        [links = m_links, source = m_source, line = m_line, glow = m_glow, selectedColor = m_selectedColor,
+         dark = m_dark, zoom = m_zoom](QPainter &p, const QRectF &visible) {
+            const double reach = kGlowReach;
+            for (const Link &link : links) {
+                if (!link.curve.bounds().adjusted(-reach, -reach, reach, reach).intersects(visible))
+                    continue;
+                QColor lineColour = line, glowColour = glow;
+                if (link.selected) {
+                    lineColour = selectedColor.isValid() ? selectedColor : line;
+                    glowColour = lineColour;
+                    glowColour.setAlphaF(glowColour.alphaF() * 0.8f);
+                } else if (!link.color.isEmpty()) {
+                    lineColour = NodeStyle::linkColor(link.color, line, dark);
+                    glowColour = NodeStyle::linkColor(link.color, glow, dark);
+                }
+                const QPainterPath path = link.curve.path<QPainterPath>();
+                p.setBrush(Qt::NoBrush);
+                for (const auto &[width, alpha] : glowStrokes()) {
+                    p.setPen(QPen(fainter(glowColour, alpha), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                    p.drawPath(path);
+                }
+                // A line thinner than a pixel is a pixel wide and as much fainter.
+                const double wanted = LinkCurve::kLineWidth * (link.selected ? 1.6 : 1);
+                const double drawn = std::max(wanted, 1 / zoom);
+                p.setPen(QPen(fainter(lineColour, wanted / drawn), drawn, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                p.drawPath(path);
+                QColor solid = lineColour;
+                solid.setAlphaF(1);
+                p.setPen(Qt::NoPen);
+                p.setBrush(solid);
+                for (const auto &[on, atTo] : {std::pair(link.arrowFrom, false), std::pair(link.arrowTo, true)}) {
+                    if (!on)
+                        continue;
+                    const LinkCurve::Arrow a = link.curve.arrowAt(atTo ? link.toBox : link.fromBox, atTo);
+                    p.drawPolygon(QPolygonF({a.tip, a.left, a.right}));
+                }
+            }
+            if (source) {
+                p.setPen(Qt::NoPen);
+                p.setBrush(line);
+                p.drawEllipse(*source, kSourceDot, kSourceDot);
+            }
+        },
+        all);
+    return node;
+}
+
 QSGNode *CanvasLinks::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
+    if (paintsWithPainter(this))
+        return paintedNode(old);
     auto *node = static_cast<QSGGeometryNode *>(old);
     if (!node)
         node = newVertexColourNode();

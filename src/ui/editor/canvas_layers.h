@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QColor>
+#include <QHash>
 #include <QPointer>
 #include <QQuickItem>
 #include <QtQml/qqml.h>
@@ -47,6 +48,8 @@ protected:
     QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override;
 
 private:
+    QSGNode *paintedNode(QSGNode *old);
+
     QColor m_minor;
     QColor m_major;
     qreal m_zoom = 1;
@@ -125,6 +128,8 @@ public:
         QRectF fromBox, toBox;
     };
     static QList<Link> links(const Corvala &map);
+    static Link linkOf(const Corvala &map, const LinkCurve::Ends &ends);
+    static Link linkOf(const Corvala &map, const LinkCurve::Ends &ends, const LinkCurve &curve);
     // The line's cross-section at `zoom`: (offset across the curve, share of
     // its colour) from one side to the other, with a pixel of soft edge.
     static QList<QPointF> lineProfile(double zoom);
@@ -139,9 +144,17 @@ protected:
 
 private:
     void rebuild();
+    QSGNode *paintedNode(QSGNode *old);
 
     QPointer<EditorController> m_editor;
     QMetaObject::Connection m_connection;
+    QList<QMetaObject::Connection> m_rowConnections;
+    // The rows each link joins, and what they were found for.
+    QList<LinkCurve::Ends> m_ends;
+    QHash<int, QList<int>> m_endsAt; // by row: its links among m_ends, made when needed
+    QList<MapEdge> m_edgesSeen;
+    const Corvala *m_endsOf = nullptr;
+    bool m_endsValid = false;
     QColor m_line;
     QColor m_glow;
     QColor m_selectedColor;

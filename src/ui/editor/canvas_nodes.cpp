@@ -4,6 +4,7 @@
 
 #include "editor/map_canvas.h"
 #include "soft_shadow.h"
+#include "ui/drawing/painted_node.h"
 #include "vertex_colour_node.h"
 
 #include <QCursor>
@@ -17,9 +18,11 @@
 #include <QSGSimpleTextureNode>
 #include <QSGTexture>
 #include <QSGTextureMaterial>
+#include <QScopeGuard>
 #include <QStyleHints>
 #include <QTimer>
 #include <cmath>
+#include <numeric>
 #include <cstring>
 
 namespace {
@@ -27,11 +30,11 @@ namespace {
 using CP = QSGGeometry::ColoredPoint2D;
 using TP = QSGGeometry::TexturedPoint2D;
 
-// Label pictures drawn per frame at most, so that crossing a zoom level
-// spreads the work over frames; the others show their old picture meanwhile.
+// Pictures of whole nodes drawn per frame at most, so that crossing a zoom
+// level spreads the work over frames; boxes stand in meanwhile.
 constexpr qint64 kRenderBudgetNs = 3'000'000;
-// How long labels that wait leave for a frame of some change to draw them in,
-// before they ask for one: a little more than a frame at 60 Hz.
+// How long pictures that wait leave for a frame of some change to draw them
+// in, before they ask for one: a little more than a frame at 60 Hz.
 constexpr int kLabelWaitMs = 20;
 // Pictures kept beyond those of the last build, by their total bytes, and
 // by number (a label drawn as bars has no picture but its layout).
@@ -399,7 +402,13 @@ CanvasNodes::CanvasNodes(QQuickItem *parent) : QQuickItem(parent), m_fades(std::
     });
 }
 
-CanvasNodes::~CanvasNodes() = default;
+CanvasNodes::~CanvasNodes() {
+    // Labels still being drawn call back into this.
+    if (m_labelPool) {
+        m_labelPool->clear();
+        m_labelPool->waitForDone();
+    }
+}
 
 
 void CanvasNodes::releaseResources() {
@@ -566,12 +575,18 @@ void CanvasNodes::setExceptId(const QString &id) {
 std::pair<int, int> CanvasNodes::range(const Corvala &map) const {
     const int count = int(map.nodes.size());
     int split = -1;
-    if (!m_splitId.isEmpty())
-        for (int i = 0; i < count; ++i)
-            if (map.nodes[i].id == m_splitId) {
-                split = i;
-                break;
-            }
+    if (!m_splitId.isEmpty()) {
+        // The editor's lookup, kept between changes, where it is this map's.
+        if (m_editor && m_editor->map().get() == &map) {
+            split = m_editor->rowOf(m_splitId);
+        } else {
+            for (int i = 0; i < count; ++i)
+                if (map.nodes[i].id == m_splitId) {
+                    split = i;
+                    break;
+                }
+        }
+    }
     if (m_part == UpToSplit)
         return {0, split < 0 ? count : split + 1};
     if (m_part == OnlySplit)
@@ -607,6 +622,19 @@ int CanvasNodes::rowAt(const Corvala &map, QPointF p) {
     for (int i = int(map.nodes.size()) - 1; i >= 0; --i)
         if (boxOf(map.nodes[i]).contains(p))
             return i;
+    return -1;
+}
+
+int CanvasNodes::rowAt(QPointF p) const {
+    const MapPtr map = m_editor ? m_editor->map() : nullptr;
+    if (!map)
+        return -1;
+    // Asked at every pointer move, by each part: the boxes near the point only.
+    const QPointF at = p - QPointF(MapCanvas::kCentre, MapCanvas::kCentre);
+    const QList<int> near = m_editor->nodes()->rowsNear(QRectF(at, QSizeF(0, 0)));
+    for (auto it = near.crbegin(); it != near.crend(); ++it)
+        if (*it < map->nodes.size() && boxOf(map->nodes[*it]).contains(p))
+            return *it;
     return -1;
 }
 
@@ -715,7 +743,7 @@ bool CanvasNodes::contains(const QPointF &point) const {
     if (QQuickItem::contains(point))
         return true;
     const MapPtr map = m_editor ? m_editor->map() : nullptr;
-    return map && rowAt(*map, point) >= 0;
+    return map && rowAt(point) >= 0;
 }
 
 QSGTexture *CanvasNodes::shadowTexture(QColor colour, double blur, int radius, int *pad) {
@@ -740,6 +768,9 @@ CanvasNodes::Sprite *CanvasNodes::spriteFor(const MapNode &n, double scale, bool
     }
     if (!allowRender)
         return nullptr;
+    QElapsedTimer drawing;
+    drawing.start();
+    const auto counted = qScopeGuard([&] { m_drawingNs += drawing.nsecsElapsed(); });
     // The same shadow, box and border the triangles make, painted.
     const NodeStyle st = style().tinted(n.color, m_dark);
     const QRectF box(0, 0, n.w, n.h);
@@ -799,62 +830,188 @@ CanvasNodes::Sprite *CanvasNodes::spriteFor(const MapNode &n, double scale, bool
     return sprite;
 }
 
-CanvasNodes::Label *CanvasNodes::labelFor(const MapNode &n, bool allowRender, bool *waiting) {
+namespace {
+
+// A label's picture at `scale`, and where its top left lies in the text
+// area; null when it has no ink. The picture covers the lines' ink only, not
+// the whole text area: on a software rasteriser every transparent pixel of it
+// costs as much.
+QImage labelPicture(const NodeLabel &layout, double scale, const NodeStyle &style, QPointF *origin) {
+    QRectF ink;
+    for (const NodeLabel::Line &line : layout.lines)
+        ink |= QRectF(line.x - NodeLabel::kInkSlack, line.top, line.width + 2 * NodeLabel::kInkSlack,
+                      NodeStyle::kLineHeight);
+    ink = ink.intersected(
+        QRectF(QPointF(-NodeLabel::kInkSlack, 0), layout.area + QSizeF(2 * NodeLabel::kInkSlack, 0)));
+    ink = QRectF(QPointF(std::floor(ink.left()), std::floor(ink.top())),
+                 QPointF(std::ceil(ink.right()), std::ceil(ink.bottom())));
+    // One pixel of room around the text for its antialiased edges.
+    const QSize size(int(std::ceil(ink.width() * scale)) + 2, int(std::ceil(ink.height() * scale)) + 2);
+    if (ink.isEmpty() || size.width() <= 2 || size.height() <= 2)
+        return {};
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.translate(1, 1);
+        painter.scale(scale, scale);
+        painter.translate(-ink.topLeft());
+        layout.paint(painter, QPointF(0, 0), style);
+    }
+    *origin = ink.topLeft();
+    return image;
+}
+
+} // namespace
+
+namespace {
+
+// What tells a label's picture apart: its text area, text, scale and look.
+QString jobKey(const QString &key, double scale, int look) {
+    return key + u'|' + QString::number(scale) + u'|' + QString::number(look);
+}
+
+} // namespace
+
+CanvasNodes::LabelDrawn CanvasNodes::drawLabel(const LabelJob &job) {
+    LabelDrawn out{job.key, job.scale, job.look, NodeLabel::layout(job.text, job.area), {}, {}};
+    if (job.scale > 0)
+        out.image = labelPicture(out.layout, job.scale, job.style, &out.origin);
+    return out;
+}
+
+void CanvasNodes::takeArrived() {
+    for (const LabelDrawn &d : std::as_const(m_arrived)) {
+        auto *label = static_cast<Label *>(m_scene->pictures.value(d.key));
+        if (!label) {
+            label = new Label;
+            m_scene->pictures.insert(d.key, label);
+        }
+        label->used = m_scene->generation;
+        label->layout = d.layout;
+        // A picture in an old look is of no use; one at another scale stands
+        // in until its own arrives.
+        if (d.scale > 0 && d.look == m_look) {
+            delete label->texture;
+            label->texture = nullptr;
+            if (!d.image.isNull()) {
+                label->texture = window()->createTextureFromImage(
+                    d.image, QQuickWindow::CreateTextureOptions(QQuickWindow::TextureCanUseAtlas
+                                                                | QQuickWindow::TextureHasAlphaChannel));
+                label->texture->setFiltering(QSGTexture::Linear);
+            }
+            label->origin = d.origin;
+            label->scale = d.scale;
+            label->look = d.look;
+        }
+    }
+    m_arrived.clear();
+}
+
+CanvasNodes::Label *CanvasNodes::labelFor(const MapNode &n, bool *waiting, bool ahead) {
     const QSizeF area = NodeStyle::textArea(QRectF(0, 0, n.w, n.h)).size();
     const QString key = QStringLiteral("t|%1|%2|%3").arg(area.width()).arg(area.height()).arg(n.text);
     auto *label = static_cast<Label *>(m_scene->pictures.value(key));
-    if (!label && !allowRender) {
-        // Laid out in a later frame: crossing into a view of thousands of
-        // new labels is spread over several.
-        *waiting = true;
-        return nullptr;
-    }
-    if (!label) {
-        label = new Label;
-        label->layout = NodeLabel::layout(n.text, area);
-        m_scene->pictures.insert(key, label);
-    }
-    label->used = m_scene->generation;
     const double scale = labelScale(m_geometryZoom);
-    if (scale > 0 && (label->scale != scale || label->look != m_look || !label->texture)) {
-        if (!allowRender) {
-            *waiting = true;
-            return label;
+    const auto missing = [&] { return !label || (scale > 0 && (label->scale != scale || label->look != m_look)); };
+    if (missing() && m_part == OnlySplit) {
+        // One node, over a picture of the rest: drawn now, in this frame.
+        const LabelDrawn drawn = drawLabel({key, n.text, area, scale, m_look, style()});
+        m_arrived.insert(key, drawn);
+        takeArrived();
+        label = static_cast<Label *>(m_scene->pictures.value(key));
+    }
+    if (label)
+        label->used = m_scene->generation;
+    if (missing()) {
+        // Laid out and drawn on the worker: the frame goes on without it,
+        // with the picture it has meanwhile.
+        *waiting = true;
+        const QString job = jobKey(key, scale, m_look);
+        const auto sent = m_inFlight.find(job);
+        if (sent == m_inFlight.end()) {
+            m_inFlight.insert(job, !ahead);
+            m_asked.append({key, n.text, area, scale, m_look, style()});
+        } else if (!ahead) {
+            *sent = true;
         }
-        // The picture covers the lines' ink only, not the whole text area: on
-        // a software rasteriser every transparent pixel of it costs as much.
-        QRectF ink;
-        for (const NodeLabel::Line &line : label->layout.lines)
-            ink |= QRectF(line.x - NodeLabel::kInkSlack, line.top, line.width + 2 * NodeLabel::kInkSlack,
-                          NodeStyle::kLineHeight);
-        ink = ink.intersected(QRectF(QPointF(-NodeLabel::kInkSlack, 0), area + QSizeF(2 * NodeLabel::kInkSlack, 0)));
-        ink = QRectF(QPointF(std::floor(ink.left()), std::floor(ink.top())),
-                     QPointF(std::ceil(ink.right()), std::ceil(ink.bottom())));
-        // One pixel of room around the text for its antialiased edges.
-        const QSize size(int(std::ceil(ink.width() * scale)) + 2, int(std::ceil(ink.height() * scale)) + 2);
-        delete label->texture;
-        label->texture = nullptr;
-        if (!ink.isEmpty() && size.width() > 2 && size.height() > 2) {
-            QImage image(size, QImage::Format_ARGB32_Premultiplied);
-            image.fill(Qt::transparent);
-            {
-                QPainter painter(&image);
-                painter.setRenderHint(QPainter::TextAntialiasing);
-                painter.translate(1, 1);
-                painter.scale(scale, scale);
-                painter.translate(-ink.topLeft());
-                label->layout.paint(painter, QPointF(0, 0), style());
-            }
-            label->origin = ink.topLeft();
-            label->texture = window()->createTextureFromImage(
-                image, QQuickWindow::CreateTextureOptions(QQuickWindow::TextureCanUseAtlas
-                                                          | QQuickWindow::TextureHasAlphaChannel));
-            label->texture->setFiltering(QSGTexture::Linear);
-        }
-        label->scale = scale;
-        label->look = m_look;
     }
     return label;
+}
+
+void CanvasNodes::askLabels() {
+    if (m_asked.isEmpty())
+        return;
+    if (!m_labelPool) {
+        // One thread, so that the labels on screen, asked for first, come first.
+        m_labelPool = std::make_unique<QThreadPool>();
+        m_labelPool->setMaxThreadCount(1);
+    }
+    m_labelPool->start([this, jobs = std::exchange(m_asked, {})] {
+        // Sent back a few milliseconds' worth at a time.
+        QList<LabelDrawn> done;
+        QElapsedTimer chunk;
+        chunk.start();
+        for (qsizetype i = 0; i < jobs.size(); ++i) {
+            done.append(drawLabel(jobs[i]));
+            if (chunk.elapsed() >= 8 || i + 1 == jobs.size()) {
+                QMetaObject::invokeMethod(
+                    this, [this, done = std::exchange(done, {})] { labelsArrived(done); }, Qt::QueuedConnection);
+                chunk.restart();
+            }
+        }
+    });
+}
+
+void CanvasNodes::labelsArrived(const QList<LabelDrawn> &drawn) {
+    bool needed = false;
+    for (const LabelDrawn &d : drawn) {
+        needed |= m_inFlight.take(jobKey(d.key, d.scale, d.look));
+        m_arrived.insert(d.key, d);
+    }
+    // Labels drawn ahead wait for the build that needs them: no frame.
+    if (!needed)
+        return;
+    m_fullRebuild = true;
+    if (!m_behindPicture)
+        update();
+    const bool pending = labelsPending() || m_spritesWaiting;
+    if (pending != m_pending) {
+        m_pending = pending;
+        emit pendingChanged();
+    }
+}
+
+bool CanvasNodes::labelsPending() const {
+    return std::any_of(m_inFlight.cbegin(), m_inFlight.cend(), [](bool needed) { return needed; });
+}
+
+void CanvasNodes::takeLabels() {
+    if (!m_arrived.isEmpty()) {
+        m_fullRebuild = true;
+        update();
+    }
+}
+
+void CanvasNodes::setBehindPicture(bool on) {
+    if (on == m_behindPicture)
+        return;
+    m_behindPicture = on;
+    emit behindPictureChanged();
+    if (!on)
+        takeLabels();
+}
+
+void CanvasNodes::setHoverPaused(bool on) {
+    if (on == m_hoverPaused)
+        return;
+    if (on)
+        m_hoverWanted = m_fades->hovered();
+    m_hoverPaused = on;
+    emit hoverPausedChanged();
+    if (!on)
+        setHovered(m_hoverWanted);
 }
 
 namespace {
@@ -1063,17 +1220,22 @@ void CanvasNodes::beginBuild(const QSet<QString> &special) {
     m_fullRebuild = false;
     m_specialBuilt = special;
     m_scene->placed.clear();
+    coverView();
+    ++m_scene->generation;
+}
+
+void CanvasNodes::coverView() {
     m_geometryZoom = m_zoom;
     // A little beyond the screen, so that small pans build nothing new; not
     // more: what lies off screen still costs the rasteriser its triangles.
-    const double reach = 0.15;
+    // Behind a picture nothing beyond it shows.
+    const double reach = m_behindPicture ? 0 : 0.15;
     m_covered = m_view.adjusted(-m_view.width() * reach, -m_view.height() * reach, m_view.width() * reach,
                                 m_view.height() * reach);
     // Labels are a draw each: only those near the screen get one.
-    const double labelReach = 0.2;
+    const double labelReach = m_behindPicture ? 0 : 0.2;
     m_labelled = m_view.adjusted(-m_view.width() * labelReach, -m_view.height() * labelReach,
                                  m_view.width() * labelReach, m_view.height() * labelReach);
-    ++m_scene->generation;
 }
 
 CanvasNodes::Nearby CanvasNodes::nearbyRows(const Corvala *map, const QSet<QString> &special) const {
@@ -1081,7 +1243,18 @@ CanvasNodes::Nearby CanvasNodes::nearbyRows(const Corvala *map, const QSet<QStri
     if (!map)
         return out;
     const auto [first, end] = range(*map);
-    for (int row = first; row < end; ++row) {
+    // Those near the area only, found in the node list's index.
+    const QRectF near = m_covered.adjusted(-40, -40, 40, 40).translated(-MapCanvas::kCentre, -MapCanvas::kCentre);
+    QList<int> candidates;
+    if (m_editor && m_editor->map().get() == map) {
+        candidates = m_editor->nodes()->rowsNear(near);
+    } else {
+        candidates.resize(end - first);
+        std::iota(candidates.begin(), candidates.end(), first);
+    }
+    for (const int row : candidates) {
+        if (row < first || row >= end)
+            continue;
         const MapNode &n = map->nodes[row];
         const QRectF box = boxOf(n);
         if (n.id == m_exceptId || !box.adjusted(-40, -40, 40, 40).intersects(m_covered))
@@ -1146,8 +1319,7 @@ void placePicture(QList<QSGSimpleTextureNode *> &nodes, QSGNode *parent, int i, 
 
 } // namespace
 
-void CanvasNodes::buildNode(const MapNode &n, Placed &placed, LevelBuild &b, const QElapsedTimer &budget,
-                            bool *waiting) {
+void CanvasNodes::buildNode(const MapNode &n, Placed &placed, LevelBuild &b, bool *waiting) {
     const NodeStyle st = style().tinted(n.color, m_dark);
     const QRectF box = placed.box;
     Level &level = *m_scene->levels[placed.level];
@@ -1156,7 +1328,7 @@ void CanvasNodes::buildNode(const MapNode &n, Placed &placed, LevelBuild &b, con
     bool sprited = false;
     const double spriteAt = spriteScale(m_geometryZoom);
     if (spriteAt > 0 && !placed.special) {
-        if (Sprite *sp = spriteFor(n, spriteAt, budget.nsecsElapsed() < kRenderBudgetNs)) {
+        if (Sprite *sp = spriteFor(n, spriteAt, m_drawingNs < kRenderBudgetNs)) {
             const double px = 1 / sp->scale;
             const QSize size = sp->texture->textureSize();
             placed.sprite = b.sprites;
@@ -1164,7 +1336,9 @@ void CanvasNodes::buildNode(const MapNode &n, Placed &placed, LevelBuild &b, con
                          QRectF(box.topLeft() + sp->frame.topLeft() - QPointF(px, px), QSizeF(size) * px));
             sprited = true;
         } else {
-            *waiting = true; // its picture in a later frame; boxes stand in meanwhile
+            // Its picture in a later frame; boxes stand in meanwhile.
+            m_spritesWaiting = true;
+            *waiting = true;
         }
     }
     if (!sprited) {
@@ -1194,11 +1368,7 @@ void CanvasNodes::buildNode(const MapNode &n, Placed &placed, LevelBuild &b, con
     // The text, unless its field shows it.
     if (n.id == m_editingId || !box.intersects(m_labelled))
         return;
-    const bool onScreen = box.intersects(m_view);
-    bool labelWaiting = false;
-    Label *label =
-        labelFor(n, budget.nsecsElapsed() < (onScreen ? kRenderBudgetNs : kRenderBudgetNs / 2), &labelWaiting);
-    *waiting |= labelWaiting;
+    Label *label = labelFor(n, waiting);
     if (!label)
         return;
     const QPointF textAt = NodeStyle::textArea(box).topLeft();
@@ -1239,22 +1409,44 @@ void CanvasNodes::commitLevels(const QList<LevelBuild> &builds) {
     }
 }
 
+void CanvasNodes::prefetchLabels(const Corvala *map) {
+    // At rest, the labels of the ring around the screen that the picture of
+    // a pan or a drag takes in (EditorCanvas's margin) are drawn ahead, so
+    // that the gesture's first picture has them.
+    if (!map || m_behindPicture || m_part == OnlySplit || m_view.isEmpty() || labelScale(m_geometryZoom) == 0)
+        return;
+    const double margin = 0.4;
+    const QRectF ring = m_view.adjusted(-m_view.width() * margin, -m_view.height() * margin,
+                                        m_view.width() * margin, m_view.height() * margin);
+    bool waiting = false;
+    const auto [first, end] = range(*map);
+    for (int row = first; row < end; ++row) {
+        const MapNode &n = map->nodes[row];
+        const QRectF box = boxOf(n);
+        if (box.intersects(ring) && !box.intersects(m_labelled) && n.id != m_editingId)
+            labelFor(n, &waiting, true);
+    }
+}
+
 void CanvasNodes::buildAll(const MapPtr &map, const QSet<QString> &special, qint64 now) {
     beginBuild(special);
-    QElapsedTimer budget;
-    budget.start();
+    // The budget is for drawing pictures of whole nodes alone (labels are
+    // drawn on the worker): counted against the whole build, the last ones
+    // found it spent every time and waited for ever.
+    m_drawingNs = 0;
+    m_spritesWaiting = false;
+    takeArrived();
     bool waiting = false;
 
     const Nearby nearby = nearbyRows(map.get(), special);
     setLevelCount(nearby.levelCount);
     QList<LevelBuild> builds(nearby.levelCount);
     if (map) {
-        // The labels on screen are drawn first within the frame's budget,
-        // then those around it.
+        // The labels on screen are asked for first, then those around it.
         for (int row : nearby.rows) {
             const MapNode &n = map->nodes[row];
-            if (budget.nsecsElapsed() < kRenderBudgetNs && n.id != m_editingId && boxOf(n).intersects(m_view))
-                labelFor(n, true, &waiting);
+            if (n.id != m_editingId && boxOf(n).intersects(m_view))
+                labelFor(n, &waiting);
         }
         for (int k = 0; k < nearby.rows.size(); ++k) {
             const int row = nearby.rows[k];
@@ -1264,12 +1456,14 @@ void CanvasNodes::buildAll(const MapPtr &map, const QSet<QString> &special, qint
             placed.reach = nearby.reaches[k];
             placed.level = nearby.levels[k];
             placed.special = special.contains(n.id);
-            buildNode(n, placed, builds[placed.level], budget, &waiting);
+            buildNode(n, placed, builds[placed.level], &waiting);
         }
     }
     commitLevels(builds);
     buildSpecial(map ? *map : Corvala(), now);
     m_scene->trimPictures();
+    prefetchLabels(map.get());
+    askLabels();
     reportBuild(int(nearby.rows.size()), nearby.levelCount, waiting);
 }
 
@@ -1279,10 +1473,10 @@ void CanvasNodes::reportBuild(int drawn, int levelCount, bool waiting) {
         m_levelCount = levelCount;
         QMetaObject::invokeMethod(this, &CanvasNodes::drawnChanged, Qt::QueuedConnection);
     }
-    if (waiting) {
-        // The rest of the labels in the next frames: in those that a change
-        // brings anyway, or in one of their own once none has come for a
-        // while, so that waiting labels add no frames to a gesture's.
+    if (m_spritesWaiting) {
+        // The rest of the pictures of whole nodes in the next frames: in
+        // those that a change brings anyway, or in one of their own once none
+        // has come for a while. (Labels come from the worker.)
         m_fullRebuild = true;
         QMetaObject::invokeMethod(
             this,
@@ -1292,14 +1486,19 @@ void CanvasNodes::reportBuild(int drawn, int levelCount, bool waiting) {
     if (waiting != m_pending)
         QMetaObject::invokeMethod(
             this,
-            [this, waiting] {
-                m_pending = waiting;
-                emit pendingChanged();
+            [this] {
+                const bool pending = labelsPending() || m_spritesWaiting;
+                if (pending != m_pending) {
+                    m_pending = pending;
+                    emit pendingChanged();
+                }
             },
             Qt::QueuedConnection);
 }
 
 QSGNode *CanvasNodes::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
+    if (paintsWithPainter(this))
+        return paintedNode(old);
     const MapPtr map = m_editor ? m_editor->map() : nullptr;
     auto *root = static_cast<SceneRoot *>(old);
     if (!root) {
@@ -1335,7 +1534,7 @@ QSGNode *CanvasNodes::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
 
 void CanvasNodes::mousePressEvent(QMouseEvent *event) {
     const MapPtr map = m_editor ? m_editor->map() : nullptr;
-    const int row = map ? rowAt(*map, event->position()) : -1;
+    const int row = map ? rowAt(event->position()) : -1;
     // A node of the other part, or the selected node's own view, takes it.
     if (row < 0 || !inRange(*map, row) || m_part == OnlySplit) {
         m_pressedId.clear();
@@ -1412,7 +1611,8 @@ void CanvasNodes::hoverEnterEvent(QHoverEvent *event) { hoverMoveEvent(event); }
 
 void CanvasNodes::hoverMoveEvent(QHoverEvent *event) {
     const MapPtr map = m_editor ? m_editor->map() : nullptr;
-    setHovered(map ? nodeAt(*map, event->position()) : QString());
+    const int row = map ? rowAt(event->position()) : -1;
+    setHovered(row >= 0 ? map->nodes[row].id : QString());
     event->ignore();
 }
 
@@ -1426,6 +1626,10 @@ qreal CanvasNodes::hoverGlow() const {
 }
 
 void CanvasNodes::setHovered(const QString &id) {
+    if (m_hoverPaused) {
+        m_hoverWanted = id;
+        return;
+    }
     if (id == m_fades->hovered())
         return;
     m_fades->sync(selectedSet(m_editor), m_editor ? m_editor->linkFrom() : QString(), id, markedSet(m_editor));
@@ -1438,13 +1642,7 @@ void CanvasNodes::updateCursor() {
     // Over a node of this part: the move or link cursor; else whatever lies below.
     const MapPtr map = m_editor ? m_editor->map() : nullptr;
     const QString id = m_fades->hovered();
-    int row = -1;
-    if (map && !id.isEmpty())
-        for (int i = 0; i < map->nodes.size(); ++i)
-            if (map->nodes[i].id == id) {
-                row = i;
-                break;
-            }
+    const int row = map && !id.isEmpty() ? m_editor->rowOf(id) : -1;
     m_cursorSet = row >= 0 && inRange(*map, row);
     if (m_cursorSet)
         setCursor(m_editor->linking() ? Qt::PointingHandCursor : Qt::SizeAllCursor);
@@ -1457,4 +1655,185 @@ int CanvasNodes::cursorShape() const {
     if (m_cursorSet)
         return int(cursor().shape());
     return m_partner && m_partner->m_cursorSet ? int(m_partner->cursor().shape()) : int(Qt::ArrowCursor);
+}
+
+// ---- the software renderer ----
+
+namespace {
+
+// A node as painted: glows, drop shadow, box, and its text as a picture or as bars.
+struct PaintedPatch {
+    QImage image;
+    QRectF target;
+    double edge = 0;
+    double opacity = 1;
+};
+struct PaintedBox {
+    QRectF reach;
+    QRectF box;
+    BoxLook look;
+    QList<PaintedPatch> patches; // glows, then the drop shadow
+    QImage label;
+    QRectF labelRect;
+    QList<QRectF> bars;
+    QColor barInk;
+};
+
+} // namespace
+
+QImage CanvasNodes::paintedPatch(const QColor &colour, double blur, int radius, int *pad) {
+    const double sigma = SoftShadow::sigmaFor(blur);
+    *pad = std::max(1, int(std::ceil(sigma * 3)));
+    const QString key = QStringLiteral("%1/%2/%3").arg(colour.rgba(), 0, 16).arg(sigma).arg(radius);
+    QImage &image = m_paintedPatches[key];
+    if (image.isNull()) {
+        int p = 0;
+        image = SoftShadow::patch(colour, sigma, radius, &p);
+    }
+    return image;
+}
+
+QSGNode *CanvasNodes::paintedNode(QSGNode *old) {
+    auto *node = old && old->type() == QSGNode::RenderNodeType ? static_cast<PaintedNode *>(old) : nullptr;
+    const QRectF all(0, 0, width(), height());
+    if (!node)
+        node = new PaintedNode(window(), all);
+    m_fullRebuild = false;
+    m_changedRows.clear();
+    coverView();
+    const MapPtr map = m_editor ? m_editor->map() : nullptr;
+    const qint64 now = NodeFades::now();
+    const QSet<QString> special = m_fades->special(now);
+    m_specialBuilt = special;
+    m_specialFinal = !m_fades->running(now);
+    const NodeStyle plain = style();
+    const double pixel = 1.0 / m_geometryZoom;
+    const double scale = labelScale(m_geometryZoom);
+    QList<PaintedBox> boxes;
+    QSet<QString> labelsUsed;
+    if (map) {
+        const auto [first, end] = range(*map);
+        // Those near the view only, from the node list's index.
+        QList<int> rows;
+        if (m_view.isEmpty()) {
+            rows.resize(end - first);
+            std::iota(rows.begin(), rows.end(), first);
+        } else {
+            const double grow = NodeStyle::reach() + 1;
+            rows = m_editor->nodes()->rowsNear(m_covered.adjusted(-grow, -grow, grow, grow)
+                                                   .translated(-MapCanvas::kCentre, -MapCanvas::kCentre));
+        }
+        for (const int row : std::as_const(rows)) {
+            if (row < first || row >= end)
+                continue;
+            const MapNode &n = map->nodes[row];
+            const QRectF box = boxOf(n);
+            const bool isSpecial = special.contains(n.id);
+            const double grow = isSpecial ? NodeStyle::reach() : NodeStyle::shadowReach();
+            const QRectF reach = box.adjusted(-grow, -grow, grow, grow);
+            if (n.id == m_exceptId || (!m_view.isEmpty() && !reach.intersects(m_covered)))
+                continue;
+            const NodeStyle st = plain.tinted(n.color, m_dark);
+            PaintedBox b;
+            b.reach = reach;
+            b.box = box;
+            b.look.topLeft = st.fillTop;
+            b.look.bottomRight = st.fillBottom;
+            b.look.border = st.border;
+            b.look.borderWidth = NodeStyle::kBorderWidth;
+            b.look.radius = NodeStyle::radius(n.h);
+            if (isSpecial) {
+                // As the triangles have it: the glows in the border's colours, mixed as the fade goes.
+                const NodeFades::Look look = m_fades->lookOf(n.id, now);
+                const DrawnLook drawn = drawnLook(st, look);
+                b.look.border = drawn.border;
+                b.look.borderWidth = drawn.borderWidth;
+                const double towardsSource = look.source, towardsSelected = look.selected * (1 - look.source);
+                const std::pair<QColor, double> colours[3] = {{st.border, 1 - towardsSelected - towardsSource},
+                                                              {plain.selected, towardsSelected},
+                                                              {plain.source, towardsSource}};
+                for (const auto &[blur, opacity] : {std::pair(NodeStyle::kGlowBlur, look.glow),
+                                                    std::pair(NodeStyle::kSelectedGlowBlur, look.selectedGlow)}) {
+                    if (opacity <= 0)
+                        continue;
+                    const int radius = patchRadius(box, NodeStyle::kGlowSpread);
+                    for (const auto &[colour, weight] : colours) {
+                        if (weight <= 1e-6)
+                            continue;
+                        int pad = 0;
+                        const QImage patch = paintedPatch(withAlpha(colour, NodeStyle::kGlowAlpha), blur, radius, &pad);
+                        const double spread = pad + NodeStyle::kGlowSpread;
+                        b.patches.append({patch, box.adjusted(-spread, -spread, spread, spread), double(pad + radius),
+                                          std::min(1.0, opacity * weight)});
+                    }
+                }
+            }
+            const int r = patchRadius(box, 0);
+            int pad = 0;
+            const QImage shadow = paintedPatch(st.shadow, NodeStyle::kShadowBlur, r, &pad);
+            b.patches.append({shadow, box.translated(0, NodeStyle::kShadowDrop).adjusted(-pad, -pad, pad, pad),
+                              double(pad + r), 1});
+            if (n.id != m_editingId && box.intersects(m_labelled)) {
+                const QRectF area = NodeStyle::textArea(box);
+                if (scale > 0) {
+                    const QString key = QStringLiteral("%1|%2|%3|%4|%5")
+                                            .arg(area.width())
+                                            .arg(area.height())
+                                            .arg(scale)
+                                            .arg(m_look)
+                                            .arg(n.text);
+                    auto it = m_paintedLabels.find(key);
+                    if (it == m_paintedLabels.end()) {
+                        QPointF origin;
+                        QImage image = labelPicture(NodeLabel::layout(n.text, area.size()), scale, plain, &origin);
+                        it = m_paintedLabels.insert(key, {image, origin});
+                    }
+                    labelsUsed.insert(key);
+                    if (!it->first.isNull()) {
+                        b.label = it->first;
+                        b.labelRect = QRectF(area.topLeft() + it->second - QPointF(1 / scale, 1 / scale),
+                                             QSizeF(it->first.size()) / scale);
+                    }
+                } else {
+                    // Text under about 4 px: each line a bar, as the triangles have it.
+                    const NodeLabel label = NodeLabel::layout(n.text, area.size());
+                    b.barInk = withAlpha(isSpecial ? plain.text : st.text, label.hint ? 0.12 : 0.4);
+                    const double step = NodeStyle::lineStep();
+                    for (const NodeLabel::Line &line : label.lines) {
+                        const QRectF bar = QRectF(area.topLeft() + QPointF(line.x, line.top + step * 0.3),
+                                                  QSizeF(line.width, step * 0.4))
+                                               .intersected(area);
+                        if (!bar.isEmpty())
+                            b.bars.append(bar);
+                    }
+                }
+            }
+            boxes.append(std::move(b));
+        }
+    }
+    // Pictures of labels no longer shown go once there are many.
+    if (m_paintedLabels.size() > 4 * std::max<qsizetype>(labelsUsed.size(), 500))
+        m_paintedLabels.removeIf([&](const auto &it) { return !labelsUsed.contains(it.key()); });
+    const int drawn = int(boxes.size());
+    node->setPaint(
+        [boxes = std::move(boxes), pixel](QPainter &p, const QRectF &visible) {
+            for (const PaintedBox &b : boxes) {
+                if (!b.reach.intersects(visible))
+                    continue;
+                const double opacity = p.opacity();
+                for (const PaintedPatch &patch : b.patches) {
+                    p.setOpacity(opacity * patch.opacity);
+                    drawPatch(p, patch.target, patch.image, patch.edge, false);
+                }
+                p.setOpacity(opacity);
+                paintBox(p, b.box, b.look, pixel);
+                if (!b.label.isNull())
+                    p.drawImage(b.labelRect, b.label);
+                for (const QRectF &bar : b.bars)
+                    p.fillRect(bar, b.barInk);
+            }
+        },
+        all);
+    reportBuild(drawn, drawn > 0 ? 1 : 0, false);
+    return node;
 }

@@ -9,9 +9,11 @@
 #include <QColor>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QImage>
 #include <QPointer>
 #include <QQuickItem>
 #include <QSet>
+#include <QThreadPool>
 #include <QTimer>
 #include <QtQml/qqml.h>
 #include <memory>
@@ -118,8 +120,14 @@ class CanvasNodes : public QQuickItem {
     // How many nodes the last build drew, in how many levels (tests, benchmarks).
     Q_PROPERTY(int drawnNodes READ drawnNodes NOTIFY drawnChanged)
     Q_PROPERTY(int levels READ levelCount NOTIFY drawnChanged)
-    // Labels near the screen still wait for their pictures, drawn over the next frames.
+    // Labels near the screen still wait for their pictures, drawn on a worker thread.
     Q_PROPERTY(bool pending READ pending NOTIFY pendingChanged)
+    // The canvas is shown from a picture of it: labels that arrive wait for
+    // takeLabels(), called as the picture is taken again, and bring no frame
+    // of their own.
+    Q_PROPERTY(bool behindPicture READ behindPicture WRITE setBehindPicture NOTIFY behindPictureChanged)
+    // The node under the pointer stays as it is (while the view moves under it).
+    Q_PROPERTY(bool hoverPaused READ hoverPaused WRITE setHoverPaused NOTIFY hoverPausedChanged)
 
 public:
     // OnlySplit: the split node alone (a dragged node drawn over a picture).
@@ -160,9 +168,17 @@ public:
     int drawnNodes() const { return m_drawn; }
     int levelCount() const { return m_levelCount; }
     bool pending() const { return m_pending; }
+    bool behindPicture() const { return m_behindPicture; }
+    void setBehindPicture(bool on);
+    bool hoverPaused() const { return m_hoverPaused; }
+    void setHoverPaused(bool on);
+    // The labels that arrived are drawn in the next frame.
+    Q_INVOKABLE void takeLabels();
 
     // The row of the topmost node whose box holds `canvasPoint`, or -1.
     static int rowAt(const Corvala &map, QPointF canvasPoint);
+    // The same for the editor's map, through its index.
+    int rowAt(QPointF canvasPoint) const;
     static QString nodeAt(const Corvala &map, QPointF canvasPoint);
     // The level of each box in drawing order, given how far each one's
     // drawing reaches: above every earlier box it overlaps, as low as that
@@ -198,6 +214,8 @@ signals:
     void hoverGlowChanged();
     void drawnChanged();
     void pendingChanged();
+    void behindPictureChanged();
+    void hoverPausedChanged();
     // A tap on the text of node `id` (now selected): its view is to start
     // editing with the cursor nearest `boxPoint`, in the box's units.
     void editRequested(const QString &id, QPointF boxPoint);
@@ -216,6 +234,24 @@ protected:
 public:
     // What is drawn, kept with the node tree (see the .cpp).
     struct Scene;
+
+    // A label to draw on the worker thread, and what it made.
+    struct LabelJob {
+        QString key;
+        QString text;
+        QSizeF area;
+        double scale = 0;
+        int look = 0;
+        NodeStyle style;
+    };
+    struct LabelDrawn {
+        QString key;
+        double scale = 0;
+        int look = 0;
+        NodeLabel layout;
+        QImage image;
+        QPointF origin;
+    };
 
 private:
     struct Picture;
@@ -247,6 +283,11 @@ private:
         update();
     }
     void rebuildAll();
+    // The area built for: the view and a margin around it.
+    void coverView();
+    // The software renderer's way: the nodes painted by QPainter.
+    QSGNode *paintedNode(QSGNode *old);
+    QImage paintedPatch(const QColor &colour, double blur, int radius, int *pad);
     void rowChanged(int row, int touched);
     void syncFades();
     void fadesChanged();
@@ -256,7 +297,8 @@ private:
     std::pair<int, int> range(const Corvala &map) const;
     bool inRange(const Corvala &map, int row) const;
     QSGTexture *shadowTexture(QColor colour, double blur, int radius, int *pad);
-    Label *labelFor(const MapNode &n, bool allowRender, bool *waiting);
+    // `ahead`: not needed yet, asked for so that it is there when it is.
+    Label *labelFor(const MapNode &n, bool *waiting, bool ahead = false);
     Sprite *spriteFor(const MapNode &n, double scale, bool allowRender);
     void buildSpecial(const Corvala &map, qint64 now);
     bool levelsStillHold(const Corvala &map, int row) const;
@@ -269,7 +311,7 @@ private:
     void beginBuild(const QSet<QString> &special);
     Nearby nearbyRows(const Corvala *map, const QSet<QString> &special) const;
     void setLevelCount(int count);
-    void buildNode(const MapNode &n, Placed &placed, LevelBuild &build, const QElapsedTimer &budget, bool *waiting);
+    void buildNode(const MapNode &n, Placed &placed, LevelBuild &build, bool *waiting);
     void commitLevels(const QList<LevelBuild> &builds);
     void reportBuild(int drawn, int levelCount, bool waiting);
 
@@ -301,6 +343,23 @@ private:
     int m_drawn = 0;
     int m_levelCount = 0;
     bool m_pending = false;
+    qint64 m_drawingNs = 0; // spent on pictures in this build, against its budget
+    bool m_spritesWaiting = false;
+    bool m_behindPicture = false;
+    bool m_hoverPaused = false;
+    QString m_hoverWanted; // where the pointer is while hovering is paused
+    // Labels asked for in this build, those on their way, and those that
+    // arrived and are not yet drawn, by their label's key.
+    QList<LabelJob> m_asked;
+    QHash<QString, bool> m_inFlight; // whether a build waits for it
+    bool labelsPending() const;
+    QHash<QString, LabelDrawn> m_arrived;
+    std::unique_ptr<QThreadPool> m_labelPool;
+    void askLabels();
+    void takeArrived();
+    void prefetchLabels(const Corvala *map);
+    void labelsArrived(const QList<LabelDrawn> &drawn);
+    static LabelDrawn drawLabel(const LabelJob &job);
 
     bool m_cursorSet = false;
 
@@ -310,4 +369,8 @@ private:
     bool m_dragging = false;
 
     Scene *m_scene = nullptr; // render-side state, owned by the node tree
+    // For the software renderer: labels' pictures (and where they lie in
+    // the text area) and shadows' patches, by look.
+    QHash<QString, std::pair<QImage, QPointF>> m_paintedLabels;
+    QHash<QString, QImage> m_paintedPatches;
 };

@@ -23,28 +23,65 @@ PanZoomView::PanZoomView(QQuickItem *parent) : QQuickItem(parent) {
 void PanZoomView::setEditor(EditorController *e) {
     if (e == m_editor)
         return;
-    if (m_editor)
+    if (m_editor) {
         disconnect(m_editor, nullptr, this, nullptr);
+        disconnect(m_editor->nodes(), nullptr, this, nullptr);
+    }
     m_editor = e;
     if (e) {
-        connect(e, &EditorController::linksChanged, this, &PanZoomView::updateReach);
         connect(e, &EditorController::mapChanged, this, &PanZoomView::updateReach);
+        NodeListModel *nodes = e->nodes();
+        for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+            connect(nodes, signal, this, &PanZoomView::updateReach);
+        connect(nodes, &QAbstractItemModel::modelReset, this, &PanZoomView::updateReach);
+        connect(nodes, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &from, const QModelIndex &to) {
+            // One node moved (every step of a drag): the reach changes only
+            // when it lies beyond the canvas now or did before.
+            const std::shared_ptr<const Corvala> map = m_editor ? m_editor->map() : nullptr;
+            const int row = from.row();
+            if (map && row == to.row() && row >= 0 && row < map->nodes.size()
+                && m_beyond.size() == map->nodes.size()) {
+                const MapNode &n = map->nodes[row];
+                const bool now = beyondCanvas(n);
+                if (!now && !m_beyond[row])
+                    return;
+                if (now && !m_beyond[row]) {
+                    m_beyond[row] = true;
+                    const QRectF box(MapCanvas::kCentre + n.x - n.w / 2, MapCanvas::kCentre + n.y - n.h / 2, n.w,
+                                     n.h);
+                    const QRectF reach = m_viewport.reach();
+                    m_viewport.setReach(reach.isValid() ? reach.united(box) : box);
+                    return;
+                }
+            }
+            updateReach();
+        });
     }
     emit editorChanged();
     updateReach();
 }
 
+bool PanZoomView::beyondCanvas(const MapNode &n) {
+    const QRectF box(MapCanvas::kCentre + n.x - n.w / 2, MapCanvas::kCentre + n.y - n.h / 2, n.w, n.h);
+    return box.isValid() && !QRectF(0, 0, MapCanvas::kSize, MapCanvas::kSize).contains(box);
+}
+
 void PanZoomView::updateReach() {
     // Only what lies beyond the canvas counts; one pass over the nodes.
-    const MapPtr map = m_editor ? m_editor->map() : nullptr;
-    const QRectF canvas(0, 0, MapCanvas::kSize, MapCanvas::kSize);
+    const std::shared_ptr<const Corvala> map = m_editor ? m_editor->map() : nullptr;
     QRectF beyond;
-    if (map)
-        for (const MapNode &n : map->nodes) {
+    m_beyond.clear();
+    if (map) {
+        m_beyond.resize(map->nodes.size());
+        for (qsizetype i = 0; i < map->nodes.size(); ++i) {
+            const MapNode &n = map->nodes[i];
+            if (!beyondCanvas(n))
+                continue;
+            m_beyond[i] = true;
             const QRectF box(MapCanvas::kCentre + n.x - n.w / 2, MapCanvas::kCentre + n.y - n.h / 2, n.w, n.h);
-            if (!canvas.contains(box) && box.isValid())
-                beyond = beyond.isValid() ? beyond.united(box) : box;
+            beyond = beyond.isValid() ? beyond.united(box) : box;
         }
+    }
     m_viewport.setReach(beyond);
 }
 

@@ -80,8 +80,10 @@ private:
     void setView(const Viewport &v);
     void glideStep();
     void updateReach();
+    static bool beyondCanvas(const MapNode &n);
 
     Viewport m_viewport;
+    QList<bool> m_beyond; // by row: the node lies beyond the canvas
     bool m_centred = false;
     bool m_centrePending = false;
     QPointer<EditorController> m_editor;
