@@ -41,10 +41,7 @@ void Outbox::open(QString dir, FileQueue *files) {
     m_dir = std::move(dir);
     m_files = files;
     m_entries.clear();
-    QDir().mkpath(m_dir);
-    tightenIfOwn(QFileInfo(m_dir).absolutePath(), true);
-    tightenIfOwn(m_dir, true);
-    const QStringList names = QDir(m_dir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
+    const QStringList names = openStateFolder(m_dir);
     for (const QString &name : names) {
         const QString path = QDir(m_dir).filePath(name);
         if (!plainName(name)) {

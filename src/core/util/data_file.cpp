@@ -4,6 +4,7 @@
 
 #include "util/system_error.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -60,6 +61,13 @@ QByteArray withoutByteOrderMark(QByteArray text) {
     if (text.startsWith("\xEF\xBB\xBF"))
         text.remove(0, 3);
     return text;
+}
+
+QStringList openStateFolder(const QString &dir) {
+    QDir().mkpath(dir);
+    tightenIfOwn(QFileInfo(dir).absolutePath(), true);
+    tightenIfOwn(dir, true);
+    return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
 }
 
 void tightenIfOwn(const QString &path, bool directory) {

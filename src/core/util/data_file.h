@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // Far above any real record (a map of 100,000 nodes is about 10 MB), and low
@@ -22,6 +23,11 @@ QByteArray withoutByteOrderMark(QByteArray text);
 // folder (directory true) or regular file. A link, anything of another kind
 // or another owner's is left as it is.
 void tightenIfOwn(const QString &path, bool directory);
+
+// A folder of small state files beside the records (the outbox, the base
+// copies): made when missing, it and its parent tightened, and the names of
+// every file in it, unsorted.
+QStringList openStateFolder(const QString &dir);
 
 // How a file is written by writeFileParts() and commitFilePart().
 struct FilePart {
