@@ -50,12 +50,13 @@ void NodeIndex::remove(int row, const Span &s) const {
     }
     for (int x = s.x0; x <= s.x1; ++x)
         for (int y = s.y0; y <= s.y1; ++y) {
-            const auto it = m_cells.find(cellKey(x, y));
+            const quint64 key = cellKey(x, y);
+            auto it = m_cells.find(key);
             if (it == m_cells.end())
                 continue;
             it->removeOne(row);
             if (it->isEmpty())
-                m_cells.erase(it);
+                m_cells.remove(key);
         }
 }
 
@@ -108,6 +109,7 @@ QList<int> NodeIndex::candidates(const Corvala &map, const QRectF &rect) const {
         }
     out.append(m_wide);
     std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
+    const auto end = std::unique(out.begin(), out.end());
+    out.resize(end - out.begin());
     return out;
 }

@@ -235,8 +235,8 @@ QList<QPair<QString, QList<QPainterPath>>> byColour(const QList<LinkPicture> &li
     QHash<QString, qsizetype> at;
     for (qsizetype i = 0; i < links.size(); ++i) {
         const QString key = NodeStyle::hue(links[i].color).isValid() ? links[i].color : QString();
-        auto found = at.constFind(key);
-        if (found == at.cend()) {
+        auto found = at.find(key);
+        if (found == at.end()) {
             if (key.isEmpty()) {
                 out.prepend({key, {}});
                 for (auto &v : at)

@@ -334,8 +334,8 @@ void MapPreview::paintMap(QPainter &p, const PreviewLayout &layout, QColor prima
     QHash<QString, QImage> marks;
     for (qsizetype i = 0; i < layout.marks.size(); ++i) {
         const QString color = NodeStyle::hue(layout.markColors[i]).isValid() ? layout.markColors[i] : QString();
-        auto found = marks.constFind(color);
-        if (found == marks.cend())
+        auto found = marks.find(color);
+        if (found == marks.end())
             found = marks.insert(color, stamp(color));
         p.drawImage(layout.marks[i].topLeft() - QPointF(margin, margin), *found);
     }
